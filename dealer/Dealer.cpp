@@ -18,6 +18,7 @@
 #include <asio/io_context.hpp>
 #include <asio/post.hpp>
 #include <asio/ssl/context.hpp>
+#include <openssl/crypto.h>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -53,7 +54,8 @@ struct Dealer::Impl
         links.onIo = [this](std::function<void()> task) { return RunOnIo(std::move(task)); };
         links.gateway = &gateway;
         AddAccountCentre(web.Http(), cfg, std::move(links));
-        AddDemoMarketControl(web.Http(), market, [this](std::function<void()> task) { return RunOnIo(std::move(task)); });
+        AddDemoMarketControl(web.Http(), market, gateway,
+                             [this](std::function<void()> task) { return RunOnIo(std::move(task)); });
     }
 
     // Runs the task on the io thread and waits (a web worker asking the
@@ -127,10 +129,16 @@ bool Dealer::Start(std::string& error)
         return false;
     }
     if (!m->gateway.Start(c.accounts, (std::filesystem::path(c.stateDir) / "dealer.db").string(), error)) return false;
-    m->quoteServer.SetGuestPolicy(c.limits.maxGuestSessions, [gw = &m->gateway](const std::string& user) {
-        TradeAccount account;
-        return gw->FindAccount(user, account);
-    });
+    // A quote login is an account's with the token of the account's live
+    // trade login; a name alone is a guest's.
+    m->quoteServer.SetGuestPolicy(c.limits.maxGuestSessions,
+                                  [gw = &m->gateway](const std::string& user, const std::string& token) {
+                                      TradeAccount account;
+                                      if (token.empty() || !gw->FindAccount(user, account)) return false;
+                                      const std::string live = gw->MessageTokenOf(account.accountId);
+                                      return live.size() == token.size() &&
+                                          CRYPTO_memcmp(live.data(), token.data(), live.size()) == 0;
+                                  });
     m->quoteServer.Start();
     if (!m->trade.Listen(c.host, c.portTrade, error) || !m->msg.Listen(c.host, c.portMsg, error) ||
         !m->quote.Listen(c.host, c.portQuote, error) || !m->web.Listen(c.host, c.portWeb, error) ||

@@ -3,6 +3,7 @@
 #include "dealer/DealerLog.h"
 #include "dealer/JsonText.h"
 #include "dealer/Market.h"
+#include "dealer/TradeGateway.h"
 
 #include <httplib.h>
 
@@ -35,7 +36,8 @@ bool ParsePrice(const std::string& text, double& out)
 
 } // namespace
 
-void AddDemoMarketControl(httplib::Server& http, Market& market, std::function<bool(std::function<void()>)> onIo)
+void AddDemoMarketControl(httplib::Server& http, Market& market, TradeGateway& gateway,
+                          std::function<bool(std::function<void()>)> onIo)
 {
     http.Post("/demo/movePrice", [&market, onIo](const httplib::Request& req, httplib::Response& res) {
         const std::string symbol = req.get_param_value("symbol");
@@ -56,6 +58,19 @@ void AddDemoMarketControl(httplib::Server& http, Market& market, std::function<b
         root["code"] = "success";
         root["bid"] = q.bid;
         root["ask"] = q.ask;
+        res.set_content(ToJson(root), "application/json");
+    });
+
+    http.Post("/demo/settlement", [&gateway, onIo](const httplib::Request& req, httplib::Response& res) {
+        const std::string weekend = req.has_param("weekend") ? req.get_param_value("weekend") : "0";
+        if (weekend != "0" && weekend != "1") return res.set_content(Fail("weekend is 0 or 1"), "application/json");
+        int told = -1;
+        if (!onIo || !onIo([&] { told = gateway.Settle(weekend == "1" ? 1 : 0); }))
+            return res.set_content(Fail("the dealer is stopping"), "application/json");
+        if (told < 0) return res.set_content(Fail("the trading state could not be stored"), "application/json");
+        Json::Value root(Json::objectValue);
+        root["code"] = "success";
+        root["clients"] = told;
         res.set_content(ToJson(root), "application/json");
     });
 }

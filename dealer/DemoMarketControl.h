@@ -1,8 +1,13 @@
-// A demo control of the market for tests on this machine: POST
-// /demo/movePrice?symbol=XAUUSD&bid=1999.50 moves the product's price at once,
-// so that stop-loss, take-profit and pending orders the price crosses trigger
-// as they would in a fast market. The dealer serves loopback only.
-//   {"code":"success","bid":..,"ask":..} or {"code":"fail","msg":..}
+// Demo controls of the market for tests on this machine (the dealer serves
+// loopback only):
+//   POST /demo/movePrice?symbol=XAUUSD&bid=1999.50 moves the product's price at
+//   once, so that stop-loss, take-profit and pending orders the price crosses
+//   trigger as they would in a fast market.
+//     {"code":"success","bid":..,"ask":..} or {"code":"fail","msg":..}
+//   POST /demo/settlement[?weekend=1] settles the trading day now: the day's
+//   deals leave today's lists and the logged-in clients get the settlement
+//   notice.
+//     {"code":"success","clients":N} or {"code":"fail","msg":..}
 #pragma once
 
 #include <functional>
@@ -14,10 +19,12 @@ class Server;
 namespace dealer {
 
 class Market;
+class TradeGateway;
 
 // onIo runs a task on the dealer's io thread and waits for it (false when
 // the dealer stops first): the move and the gateway's triggers happen there,
-// as after a quote step.
-void AddDemoMarketControl(httplib::Server& http, Market& market, std::function<bool(std::function<void()>)> onIo);
+// as after a quote step, and so does the settlement.
+void AddDemoMarketControl(httplib::Server& http, Market& market, TradeGateway& gateway,
+                          std::function<bool(std::function<void()>)> onIo);
 
 } // namespace dealer

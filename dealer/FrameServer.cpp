@@ -14,6 +14,8 @@
 #include <deque>
 #include <exception>
 #include <map>
+#include <optional>
+#include <tuple>
 
 namespace dealer {
 
@@ -22,6 +24,10 @@ namespace {
 constexpr size_t kReadChunk = 64 * 1024;
 // Before the handshake nothing but a HELLO frame is read.
 constexpr size_t kHelloFrameSize = wire::kFrameHeaderSize + wire::kHelloPayloadSize;
+// A peer in its handshake that has not taken its next step (TLS, HELLO, a
+// login) for this long counts as stalled when a newcomer needs room: a good
+// client takes each step at once.
+constexpr std::chrono::milliseconds kStallAfter{1000};
 
 using Clock = std::chrono::steady_clock;
 using TlsStream = asio::ssl::stream<asio::ip::tcp::socket>;
@@ -114,6 +120,7 @@ public:
                 self->Abort("");
                 return;
             }
+            self->Stepped();
             self->Read();
         });
     }
@@ -122,11 +129,16 @@ public:
 
     void SetLoginWaiting(bool waiting, uint32_t failures) override
     {
+        if (waiting && !m_loginWaiting) Stepped();
         m_loginWaiting = waiting;
         m_loginFailures = failures;
     }
     bool LoginWaiting() const { return m_loginWaiting; }
     uint32_t LoginFailures() const { return m_loginFailures; }
+    // The handshake steps taken (TLS, HELLO; a login queued is one more) and
+    // when the last one was.
+    int Steps() const { return m_steps; }
+    Clock::time_point LastStep() const { return m_lastStep; }
 
     void SetLoggedIn() override
     {
@@ -205,6 +217,12 @@ private:
     };
 
     asio::ip::tcp::socket& Socket() { return m_tls ? m_tls->next_layer() : m_sock; }
+
+    void Stepped()
+    {
+        ++m_steps;
+        m_lastStep = Clock::now();
+    }
 
     // Whether this connection may hold `more` bytes beyond what it holds
     // now (the frame being received and the answers not yet sent). Within
@@ -344,6 +362,7 @@ private:
             std::string reason;
             if (wire::CheckHello(frame, reason)) {
                 m_state = State::Ready;
+                Stepped();
                 // Until the peer logs in, a login is the largest thing it may send.
                 m_decoder.SetMaxFrameSize(kMaxLoginFrameSize);
                 m_timer.cancel();
@@ -453,6 +472,8 @@ private:
     bool m_loggedIn = false;
     bool m_loginWaiting = false;
     uint32_t m_loginFailures = 0;
+    int m_steps = 0;
+    Clock::time_point m_lastStep = Clock::now();
     Clock::time_point m_lastRead = Clock::now();
     bool m_pinged = false;
     uint64_t m_id;
@@ -485,25 +506,60 @@ void FrameServer::Impl::Accept()
     });
 }
 
+namespace {
+
+// Where a connection that has not logged in stands when a newcomer needs its
+// place; the one that compares lowest gives way.
+//
+// Those that have asked to log in and wait for their password check, or
+// have failed, go first, the most failed logins first, then the oldest: a
+// good client's login is checked at once (an account no one guesses, or the
+// owner with its device token), so what waits is mostly guessing, however
+// many addresses it comes from. Then those still in their handshake: a
+// stalled one first (no step for a while: a silent or slow peer), then the
+// one with the fewest steps, then the oldest, so that a good client taking
+// its steps is the last to go, and a churn of guessers coming back makes
+// room from among themselves.
+struct Standing
+{
+    bool handshake; // no login asked for and none failed
+    uint32_t failures;
+    bool fresh; // in its handshake and not stalled
+    int steps;
+    uint64_t id;
+
+    Standing(const Connection& c, Clock::time_point now)
+        : handshake(!c.LoginWaiting() && c.LoginFailures() == 0), failures(c.LoginFailures()),
+          fresh(handshake && now - c.LastStep() < kStallAfter), steps(c.Steps()), id(c.Id())
+    {}
+
+    bool operator<(const Standing& o) const
+    {
+        if (handshake != o.handshake) return !handshake;
+        if (!handshake) return std::tie(o.failures, id) < std::tie(failures, o.id);
+        return std::tie(fresh, steps, id) < std::tie(o.fresh, o.steps, o.id);
+    }
+};
+
+} // namespace
+
 void FrameServer::Impl::Admit(asio::ip::tcp::socket sock)
 {
     // A newcomer past a cap takes the place of a peer that has not logged
     // in, so silent, slow or guessing connections cannot keep good clients
-    // out: the one with the most failed logins goes, among equals one not
-    // waiting for a login check before one that is, then the oldest (ids grow
-    // with age). The owner waiting for the check of the right password is
-    // the last a churn of guessers pushes out.
+    // out (Standing says which goes).
+    const auto now = Clock::now();
     std::shared_ptr<Connection> victim;
+    std::optional<Standing> lowest;
     size_t notLoggedIn = 0;
-    auto before = [](const Connection& a, const Connection& b) {
-        if (a.LoginFailures() != b.LoginFailures()) return a.LoginFailures() > b.LoginFailures();
-        if (a.LoginWaiting() != b.LoginWaiting()) return !a.LoginWaiting();
-        return a.Id() < b.Id();
-    };
     for (auto& [id, c] : connections) {
         if (c->LoggedIn()) continue;
         ++notLoggedIn;
-        if (!victim || before(*c, *victim)) victim = c;
+        const Standing standing(*c, now);
+        if (!lowest || standing < *lowest) {
+            lowest = standing;
+            victim = c;
+        }
     }
     if (connections.size() >= limits.maxConnections || notLoggedIn >= limits.maxUnauthenticated) {
         if (!victim) {
@@ -512,11 +568,13 @@ void FrameServer::Impl::Admit(asio::ip::tcp::socket sock)
             sock.close(ec);
             return;
         }
+        const std::string which = lowest->handshake
+            ? std::string(lowest->fresh ? "the one with the fewest handshake steps (" : "a stalled one in its handshake (") +
+                std::to_string(lowest->steps) + " steps), the oldest among equals,"
+            : std::string("the one waiting for a login check or failed with the most failed logins (") +
+                std::to_string(lowest->failures) + "), the oldest among equals,";
         victim->Abort(std::to_string(connections.size()) + " connections open, " + std::to_string(notLoggedIn) +
-                      " not logged in; the one of those with the most failed logins (" +
-                      std::to_string(victim->LoginFailures()) + "), " +
-                      (victim->LoginWaiting() ? "waiting for a login check" : "not waiting for a login check") +
-                      ", the oldest among equals, gives way to a newcomer");
+                      " not logged in; " + which + " gives way to a newcomer");
     }
     const uint64_t id = nextId++;
     auto conn = std::make_shared<Connection>(shared_from_this(), std::move(sock), id);

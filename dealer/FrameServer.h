@@ -15,10 +15,11 @@
 // connection holding the most gives way, never one holding less than the
 // one asking; and the port holds a capped number of connections, and a
 // smaller one of connections not logged in, making room for a newcomer by
-// dropping one that has not logged in: the one with the most failed logins,
-// among equals one not waiting for its password to be checked before one
-// that is, then the oldest. Every close of the dealer's is logged with its
-// reason.
+// dropping one that has not logged in: first one waiting for its password
+// check or that has failed (the most failed logins first, then the oldest),
+// then one still in its handshake (a stalled one first, then the one with the
+// fewest steps taken, then the oldest). Every close of the dealer's is logged
+// with its reason.
 //
 // Everything runs on the io_context's one thread: handlers are called there,
 // and Send/Close/Stop must be called there too (post to the io_context from
@@ -66,8 +67,8 @@ public:
     virtual bool LoggedIn() const = 0;
     // Called by a handler when the peer's login waits to be checked or no
     // longer does, with the failed logins that count against it: when a
-    // newcomer needs room, the connection with the most failures goes first,
-    // and among equals one whose login waits goes last.
+    // newcomer needs room, a connection whose login waits or that has failed
+    // goes before one still in its handshake, the most failures first.
     virtual void SetLoginWaiting(bool waiting, uint32_t failures) = 0;
 };
 

@@ -29,16 +29,69 @@ const LoginThrottle::Entry* LoginThrottle::Find(const std::map<std::string, Entr
     return it == m.end() ? nullptr : &it->second;
 }
 
-uint64_t LoginThrottle::Enqueue(const std::string& account, const std::string& source, uint64_t conn)
+namespace {
+
+// Compares two tokens in a time that does not tell how much of them matched.
+bool SameToken(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size()) return false;
+    unsigned char diff = 0;
+    for (size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+} // namespace
+
+uint64_t LoginThrottle::Enqueue(const std::string& account, const std::string& source, uint64_t conn,
+                                const std::string& device)
 {
     const uint64_t ticket = m_nextTicket++;
-    m_waiting[ticket] = Login{ticket, account, source, conn};
+    m_waiting[ticket] = Login{ticket, account, source, conn, device, false};
     return ticket;
+}
+
+bool LoginThrottle::HasDevice(const Login& login) const
+{
+    if (login.device.empty()) return false;
+    auto it = m_devices.find(login.account);
+    if (it == m_devices.end()) return false;
+    return std::any_of(it->second.begin(), it->second.end(),
+                       [&](const Device& d) { return SameToken(d.token, login.device); });
+}
+
+bool LoginThrottle::KnownDevice(const Login& login, Clock::time_point now)
+{
+    if (login.device.empty()) return false;
+    auto it = m_devices.find(login.account);
+    if (it == m_devices.end()) return false;
+    std::erase_if(it->second, [now](const Device& d) { return now - d.issued > kDeviceLifetime; });
+    if (it->second.empty()) {
+        m_devices.erase(it);
+        return false;
+    }
+    return HasDevice(login);
+}
+
+void LoginThrottle::DropDevice(const Login& login)
+{
+    auto it = m_devices.find(login.account);
+    if (it == m_devices.end()) return;
+    std::erase_if(it->second, [&](const Device& d) { return SameToken(d.token, login.device); });
+    if (it->second.empty()) m_devices.erase(it);
 }
 
 std::optional<LoginThrottle::Login> LoginThrottle::TakeDue(Clock::time_point now)
 {
-    using Rank = std::tuple<unsigned, unsigned, uint64_t>;
+    // A client that has logged in to the account before is checked at once,
+    // outside the slots: the guessers cannot hold it up.
+    for (auto it = m_waiting.begin(); it != m_waiting.end(); ++it)
+        if (KnownDevice(it->second, now)) {
+            Login login = std::move(it->second);
+            m_waiting.erase(it);
+            login.knownDevice = true;
+            return login;
+        }
+    using Rank = std::tuple<unsigned, unsigned, unsigned, uint64_t>;
     std::optional<Rank> best;
     auto chosen = m_waiting.end();
     for (auto it = m_waiting.begin(); it != m_waiting.end(); ++it) {
@@ -47,7 +100,7 @@ std::optional<LoginThrottle::Login> LoginThrottle::TakeDue(Clock::time_point now
         const Entry* s = Find(m_sources, l.source);
         if (NotBefore(a) > now || NotBefore(s) > now) continue;
         auto c = m_connections.find(l.conn);
-        const Rank rank{Failures(s, now), c == m_connections.end() ? 0u : c->second, l.ticket};
+        const Rank rank{Failures(s, now), Failures(a, now), c == m_connections.end() ? 0u : c->second, l.ticket};
         if (!best || rank < *best) {
             best = rank;
             chosen = it;
@@ -69,15 +122,20 @@ std::optional<LoginThrottle::Login> LoginThrottle::TakeDue(Clock::time_point now
 LoginThrottle::Clock::time_point LoginThrottle::NextDue() const
 {
     Clock::time_point next = Clock::time_point::max();
-    for (const auto& [ticket, l] : m_waiting)
+    for (const auto& [ticket, l] : m_waiting) {
+        // TakeDue has dropped the tokens past their lifetime.
+        if (HasDevice(l)) return Clock::time_point::min();
         next = std::min(next, std::max(NotBefore(Find(m_accounts, l.account)), NotBefore(Find(m_sources, l.source))));
+    }
     return next;
 }
 
-uint32_t LoginThrottle::FailuresOf(const std::string& source, uint64_t conn, Clock::time_point now) const
+uint32_t LoginThrottle::FailuresOf(const std::string& account, const std::string& source, uint64_t conn,
+                                   Clock::time_point now) const
 {
     auto c = m_connections.find(conn);
-    return Failures(Find(m_sources, source), now) + (c == m_connections.end() ? 0u : c->second);
+    return Failures(Find(m_sources, source), now) + (account.empty() ? 0u : Failures(Find(m_accounts, account), now)) +
+        (c == m_connections.end() ? 0u : c->second);
 }
 
 void LoginThrottle::Failed(const Login& login, Clock::time_point now)
@@ -91,9 +149,21 @@ void LoginThrottle::Failed(const Login& login, Clock::time_point now)
         e.notBefore = std::max(e.notBefore, now + Delay(e.failures));
     }
     ++m_connections[login.conn];
+    // A device token that came with a wrong password is not the owner's
+    // client any more, or a stolen one: it gets no second guess.
+    if (login.knownDevice) DropDevice(login);
 }
 
-void LoginThrottle::Succeeded(const Login& login) { m_connections.erase(login.conn); }
+void LoginThrottle::Succeeded(const Login& login, const std::string& newDevice, Clock::time_point now)
+{
+    m_connections.erase(login.conn);
+    if (!login.device.empty()) DropDevice(login);
+    if (newDevice.empty()) return;
+    std::vector<Device>& devices = m_devices[login.account];
+    std::erase_if(devices, [now](const Device& d) { return now - d.issued > kDeviceLifetime; });
+    devices.push_back(Device{newDevice, now});
+    if (devices.size() > kMaxDevicesPerAccount) devices.erase(devices.begin());
+}
 
 void LoginThrottle::ConnectionClosed(uint64_t conn)
 {

@@ -7,12 +7,23 @@
 // each recent failure up to a cap, so one account is checked at most once per
 // delay however many connections ask, and one address guesses at most once
 // per delay over all the accounts it tries. When a slot opens, the waiting
-// login whose source, then whose connection, failed least goes first, so the
-// owner coming from an address that has not been guessing from is checked at
-// the account's next slot, within the cap. Failures older than the forget
-// time no longer count; a success clears the connection's count only (the
-// account's and the source's go with time, so a guesser gains nothing from
-// the owner's login).
+// login whose source, then whose account, then whose connection failed least
+// goes first, so the owner coming from an address that has not been guessing
+// from is checked at the account's next slot, and a login to an account no
+// one guesses at its address's next slot, both within the cap. Failures older
+// than the forget time no longer count; a success clears the connection's
+// count only (the account's and the source's go with time, so a guesser
+// gains nothing from the owner's login).
+//
+// Guessers from fresh addresses on fresh connections look like the owner
+// until the password is checked, and the owner may share the guessers'
+// address. So each successful login hands the client a device token, and the
+// client's next login to the account brings it: a login with a valid one is
+// checked at once, before every other and outside the slots, since only a
+// client that has logged in to the account before has one. A token is good
+// for one login (the next gets a new one), is forgotten after a while, and is
+// dropped when it comes with a wrong password, so a stolen one buys a single
+// guess.
 //
 // Pure bookkeeping with the time passed in; the gateway waits on one timer.
 #pragma once
@@ -22,6 +33,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace dealer {
 
@@ -37,32 +49,48 @@ public:
     static constexpr size_t kMaxAccounts = 4096;
     static constexpr size_t kMaxSources = 4096;
 
+    // Device tokens kept per account (the clients it is used from) and how
+    // long one lasts unused.
+    static constexpr size_t kMaxDevicesPerAccount = 8;
+    static constexpr std::chrono::hours kDeviceLifetime{24 * 30};
+
     struct Login
     {
         uint64_t ticket = 0;
         std::string account;
         std::string source;
         uint64_t conn = 0;
+        std::string device; // the device token it came with (empty: none)
+        bool knownDevice = false; // set by TakeDue: checked on its device token
     };
 
     // The delay after `failures` failures in a row (zero for none).
     static Clock::duration Delay(unsigned failures);
 
-    // Queues a login; its ticket comes back from TakeDue when it may be checked.
-    uint64_t Enqueue(const std::string& account, const std::string& source, uint64_t conn);
-    // The next login whose password may be checked now, taken off the queue;
-    // its account and source wait their delay from now. The caller checks it
-    // and reports Failed or Succeeded before taking the next.
+    // Queues a login with the device token the client has for the account
+    // (empty for none); its ticket comes back from TakeDue when it may be
+    // checked.
+    uint64_t Enqueue(const std::string& account, const std::string& source, uint64_t conn,
+                     const std::string& device = {});
+    // The next login whose password may be checked now, taken off the queue:
+    // one with a valid device token at once, else one whose account and
+    // source have their slot, which they then wait their delay from now for.
+    // The caller checks it and reports Failed or Succeeded before taking the
+    // next.
     std::optional<Login> TakeDue(Clock::time_point now);
     // When TakeDue will next have a login (time_point::max() for none waiting).
     Clock::time_point NextDue() const;
 
-    // The recent failures that count against a connection: its own and its
-    // source's.
-    uint32_t FailuresOf(const std::string& source, uint64_t conn, Clock::time_point now) const;
+    // The recent failures that count against a connection when the port
+    // needs room: its own, its source's and those of the account it names
+    // (empty when none).
+    uint32_t FailuresOf(const std::string& account, const std::string& source, uint64_t conn,
+                        Clock::time_point now) const;
 
     void Failed(const Login& login, Clock::time_point now);
-    void Succeeded(const Login& login);
+    // The password was right: `newDevice` replaces the device token the
+    // login came with, for the client's next login to the account.
+    void Succeeded(const Login& login, const std::string& newDevice, Clock::time_point now);
     // Forgets the connection and drops the logins it has waiting.
     void ConnectionClosed(uint64_t conn);
     size_t WaitingCount() const { return m_waiting.size(); }
@@ -78,12 +106,23 @@ private:
     static Clock::time_point NotBefore(const Entry* e);
     static void Trim(std::map<std::string, Entry>& m, size_t cap, Clock::time_point now);
     static const Entry* Find(const std::map<std::string, Entry>& m, const std::string& key);
+    struct Device
+    {
+        std::string token;
+        Clock::time_point issued{};
+    };
+    // Whether the login's device token is one of its account's; tokens past
+    // their lifetime are dropped on the way.
+    bool KnownDevice(const Login& login, Clock::time_point now);
+    bool HasDevice(const Login& login) const;
+    void DropDevice(const Login& login);
 
     std::map<uint64_t, Login> m_waiting; // by ticket, so in order of arrival
     uint64_t m_nextTicket = 1;
     std::map<std::string, Entry> m_accounts;
     std::map<std::string, Entry> m_sources;
     std::map<uint64_t, unsigned> m_connections; // failures per connection
+    std::map<std::string, std::vector<Device>> m_devices; // by account, oldest first
 };
 
 } // namespace dealer

@@ -21,9 +21,9 @@ namespace dealer {
 namespace {
 
 constexpr int kServerTimeEverySeconds = 30;
-// Quote sessions under one account's name at once (a client opens a quote
-// and a history session, and may run on a few machines); a newcomer past it
-// takes the place of the oldest.
+// Quote sessions of one account at once (a client opens a quote and a
+// history session, and may run on a few machines); a newcomer with the
+// account's token past it takes the place of the oldest.
 constexpr size_t kMaxSessionsPerAccount = 8;
 
 uint32_t NowUtc() { return static_cast<uint32_t>(std::time(nullptr)); }
@@ -79,7 +79,7 @@ struct QuoteServer::Impl : std::enable_shared_from_this<QuoteServer::Impl>
         std::set<uint32_t> subscribed;
     };
     uint32_t maxGuests = UINT32_MAX;
-    std::function<bool(const std::string&)> isAccount;
+    std::function<bool(const std::string&, const std::string&)> ownsAccount;
 
     FrameServer& server;
     Market& market;
@@ -130,14 +130,18 @@ struct QuoteServer::Impl : std::enable_shared_from_this<QuoteServer::Impl>
 
     void OnLogin(const std::shared_ptr<FrameConnection>& c, const wire::Frame& f)
     {
-        int32_t kind = 0;
-        std::string user;
-        if (!kdata::DecodeLogin(f.payload, kind, user)) return c->Close("quote: malformed login");
-        // The quote login only names the client: an account's name, or for a
-        // guest a random number. Guests have a cap of their own below the
-        // port's, so that a client logging in with its account always finds
-        // room; an account's name has a few sessions, the newest kept.
-        const bool guest = !isAccount || !isAccount(user);
+        kdata::LoginRequest login;
+        if (!kdata::DecodeLogin(f.payload, login)) return c->Close("quote: malformed login");
+        const int32_t kind = login.kind;
+        const std::string& user = login.user;
+        // A login is the account's only with the token of the account's live
+        // trade login, which only a client that knows the password has; a
+        // name alone (an account's, or for a guest a random number) is a
+        // guest's. Guests have a cap of their own below the port's, so that
+        // a client logging in with its account always finds room; an account
+        // has a few sessions, the newest kept, and only a newcomer with the
+        // token takes the place of one of them.
+        const bool guest = !ownsAccount || !ownsAccount(user, login.token);
         std::vector<std::pair<uint64_t, std::shared_ptr<FrameConnection>>> same;
         size_t guests = 0;
         for (auto& [id, other] : clients) {
@@ -157,7 +161,8 @@ struct QuoteServer::Impl : std::enable_shared_from_this<QuoteServer::Impl>
         cl.guest = guest;
         cl.user = user;
         c->SetLoggedIn();
-        DealerLog("quote: " + c->Peer() + " logged in as \"" + user + "\" (kind " + std::to_string(kind) + ")");
+        DealerLog("quote: " + c->Peer() + " logged in as " + (guest ? "guest " : "account ") + "\"" + user +
+                  "\" (kind " + std::to_string(kind) + ")");
         Send(c, kdata::kCmdLoginState, f.requestNo, kdata::EncodeTriple(kind ? 2 : 1, 1, 1));
         Send(c, kdata::kCmdServerTime, 0, kdata::EncodeServerTime(NowUtc()));
         if (kind == 0) Send(c, kdata::kCmdDict, 0, kdata::EncodeDict(Dictionary()));
@@ -388,10 +393,11 @@ QuoteServer::QuoteServer(asio::io_context& io, FrameServer& server, Market& mark
 
 QuoteServer::~QuoteServer() { Stop(); }
 
-void QuoteServer::SetGuestPolicy(uint32_t maxGuests, std::function<bool(const std::string& user)> isAccount)
+void QuoteServer::SetGuestPolicy(uint32_t maxGuests,
+                                 std::function<bool(const std::string& user, const std::string& token)> ownsAccount)
 {
     m->maxGuests = maxGuests;
-    m->isAccount = std::move(isAccount);
+    m->ownsAccount = std::move(ownsAccount);
 }
 
 void QuoteServer::Start()

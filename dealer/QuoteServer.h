@@ -28,10 +28,13 @@ public:
     QuoteServer(const QuoteServer&) = delete;
     QuoteServer& operator=(const QuoteServer&) = delete;
 
-    // Before Start: guests (logins whose name isAccount does not know) have
-    // at most maxGuests sessions at once; without it every name is a guest
-    // without a cap.
-    void SetGuestPolicy(uint32_t maxGuests, std::function<bool(const std::string& user)> isAccount);
+    // Before Start: a login is an account's when `ownsAccount` finds that
+    // its name is an account's and its token that of the account's live
+    // trade login; every other login is a guest's (an account's name without
+    // the token too), and guests have at most maxGuests sessions at once.
+    // Without it every login is a guest's without a cap.
+    void SetGuestPolicy(uint32_t maxGuests,
+                        std::function<bool(const std::string& user, const std::string& token)> ownsAccount);
     // Registers the handlers (before the server listens) and starts the walk.
     void Start();
     void Stop();

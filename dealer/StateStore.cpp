@@ -196,6 +196,8 @@ bool StateStore::Load(TradingState& st, std::string& error)
                 st.nextPosition = std::max(st.nextPosition, v);
             else if (key == "next_deal")
                 st.nextDeal = std::max(st.nextDeal, v);
+            else if (key == "first_deal_of_day")
+                st.firstDealOfDay = v;
         }
         if (rc != SQLITE_DONE) return failed("the next ids");
     }
@@ -293,7 +295,7 @@ bool StateStore::Load(TradingState& st, std::string& error)
             if (!after(d.id, st.nextDeal, "a deal id")) return false;
             // A position id is used by its opening and closing deals.
             if (!after(d.posid, st.nextPosition, "a deal's position id")) return false;
-            st.deals.emplace_back(account, std::move(d));
+            if (d.id >= st.firstDealOfDay) st.deals.emplace_back(account, std::move(d));
         }
         if (rc != SQLITE_DONE) return failed("the deals");
     }
@@ -425,6 +427,13 @@ void StateStore::PutNextIds(uint32_t nextOrder, uint32_t nextPosition, uint32_t 
            "INSERT OR REPLACE INTO meta(key, value) VALUES('next_order', ?), ('next_position', ?),"
            " ('next_deal', ?)");
     if (s.Int(nextOrder).Int(nextPosition).Int(nextDeal).Step() != SQLITE_DONE) Fail();
+}
+
+void StateStore::PutFirstDealOfDay(uint32_t id)
+{
+    if (m_failed || !m_inTxn) return Fail();
+    Stmt s(m_db, "INSERT OR REPLACE INTO meta(key, value) VALUES('first_deal_of_day', ?)");
+    if (s.Int(id).Step() != SQLITE_DONE) Fail();
 }
 
 void StateStore::AddCreatedAccount(const TradeAccount& a)

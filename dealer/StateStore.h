@@ -6,7 +6,8 @@
 // an id twice.
 //
 // Schema (PRAGMA user_version = 2; a state of version 1 gains the columns of 2):
-//   meta(key TEXT PRIMARY KEY, value INTEGER)            next_order, next_position, next_deal
+//   meta(key TEXT PRIMARY KEY, value INTEGER)            next_order, next_position, next_deal,
+//                                                        first_deal_of_day (the trading day's first deal id)
 //   balances(account_id INTEGER PRIMARY KEY, balance REAL, margin REAL)
 //   orders(id INTEGER PRIMARY KEY, account_id, user_id, seq, pos, dr, type, status,
 //          symbol, comment, price, volume, sl, tp, time, validity, usedip, losspoint, winpoint)
@@ -48,7 +49,10 @@ struct TradingState
     std::map<uint32_t, Balance> balances; // by account id
     std::map<uint32_t, tradeproto::Order> orders; // pending, by id
     std::map<uint32_t, OpenPosition> positions; // open, by id
-    std::vector<std::pair<uint32_t, tradeproto::Deal>> deals; // (account id, deal) in id order
+    // The trading day's deals: (account id, deal) in id order. Deals of the
+    // days settled before stay in the database.
+    std::vector<std::pair<uint32_t, tradeproto::Deal>> deals;
+    uint32_t firstDealOfDay = 0;
     std::vector<TradeAccount> createdAccounts;
     uint32_t nextOrder = 1001, nextPosition = 5001, nextDeal = 9001;
 };
@@ -83,6 +87,8 @@ public:
     void DeletePosition(uint32_t id);
     void AddDeal(uint32_t accountId, const tradeproto::Deal& d);
     void PutNextIds(uint32_t nextOrder, uint32_t nextPosition, uint32_t nextDeal);
+    // A settlement: the deals from this id on are the new day's.
+    void PutFirstDealOfDay(uint32_t id);
     void AddCreatedAccount(const TradeAccount& a);
 
     const std::string& LastError() const { return m_lastError; }

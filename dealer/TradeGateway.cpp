@@ -1,6 +1,7 @@
 #include "dealer/TradeGateway.h"
 #include "dealer/TradingHours.h"
 
+#include "dealer/AccountCurrency.h"
 #include "dealer/Accounts.h"
 #include "dealer/DealerLog.h"
 #include "dealer/FrameServer.h"
@@ -150,6 +151,28 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         return true;
     }
 
+    // The end of the trading day: today's deals become the past (kept in the
+    // database), and every logged-in trade client is told, so that its day
+    // lists start afresh as the dealer's do. Returns how many were told, -1
+    // when the change could not be stored.
+    int Settle(uint32_t weekend)
+    {
+        store.Begin();
+        store.PutFirstDealOfDay(nextDeal);
+        if (!Commit()) return -1;
+        deals.clear();
+        const Settlement notice{weekend, Now()};
+        int told = 0;
+        for (const auto& [id, c] : clients) {
+            auto conn = c.conn.lock();
+            if (!c.accountId || !conn || !conn->IsOpen()) continue;
+            conn->Send(kCmdSettlement, 0, Encode(notice));
+            ++told;
+        }
+        DealerLog("gateway: trading day settled, " + std::to_string(told) + " clients told");
+        return told;
+    }
+
     // Ends a change: commits it with the next ids. When that fails the change
     // is undone in memory too, and the caller answers with an error.
     bool Commit()
@@ -185,8 +208,9 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
             // keys its products by it and packs it into the quote code id.
             s.source = p.code;
             s.dipName = p.nameEn.empty() ? p.symbol : p.nameEn;
-            s.baseCurrency = p.symbol.size() >= 6 ? p.symbol.substr(0, 3) : "USD";
-            s.profitCurrency = p.symbol.size() >= 6 ? p.symbol.substr(3, 3) : "USD";
+            const Currencies currencies = CurrenciesOf(p.symbol);
+            s.baseCurrency = currencies.base;
+            s.profitCurrency = currencies.quote;
             s.marginCurrency = "USD";
             s.marginInitial = PerLotMargin(p);
             s.marginMaintenance = s.marginInitial;
@@ -287,23 +311,51 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         return r;
     }
 
-    double Profit(const Position& p, double closePrice) const
+    // The price a position of the direction closes at now: the bid for a
+    // buy, the ask for a sell (0 without a quote). Profits turn into the
+    // account's currency at the pairs' prices of the same side, as the
+    // client values an open position.
+    PairPrice ClosingPrice(uint8_t dr) const
+    {
+        return [this, dr](const Product& pair) {
+            double bid = 0, ask = 0;
+            uint32_t t = 0;
+            if (!market.CurrentQuote(pair.codeId, bid, ask, t)) return 0.0;
+            return dr == 1 ? bid : ask;
+        };
+    }
+    // Fixed figures (a lot's margin) turn at the products' reference prices.
+    static double ReferencePrice(const Product& pair) { return pair.basePrice; }
+
+    std::string CurrencyOf(uint32_t accountId)
+    {
+        const TradeAccount* a = accounts.FindById(accountId);
+        return a ? a->currency : "USD";
+    }
+
+    // The position's profit at the close price, in the account's currency,
+    // rounded to cents.
+    double Profit(const Position& p, double closePrice, const std::string& currency) const
     {
         const Product* prod = market.FindBySymbol(p.symbol);
         const double contract = prod ? prod->contractSize : 1.0;
         const double diff = p.dr == 1 ? closePrice - p.price : p.price - closePrice;
-        return std::round(diff * contract * p.volume * 100.0) / 100.0;
+        const double amount = ToAccountCurrency(market, diff * contract * p.volume, CurrenciesOf(p.symbol).quote,
+                                                currency, ClosingPrice(p.dr));
+        return std::round(amount * 100.0) / 100.0;
     }
 
-    double FloatingProfit(uint32_t accountId) const
+    double FloatingProfit(uint32_t accountId)
     {
+        const std::string currency = CurrencyOf(accountId);
         double sum = 0;
         for (const auto& [id, px] : positions) {
             if (px.accountId != accountId) continue;
             double bid = 0, ask = 0;
             uint32_t t = 0;
             const Product* prod = market.FindBySymbol(px.p.symbol);
-            if (prod && market.CurrentQuote(prod->codeId, bid, ask, t)) sum += Profit(px.p, px.p.dr == 1 ? bid : ask);
+            if (prod && market.CurrentQuote(prod->codeId, bid, ask, t))
+                sum += Profit(px.p, px.p.dr == 1 ? bid : ask, currency);
         }
         return sum;
     }
@@ -357,7 +409,7 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         size_t waiting = 0;
         for (const auto& [ticket, p] : pendingLogins) waiting += p.connId == conn->Id();
         if (waiting >= kMaxWaitingLogins) return conn->Close("too many logins waiting");
-        const uint64_t ticket = throttle.Enqueue(req.account, SourceOf(conn->Peer()), conn->Id());
+        const uint64_t ticket = throttle.Enqueue(req.account, SourceOf(conn->Peer()), conn->Id(), req.device);
         pendingLogins[ticket] = PendingLogin{conn, conn->Id(), std::move(req), f.requestNo};
         NoteWaiting(*conn);
         PumpLogins();
@@ -380,6 +432,9 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
             CheckLogin(conn, *login, p.req, p.seq);
             if (conn->IsOpen() && !conn->LoggedIn()) NoteWaiting(*conn);
         }
+        // What the others' logins have against them has grown with the checks.
+        for (const auto& [ticket, p] : pendingLogins)
+            if (auto conn = p.conn.lock(); conn && conn->IsOpen()) NoteWaiting(*conn);
         const auto next = throttle.NextDue();
         if (next == LoginThrottle::Clock::time_point::max()) {
             loginTimer.cancel();
@@ -391,15 +446,22 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         });
     }
 
-    // While a password waits for its slot, the connection does not make room
-    // for newcomers as an idle one would; it tells with how many failures
-    // behind it, so that guessers go before the owner.
+    // A connection whose password waits for its slot, or that has failed,
+    // makes room for newcomers before one still in its handshake; it tells
+    // how many failures its source, its own logins and the accounts it names
+    // have, so that guessers go first.
     void NoteWaiting(FrameConnection& conn)
     {
+        const auto now = LoginThrottle::Clock::now();
+        const std::string source = SourceOf(conn.Peer());
         bool waiting = false;
-        for (const auto& [ticket, p] : pendingLogins) waiting = waiting || p.connId == conn.Id();
-        conn.SetLoginWaiting(waiting,
-                             throttle.FailuresOf(SourceOf(conn.Peer()), conn.Id(), LoginThrottle::Clock::now()));
+        uint32_t failures = throttle.FailuresOf({}, source, conn.Id(), now);
+        for (const auto& [ticket, p] : pendingLogins)
+            if (p.connId == conn.Id()) {
+                waiting = true;
+                failures = std::max(failures, throttle.FailuresOf(p.req.account, source, conn.Id(), now));
+            }
+        conn.SetLoginWaiting(waiting, failures);
     }
 
     void CheckLogin(const std::shared_ptr<FrameConnection>& conn, const LoginThrottle::Login& login, const LoginReq& req,
@@ -416,7 +478,10 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
             conn->Send(kCmdUserLoginInfo, seq, Encode(info));
             return;
         }
-        throttle.Succeeded(login);
+        // The client's next login to the account is checked at once with
+        // a new device token.
+        const std::string device = RandomToken();
+        throttle.Succeeded(login, device, LoginThrottle::Clock::now());
         if (!acc->enabled) {
             info.ret = kRetAccountDisabled;
             info.comment = "account disabled";
@@ -453,6 +518,7 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         // The message server opens only with the token of the account's
         // latest trade login.
         msgTokens[acc->accountId] = MsgToken{info.token, conn->Id()};
+        info.device = device;
         info.userId = acc->userId;
         info.userName = acc->name;
         info.account = AccountRecord(*acc);
@@ -590,27 +656,33 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         return kRetOk;
     }
 
-    // The fixed margin of one lot in USD that the symbol list announces: the
-    // product's opening price at the gateway's leverage, at least 1.
-    static uint32_t PerLotMargin(const Product& prod)
+    // The fixed margin of one lot that the symbol list announces, in US
+    // dollars (the client takes it as dollars): the lot's notional at the
+    // product's reference price and the gateway's leverage, in its quote
+    // currency, turned into dollars at the reference prices; at least 1. One
+    // figure for the list, the charge and the client's estimate.
+    uint32_t PerLotMargin(const Product& prod) const
     {
-        const double m = std::round(prod.basePrice * prod.contractSize / kLeverage);
+        const double notional = prod.basePrice * prod.contractSize / kLeverage;
+        const double m =
+            std::round(ToAccountCurrency(market, notional, CurrenciesOf(prod.symbol).quote, "USD", ReferencePrice));
         return m < 1 ? 1u : m > 1e9 ? 1000000000u : static_cast<uint32_t>(m);
     }
 
-    static uint32_t HolidayPerLotMargin(const Product& prod)
+    uint32_t HolidayPerLotMargin(const Product& prod) const
     {
         const double m = std::round(double(PerLotMargin(prod)) * prod.holidayMargin / 100.0);
         return m < 1 ? 1u : m > 1e9 ? 1000000000u : static_cast<uint32_t>(m);
     }
 
-    // What an order of `volume` lots holds: the announced per-lot margin (on
-    // the holiday the announced holiday margin), so that the client's
-    // estimate and the gateway's charge agree.
-    double RequiredMargin(const Product& prod, double, double volume) const
+    // What an order of `volume` lots holds, in the account's currency: the
+    // announced per-lot margin (on the holiday the announced holiday margin),
+    // so that the client's estimate and the gateway's charge agree.
+    double RequiredMargin(const Product& prod, double volume, const std::string& currency) const
     {
         const uint32_t perLot = IsHolidayDay(uint32_t(Now())) ? HolidayPerLotMargin(prod) : PerLotMargin(prod);
-        return std::round(perLot * volume * 100.0) / 100.0;
+        const double dollars = std::round(perLot * volume * 100.0) / 100.0;
+        return std::round(ToAccountCurrency(market, dollars, "USD", currency, ReferencePrice) * 100.0) / 100.0;
     }
 
     // `bid` and `ask` are the market's, for the band a stop must lie in.
@@ -678,7 +750,7 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         positions.erase(it);
         store.DeletePosition(posid);
         AccountState& st = state[px.accountId];
-        const double profit = Profit(px.p, price);
+        const double profit = Profit(px.p, price, CurrencyOf(px.accountId));
         const double before = st.balance;
         st.balance += profit;
         st.margin = std::max(0.0, st.margin - px.margin);
@@ -767,7 +839,7 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
             const double price = o.dr == 1 ? ask : bid;
             if (!StopsValid(*prod, o.dr, o.dr == 1 ? bid : ask, o.sl, o.tp, bid, ask))
                 return Reply(conn, f.command, f.requestNo, kRetInvalidStops);
-            const double margin = RequiredMargin(*prod, price, o.volume);
+            const double margin = RequiredMargin(*prod, o.volume, acc->currency);
             const double free = st.balance + FloatingProfit(acc->accountId) - st.margin;
             if (margin > free) return Reply(conn, f.command, f.requestNo, kRetNoMoney);
             o.id = nextOrder++;
@@ -786,7 +858,7 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         if (!PendingPriceValid(o, bid, ask)) return Reply(conn, f.command, f.requestNo, kRetInvalidPrice);
         if (!StopsValid(*prod, o.dr, o.price, o.sl, o.tp, bid, ask))
             return Reply(conn, f.command, f.requestNo, kRetInvalidStops);
-        if (RequiredMargin(*prod, o.price, o.volume) > st.balance + FloatingProfit(acc->accountId) - st.margin)
+        if (RequiredMargin(*prod, o.volume, acc->currency) > st.balance + FloatingProfit(acc->accountId) - st.margin)
             return Reply(conn, f.command, f.requestNo, kRetNoMoney);
         o.id = nextOrder++;
         o.status = kOrderPlaced;
@@ -915,7 +987,7 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
             o.status = kOrderFilled;
             store.Begin();
             store.DeleteOrder(id);
-            const Change opened = OpenPosition(*acc, o, price, RequiredMargin(*prod, price, o.volume),
+            const Change opened = OpenPosition(*acc, o, price, RequiredMargin(*prod, o.volume, acc->currency),
                                                o.type == kOrderLimit ? kDealPendingOpen : kDealPendingStopOpen);
             if (!Commit()) continue;
             Push(o.accountId, kCmdOrderUpdate, o, 0);
@@ -1170,6 +1242,8 @@ void TradeGateway::SetNoticeInterval(int seconds)
 }
 
 int TradeGateway::SendNotice(uint32_t type, const std::string& json) { return m->PushToAll(type, json); }
+
+int TradeGateway::Settle(uint32_t weekend) { return m->Settle(weekend); }
 
 std::string TradeGateway::NoticeJson(int dataId, const std::string& lang, const std::string& title,
                                      const std::string& description, int column)

@@ -55,7 +55,8 @@ public:
     // True when the account exists and the password is its own. io thread only.
     bool CheckPassword(const std::string& name, const std::string& password) const;
 
-    // Today's deals of an account, oldest first; io thread only.
+    // Today's deals of an account (those since the last settlement), oldest
+    // first; io thread only.
     std::vector<tradeproto::Deal> DealsOf(uint32_t accountId) const;
     // The message-server token of the account's latest trade login (empty
     // when it has none); the web login hands it on. io thread only.
@@ -73,6 +74,12 @@ public:
     // Pushes one notice of the given push type to every logged-in message
     // client now (a test asks for it); returns how many got it.
     int SendNotice(uint32_t type, const std::string& json);
+    // Settles the trading day now: the day's deals leave today's lists and
+    // every logged-in trade client gets the settlement notice (weekend: 1 at
+    // the end of the week). Returns how many clients were told, -1 when the
+    // trading state could not be stored. io thread only.
+    int Settle(uint32_t weekend);
+
     // The JSON text of a notice.
     static std::string NoticeJson(int dataId, const std::string& lang, const std::string& title,
                                   const std::string& description, int column);

@@ -37,7 +37,10 @@ constexpr uint16_t kCmdPong = 3;
 constexpr uint32_t kHelloMagic = uint32_t('R') | uint32_t('A') << 8 | uint32_t('V') << 16 | uint32_t('5') << 24;
 // 2: the symbol record carries its hedged, holiday and stop-out margins and
 // its three-day swap day.
-constexpr uint16_t kProtocolVersion = 2;
+// 3: the quote login carries the token of the account's trade login; the
+// trade login carries the device token of the client's last login to the
+// account, and its answer the next one.
+constexpr uint16_t kProtocolVersion = 3;
 constexpr size_t kHelloPayloadSize = 6;
 
 struct Frame

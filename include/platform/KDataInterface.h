@@ -346,3 +346,9 @@ IKDataInterface* GetKDataInterface_Market();
 // else a CA file (PEM, relative to the program folder), else the system's
 // CAs. A server that fails is refused and the next one of the list tried.
 void SetKDataServerTrust(const char* caFile, const char* pinSha256);
+
+// The token of the account's live trade login, which both libraries send
+// with every login from now on: the dealer lets a login under an account's
+// name in as the account's only with it, and as a guest without it. Null or
+// empty: none (after a logout).
+void SetKDataLoginToken(const char* token);

@@ -188,6 +188,7 @@ constexpr size_t kMaxDictEntries = 4096;
 constexpr size_t kMaxQuoteBatch = 1024;
 constexpr size_t kMaxZiXuanEntries = 500;
 constexpr size_t kMaxUserNameBytes = 240;
+constexpr size_t kMaxLoginTokenBytes = 64;
 constexpr size_t kQuoteRecordSize = sizeof(tagKQuoteRecord);
 constexpr size_t kMaxKLineBars = 100000; // 2.8 MB of bars, within one frame
 constexpr size_t kMaxTicks = 5000;
@@ -366,10 +367,13 @@ inline bool DecodeMarketPage(const std::vector<uint8_t>& payload, MarketPage& p)
 
 // ---- small records ----
 
+// A quote or history login: the name, and for an account the token of its
+// live trade login, without which the dealer takes the name for a guest's.
 struct LoginRequest
 {
     int32_t kind = 0;
     std::string user; // UTF-8
+    std::string token; // empty for a guest
 };
 
 template <class V, wire::RecordOf<LoginRequest> R>
@@ -377,21 +381,16 @@ void Fields(V& v, R& l)
 {
     v(l.kind);
     v.Text(l.user, kMaxUserNameBytes);
+    v.Text(l.token, kMaxLoginTokenBytes);
 }
 
-inline std::vector<uint8_t> EncodeLogin(int32_t kind, const std::string& userUtf8)
+inline std::vector<uint8_t> EncodeLogin(int32_t kind, const std::string& userUtf8, const std::string& token = {})
 {
-    return wire::Encode(LoginRequest{kind, userUtf8.substr(0, kMaxUserNameBytes)});
+    return wire::Encode(
+        LoginRequest{kind, userUtf8.substr(0, kMaxUserNameBytes), token.substr(0, kMaxLoginTokenBytes)});
 }
 
-inline bool DecodeLogin(const std::vector<uint8_t>& payload, int32_t& kind, std::string& user)
-{
-    LoginRequest l;
-    const bool ok = wire::Decode(payload, l);
-    kind = l.kind;
-    user = std::move(l.user);
-    return ok;
-}
+inline bool DecodeLogin(const std::vector<uint8_t>& payload, LoginRequest& l) { return wire::Decode(payload, l); }
 
 // Three signed 32-bit values: server state, login state, cancel, clear data.
 struct Triple

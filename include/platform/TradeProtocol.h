@@ -142,6 +142,10 @@ struct LoginReq
     std::string account, phone, password, mac;
     uint32_t companyId = 0;
     int64_t time = 0;
+    // Added in protocol version 3: the device token the client's last login
+    // to the account brought (empty: none); with it the password is checked
+    // at once, ahead of guessers.
+    std::string device;
 };
 
 template <class V, wire::RecordOf<LoginReq> R>
@@ -154,6 +158,7 @@ void Fields(V& v, R& x)
     v.Text(x.mac, kMaxName);
     v(x.companyId);
     v(x.time);
+    v.Text(x.device, kMaxToken);
 }
 
 struct MsgLoginReq
@@ -203,6 +208,9 @@ struct LoginInfo
     uint32_t userId = 0;
     std::string userName, phone;
     Account account;
+    // Added in protocol version 3: the device token for the client's next
+    // login to the account (empty when the login failed).
+    std::string device;
 };
 
 template <class V, wire::RecordOf<LoginInfo> R>
@@ -216,6 +224,7 @@ void Fields(V& v, R& x)
     v.Text(x.userName, kMaxName);
     v.Text(x.phone, kMaxName);
     v(x.account);
+    v.Text(x.device, kMaxToken);
 }
 
 struct Group

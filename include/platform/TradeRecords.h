@@ -285,6 +285,10 @@ struct RAVN5_USERLOGIN
     CString Mac; // "%02X-..." of the first adapter, empty when unknown
     DWORD CompanyId = 0;
     int64_t Time = 0;
+    // The device token the last login to the account brought (empty: none):
+    // the dealer checks the password of a client that has one at once, ahead
+    // of anyone guessing the account's password.
+    std::string Device;
 };
 
 // Login reply.
@@ -298,6 +302,7 @@ struct RAVN5_USERLOGININFO
     tagTradeUserInfo User;
     RAVN5_ACCOUNT_INFO Account;
     CString AccountText;
+    std::string device; // for the next login to the account, at most kTokenMax characters
 
     void SetToken(const std::string& t) { token = t.substr(0, kTokenMax); }
 };

@@ -17,7 +17,7 @@ namespace {
 std::atomic<bool> g_demo{false};
 std::mutex g_fileLock;
 constexpr size_t kHeader = 52, kSection = 20, kRecord = 36;
-constexpr size_t kMaxCachedBars = 200000;
+static_assert(kMaxCacheFileBytes == kHeader + kSection + kMaxCachedBars * kRecord);
 
 void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) { std::memcpy(b.data() + at, &v, 4); }
 uint32_t Get32(const std::string& b, size_t at)
@@ -53,7 +53,7 @@ bool ReadCacheFile(const std::string& path, std::vector<tagKKLineBatchBar>& bars
 {
     bars.clear();
     std::string buf;
-    if (!ReadFileBytes(path, buf)) return false;
+    if (!ReadFileBytes(path, buf, kMaxCacheFileBytes)) return false;
     if (buf.size() < kHeader) return false;
     uint16_t sections = 0;
     std::memcpy(&sections, buf.data() + 40, 2);

@@ -10,8 +10,14 @@
 
 #include "platform/KDataInterface.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
+
+// The library keeps at most this many bars of a product and period, in one
+// section: a file longer than kMaxCacheFileBytes was not written by it.
+constexpr size_t kMaxCachedBars = 200000;
+constexpr size_t kMaxCacheFileBytes = 52 + 20 + kMaxCachedBars * 36;
 
 // Real (default) or demo environment of the cache folder.
 void SetKDataCacheDemo(bool demo);
@@ -19,5 +25,6 @@ std::string GetKDataCacheFolder();
 // Merges bars into the product's cache file (written whole, then renamed over
 // the old one). False when the file cannot be written.
 bool KeepBarsInCache(const tagKKLineBatchHead& head, const std::vector<tagKKLineBatchBar>& bars);
-// Reads a cache file's bars (tests); false when it is missing or malformed.
+// Reads a cache file's bars; false when it is missing, malformed or longer
+// than the library writes one.
 bool ReadCacheFile(const std::string& path, std::vector<tagKKLineBatchBar>& bars);

@@ -23,6 +23,16 @@ namespace {
 
 // Stays: a setting of the library, set once before it starts (tests set it short).
 std::atomic<int> g_nReconnectMs{kDefaultKDataReconnectMs};
+// Stays: the token of the trade login, shared by both libraries; the trade
+// session sets it from its own thread.
+std::mutex g_tokenLock;
+std::string g_loginToken;
+
+std::string LoginToken()
+{
+    std::lock_guard<std::mutex> g(g_tokenLock);
+    return g_loginToken;
+}
 constexpr int kPollMs = 100;
 constexpr int kHandshakeMs = 5000;
 
@@ -360,7 +370,7 @@ void CKDataLibrary::CloseSocket()
 int CKDataLibrary::Login(const char16_t* userName)
 {
     if (!userName) return kRefused;
-    return Send(kdata::kCmdLogin, 0, kdata::EncodeLogin(m_kind, Utf16ToUtf8(userName)));
+    return Send(kdata::kCmdLogin, 0, kdata::EncodeLogin(m_kind, Utf16ToUtf8(userName), LoginToken()));
 }
 
 int CKDataLibrary::RequestMarket(const tagKMarketRequest* req)
@@ -440,6 +450,12 @@ IKDataInterface* GetKDataInterface_Market()
 {
     static CKDataLibrary quotes(0);
     return &quotes;
+}
+
+void SetKDataLoginToken(const char* token)
+{
+    std::lock_guard<std::mutex> g(g_tokenLock);
+    g_loginToken = token ? token : "";
 }
 
 void SetKDataServerTrust(const char* caFile, const char* pinSha256)

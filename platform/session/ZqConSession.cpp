@@ -271,6 +271,7 @@ void Map(M& m, W& w, P& r)
     m(w.mac, r.Mac);
     m(w.companyId, r.CompanyId);
     m(w.time, r.Time);
+    m(w.device, r.Device);
 }
 
 template <class R, class W>
@@ -299,6 +300,7 @@ RAVN5_USERLOGININFO ToLoginRecord(const LoginInfo& li)
     r.ret = li.ret;
     r.comment = li.comment.substr(0, 63);
     r.SetToken(li.token);
+    r.device = li.device.substr(0, RAVN5_USERLOGININFO::kTokenMax);
     r.User.uID = li.userId;
     r.User.strTexts[0] = CString(li.userName);
     r.User.strTexts[1] = CString(li.phone);

@@ -504,6 +504,7 @@ public:
 
 protected:
     friend void CopyPictureAt(CDC* to, int x, int y, const CBitmap* from);
+    friend void CopyPictureArea(CDC* to, const CBitmap* from, const QRegion& area);
     friend void BlendPictureAt(CDC* to, int x, int y, const QImage& src, const RECT& part);
     friend BOOL DashedRowAt(CDC* to, int x1, int x2, int y, int on, int off, COLORREF color);
 // A row of dashes from x1 (a dash of `on` pixels starts there, `off` pixels

@@ -211,6 +211,7 @@ bool gdi::BltDirect(CDC::Impl& to, QPoint at, CDC::Impl& from, const QRect& part
 void CopyPictureAt(CDC* to, int x, int y, const CBitmap* from)
 {
     const QImage* src = from ? from->GetImage() : nullptr;
+    if (src && to) gdi::CarryPictureTexts(*to->m_pImpl, QPoint(x, y), from->ImageData(), src->rect());
     if (src && to && gdi::CopyDirect(*to->m_pImpl, QPoint(x, y), *src, src->rect())) return;
     QPainter* p = src && to ? to->GetPainter() : nullptr;
     if (!p) return;
@@ -231,6 +232,7 @@ void CopyPictureArea(CDC* to, const CBitmap* from, const QRegion& area)
     const QImage* src = from ? from->GetImage() : nullptr;
     QPainter* p = src && to ? to->GetPainter() : nullptr;
     if (!p) return;
+    gdi::CarryPictureTexts(*to->m_pImpl, QPoint(0, 0), from->ImageData(), area.boundingRect());
     p->setCompositionMode(QPainter::CompositionMode_Source);
     if (gdi::CopyIntoPainterPixels(p, *src, QPoint(0, 0), area)) return;
     const QRect bounds = src->rect();
@@ -249,6 +251,7 @@ void CopyBitmapArea(CBitmap* to, const CBitmap* from, const QRegion& area)
     QImage* dst = to ? to->GetImage() : nullptr;
     const QImage* src = from ? from->GetImage() : nullptr;
     if (!dst || !src || dst->size() != src->size() || dst->format() != src->format() || dst->depth() != 32) return;
+    gdi::CarryBitmapTexts(to->ImageData(), from->ImageData(), area.boundingRect());
     uchar* bits = dst->bits(); // once: each call checks that the picture is not shared
     CopyBands(bits, dst->bytesPerLine(), src->constBits(), src->bytesPerLine(), QPoint(0, 0), area, dst->rect(),
               false);

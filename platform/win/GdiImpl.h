@@ -323,4 +323,8 @@ bool BlendDirect(CDC::Impl& to, QPoint at, const QImage& src, const QRect& part)
 // picture along. Each costs one flag test while no census is open.
 void NotePlacedText(CDC::Impl& d, const char16_t* text, int count, const QRect& logicalBox);
 void CarryPlacedTexts(CDC::Impl& to, const QRect& toLogical, CDC::Impl& from, const QRect& fromLogical);
+// The same for a picture copied without a DC: its part (pixels) lands on the
+// DC's logical points moved by offset, or on another picture's same pixels.
+void CarryPictureTexts(CDC::Impl& to, QPoint offset, const std::shared_ptr<QImage>& from, const QRect& part);
+void CarryBitmapTexts(const std::shared_ptr<QImage>& to, const std::shared_ptr<QImage>& from, const QRect& part);
 } // namespace gdi

@@ -26,23 +26,39 @@ std::map<const QImage*, tagPictureTexts> g_onPictures;
 
 bool Watching() { return g_open && IsGuiThread(); }
 
-// A text in device coordinates of the DC: kept where it has landed for good
-// (a window, or the window's own double buffer) or with its picture.
+// A text on a picture's pixels: kept for good when the picture is the double
+// buffer of the window being painted, else with the picture.
+void PlaceOnPicture(const std::shared_ptr<QImage>& picture, const QString& text, const QRect& pixels)
+{
+    if (!picture) return;
+    if (g_painting && picture->width() >= g_painting->width() && picture->height() >= g_painting->height()) {
+        g_landed.push_back({g_painting, text, pixels});
+        return;
+    }
+    tagPictureTexts& kept = g_onPictures[picture.get()];
+    if (kept.picture.lock() != picture) kept = tagPictureTexts{picture, {}};
+    kept.texts.emplace_back(text, pixels);
+}
+
+// The texts kept on the part of a picture (a copy: placing them may add to the map).
+std::vector<std::pair<QString, QRect>> TextsOn(const std::shared_ptr<QImage>& picture, const QRect& part)
+{
+    std::vector<std::pair<QString, QRect>> out;
+    auto it = picture ? g_onPictures.find(picture.get()) : g_onPictures.end();
+    if (it == g_onPictures.end() || it->second.picture.lock() != picture) return out;
+    for (const auto& t : it->second.texts)
+        if (t.second.intersects(part)) out.push_back(t);
+    return out;
+}
+
+// A text in device coordinates of the DC.
 void Place(CDC::Impl& d, const QString& text, const QRect& device)
 {
     if (!d.memory) {
         if (QWidget* w = d.onWindow ? d.onWindow.data() : g_painting) g_landed.push_back({w, text, device});
         return;
     }
-    const std::shared_ptr<QImage>& picture = d.s.image;
-    if (!picture) return;
-    if (g_painting && picture->width() >= g_painting->width() && picture->height() >= g_painting->height()) {
-        g_landed.push_back({g_painting, text, device});
-        return;
-    }
-    tagPictureTexts& kept = g_onPictures[picture.get()];
-    if (kept.picture.lock() != picture) kept = tagPictureTexts{picture, {}};
-    kept.texts.emplace_back(text, device);
+    PlaceOnPicture(d.s.image, text, device);
 }
 
 } // namespace
@@ -80,21 +96,28 @@ void NotePlacedText(CDC::Impl& d, const char16_t* text, int count, const QRect& 
 void CarryPlacedTexts(CDC::Impl& to, const QRect& toLogical, CDC::Impl& from, const QRect& fromLogical)
 {
     if (!Watching() || !from.memory || !from.s.image) return;
-    auto it = g_onPictures.find(from.s.image.get());
-    if (it == g_onPictures.end() || it->second.picture.lock() != from.s.image) return;
     const QRect source = from.Xform().mapRect(fromLogical);
     if (source.isEmpty()) return;
     const double sx = double(toLogical.width()) / source.width();
     const double sy = double(toLogical.height()) / source.height();
-    // Copied, since placing on a small picture may add to this very map.
-    const auto texts = it->second.texts;
-    for (const auto& [text, box] : texts) {
-        if (!box.intersects(source)) continue;
+    for (const auto& [text, box] : TextsOn(from.s.image, source)) {
         const QRect moved(toLogical.left() + int((box.left() - source.left()) * sx),
                           toLogical.top() + int((box.top() - source.top()) * sy), int(box.width() * sx),
                           int(box.height() * sy));
         Place(to, text, to.Xform().mapRect(moved));
     }
+}
+
+void CarryPictureTexts(CDC::Impl& to, QPoint offset, const std::shared_ptr<QImage>& from, const QRect& part)
+{
+    if (!Watching()) return;
+    for (const auto& [text, box] : TextsOn(from, part)) Place(to, text, to.Xform().mapRect(box.translated(offset)));
+}
+
+void CarryBitmapTexts(const std::shared_ptr<QImage>& to, const std::shared_ptr<QImage>& from, const QRect& part)
+{
+    if (!Watching()) return;
+    for (const auto& [text, box] : TextsOn(from, part)) PlaceOnPicture(to, text, box);
 }
 
 } // namespace gdi

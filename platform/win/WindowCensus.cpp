@@ -52,7 +52,10 @@ QString ClassOf(QWidget* w)
         const char* mangled = typeid(*wnd).name();
         int status = 0;
         std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
-        return QString::fromUtf8(status == 0 && name ? name.get() : mangled);
+        QString cls = QString::fromUtf8(status == 0 && name ? name.get() : mangled);
+        // A class of one file's own is named as it is written there.
+        cls.remove(QStringLiteral("(anonymous namespace)::"));
+        return cls;
     }
     return QString::fromLatin1(w->metaObject()->className());
 }
@@ -73,12 +76,18 @@ QJsonArray ActionItems(QWidget* w, const QList<QAction*>& actions, const std::fu
         if (!a->isVisible() || a->isSeparator()) continue;
         const QRect r = where(a);
         if (r.isEmpty()) continue;
-        QJsonObject item{{"text", ReadableText(a->text())},
+        // A menu's key text follows a tab in its item's text.
+        const QString text = ReadableText(a->text());
+        const qsizetype tab = text.indexOf(QLatin1Char('\t'));
+        QJsonObject item{{"text", tab < 0 ? text : text.left(tab)},
                          {"rect", Box(OnScreen(w, r))},
                          {"enabled", a->isEnabled()},
                          {"checked", a->isCheckable() && a->isChecked()},
                          {"submenu", a->menu() != nullptr}};
-        if (!a->shortcut().isEmpty()) item["shortcut"] = a->shortcut().toString(QKeySequence::NativeText);
+        if (tab >= 0)
+            item["shortcut"] = text.mid(tab + 1);
+        else if (!a->shortcut().isEmpty())
+            item["shortcut"] = a->shortcut().toString(QKeySequence::NativeText);
         items.append(item);
     }
     return items;

@@ -245,9 +245,9 @@ void CAppTradePanes::RefreshPositionsPanel()
 }
 
 
-void CAppTradePanes::AddTradeEvent(ETradeEvent kind, DWORD id, const CString& symbol, int code, bool)
+void CAppTradePanes::AddTradeEvent(ETradeEvent kind, DWORD id, const CString& symbol, int code, bool, int64_t time)
 {
-    IndentAddTradeEvent(kind, id, symbol, code);
+    IndentAddTradeEvent(kind, id, symbol, code, time);
     ShowNewestTradeEvent();
 }
 

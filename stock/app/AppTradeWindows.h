@@ -41,7 +41,8 @@ public:
     void PostPaneContainer(int wParam) override;
     int GetPaneContainerMode() const override;
     void RefreshPositionsPanel() override;
-    void AddTradeEvent(ETradeEvent kind, DWORD id, const CString& symbol, int code, bool manual) override;
+    void AddTradeEvent(ETradeEvent kind, DWORD id, const CString& symbol, int code, bool manual,
+                       int64_t time) override;
     void OnDictionaryArrived() override;
     void OnDisplayTimeZoneChanged() override;
 };

@@ -88,6 +88,7 @@ void SendBehaviorStatsRequest(const tagBehaviorEvent& ev)
     x.strHeader = ev.strHost;
     x.bCookieJar = true;
     x.strCookieFile = ev.strCookieFile;
+    x.strName = "usage statistics";
     const int rc = HttpExchange(x);
     if (rc != 0) WriteLog(1, u"CBehaviorStats curl error(%d)", rc);
 }

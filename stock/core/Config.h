@@ -32,6 +32,9 @@ public:
     virtual int AddFavouriteBlock(const CString& name) = 0;
     virtual int ClearFavouriteBlock(const CString& name) = 0;
     virtual void SetFavouriteBlockCodes(const CString& name, const std::vector<int32_t>& codes) = 0;
+    // The load is over: the blocks now held are the user's (the fixed ones
+    // alone when nothing usable was stored), which a save may write.
+    virtual void FavouriteBlocksLoaded() = 0;
 };
 
 // What the configuration reads of the account logic (subsystem 11) when it

@@ -30,6 +30,8 @@ struct tagDownloadJob
     std::string strFile;
     std::string strCookieFile;
     bool bPost = false;
+    size_t nMaxAnswer = 0;
+    std::string strName;
     int nRequestNo = 0;
     HWND hReportWnd = nullptr;
     std::shared_ptr<tagDownloadOwnerState> pOwner;
@@ -49,7 +51,8 @@ bool WriteAll(int fd, const char* data, size_t size)
 UINT DownloadThreadProc(LPVOID param)
 {
     std::unique_ptr<tagDownloadJob> job(static_cast<tagDownloadJob*>(param));
-    const bool ok = DownloadUrlToFile(job->strUrl, job->strFile, job->bPost, job->strCookieFile);
+    const bool ok =
+        DownloadUrlToFile(job->strUrl, job->strFile, job->bPost, job->strCookieFile, job->nMaxAnswer, job->strName);
     // The layer drops a message to a destroyed window; an owner object that
     // is gone has asked for no more reports.
     if (job->pOwner->bAlive.load())
@@ -60,7 +63,8 @@ UINT DownloadThreadProc(LPVOID param)
 
 } // namespace
 
-bool DownloadUrlToFile(const std::string& url, const std::string& file, bool post, const std::string& cookieFile)
+bool DownloadUrlToFile(const std::string& url, const std::string& file, bool post, const std::string& cookieFile,
+                       size_t maxBytes, const std::string& name)
 {
     if (url.empty() || file.empty()) return false;
     // The body goes to a temporary file beside the target: a failed or cut
@@ -78,6 +82,8 @@ bool DownloadUrlToFile(const std::string& url, const std::string& file, bool pos
     x.bCookieJar = true;
     x.bDownload = true;
     x.strCookieFile = cookieFile;
+    x.nMaxAnswer = maxBytes;
+    x.strName = name;
     bool written = true;
     x.onData = [fd, &written](const char* data, size_t n) {
         written = WriteAll(fd, data, n);
@@ -93,7 +99,15 @@ bool DownloadUrlToFile(const std::string& url, const std::string& file, bool pos
     return true;
 }
 
-CHttpFileDownload::CHttpFileDownload() : m_pState(std::make_shared<tagDownloadOwnerState>()) {}
+CHttpFileDownload::CHttpFileDownload()
+    : m_nMaxAnswer(kHttpDownloadMax), m_pState(std::make_shared<tagDownloadOwnerState>())
+{}
+
+void CHttpFileDownload::SetAnswerBound(size_t maxBytes, const char* name)
+{
+    m_nMaxAnswer = maxBytes;
+    m_strName = name ? name : "download";
+}
 
 CHttpFileDownload::~CHttpFileDownload() { m_pState->bAlive = false; }
 
@@ -126,6 +140,8 @@ bool CHttpFileDownload::Start(bool post)
     // Chosen here, on the starting (GUI) thread, where the user is known.
     job->strCookieFile = GetHttpCookieFile();
     job->bPost = post;
+    job->nMaxAnswer = m_nMaxAnswer;
+    job->strName = m_strName;
     job->nRequestNo = m_nRequestNo;
     job->hReportWnd = m_hReportWnd;
     job->pOwner = m_pState;

@@ -7,6 +7,10 @@
 // Each start hands the worker a copy of its request, so a new start never
 // disturbs one in flight, and a worker that ends after its owner object (or
 // its window) is gone reports to nobody.
+//
+// An answer is bounded while it arrives (kHttpDownloadMax unless the owner
+// sets a bound fit for what it asks): a longer one is a failure, logged with
+// the owner's name for it, and leaves no file.
 #pragma once
 
 #include "win/CString.h"
@@ -36,6 +40,9 @@ public:
     // The same through the POST variant (nPost 0 sends a GET).
     bool StartPost(const CString& url, const CString& file, int requestNo, int nPost, HWND reportWnd);
 
+    // The bound and log name of this object's later starts.
+    void SetAnswerBound(size_t maxBytes, const char* name);
+
     // Workers of any object that have not ended yet.
     static int GetRunningCount();
 
@@ -47,6 +54,8 @@ private:
     CString m_strFile;
     int m_nRequestNo = 0;
     HWND m_hReportWnd = nullptr;
+    size_t m_nMaxAnswer;
+    std::string m_strName = "download";
     CWinThread* m_pThread = nullptr; // the last start's thread; nobody waits for it
     // Shared with every worker of this object: false once the object is gone.
     std::shared_ptr<struct tagDownloadOwnerState> m_pState;
@@ -54,6 +63,8 @@ private:
 
 // Runs one request on the calling thread: fetches the address into a
 // temporary file beside the target and renames it over the target only when
-// the whole reply (status 2xx) arrived and was written. True on success; on
-// failure the target is left as it was.
-bool DownloadUrlToFile(const std::string& url, const std::string& file, bool post, const std::string& cookieFile);
+// the whole reply (status 2xx, at most maxBytes) arrived and was written.
+// True on success; on failure the target is left as it was and the
+// temporary file is gone.
+bool DownloadUrlToFile(const std::string& url, const std::string& file, bool post, const std::string& cookieFile,
+                       size_t maxBytes, const std::string& name);

@@ -201,11 +201,25 @@ void SaveCookies(CURL* h, const std::string& path)
 }
 
 // ---- libcurl call-backs --------------------------------------------------------
+// The body of one exchange as it arrives, counted against its bound.
+struct tagBodySink
+{
+    tagHttpExchange* x = nullptr;
+    size_t nReceived = 0;
+    bool bTooLarge = false;
+};
+
 size_t OnBody(char* data, size_t size, size_t count, void* user)
 {
-    auto* x = static_cast<tagHttpExchange*>(user);
+    auto* sink = static_cast<tagBodySink*>(user);
     const size_t n = size * count;
-    if (x->onData && !x->onData(data, n)) return CURL_WRITEFUNC_ERROR;
+    // An answer that did not announce its length is stopped at the bound.
+    if (n > sink->x->nMaxAnswer - sink->nReceived) {
+        sink->bTooLarge = true;
+        return CURL_WRITEFUNC_ERROR;
+    }
+    sink->nReceived += n;
+    if (sink->x->onData && !sink->x->onData(data, n)) return CURL_WRITEFUNC_ERROR;
     return n;
 }
 
@@ -286,7 +300,13 @@ std::string GetHttpCookieFile()
     return GetAppFolderUtf8() + "UserData/" + kCookieFileName;
 }
 
-void ApplyHttpSafetyOptions(void* curlHandle, bool bDownload)
+void LogHttpAnswerRefused(const std::string& name, size_t bound, const std::string& url)
+{
+    WriteLog(1, u"%s: answer refused, more than %lld bytes (%s)", name, static_cast<long long>(bound),
+             HttpUrlForLog(url));
+}
+
+void ApplyHttpSafetyOptions(void* curlHandle, bool bDownload, size_t maxAnswer)
 {
     CURL* h = static_cast<CURL*>(curlHandle);
     const tagHttpSettings s = ReadHttpSettings();
@@ -302,6 +322,9 @@ void ApplyHttpSafetyOptions(void* curlHandle, bool bDownload)
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     // A server sending the client round in circles gives up soon.
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxHttpRedirects);
+    // An answer that announces its length past the bound is refused before
+    // any of it comes.
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxAnswer));
 }
 
 int HttpExchange(tagHttpExchange& x)
@@ -309,7 +332,7 @@ int HttpExchange(tagHttpExchange& x)
     GlobalInitOnce();
     CURL* h = curl_easy_init();
     if (!h) return CURLE_FAILED_INIT;
-    ApplyHttpSafetyOptions(h, x.bDownload);
+    ApplyHttpSafetyOptions(h, x.bDownload, x.nMaxAnswer);
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
     // Once on https, a redirect stays on https.
     curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, StartsWithNoCase(x.strUrl, 0, "https:") ? "https" : "http,https");
@@ -336,18 +359,23 @@ int HttpExchange(tagHttpExchange& x)
         curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(x.strPostBody.size()));
         curl_easy_setopt(h, CURLOPT_POSTFIELDS, x.strPostBody.c_str());
     }
+    tagBodySink sink;
+    sink.x = &x;
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &OnBody);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &x);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
 
     CURLcode rc = curl_easy_perform(h);
     if (guard.bRefused) rc = CURLE_UNSUPPORTED_PROTOCOL;
+    if (sink.bTooLarge) rc = CURLE_FILESIZE_EXCEEDED;
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     x.nStatus = status;
     if (rc == CURLE_OK && x.bCookieJar && PrepareCookieFile(cookieFile)) SaveCookies(h, cookieFile);
     curl_easy_cleanup(h);
     curl_slist_free_all(headers);
-    if (rc != CURLE_OK) {
+    if (rc == CURLE_FILESIZE_EXCEEDED) {
+        LogHttpAnswerRefused(x.strName, x.nMaxAnswer, x.strUrl);
+    } else if (rc != CURLE_OK) {
         // Only scheme, host and path: queries carry tokens.
         WriteLog(3, u"http request %s failed: curl error(%d) %s", HttpUrlForLog(x.strUrl), static_cast<int>(rc),
                  std::string(curl_easy_strerror(rc)));
@@ -365,6 +393,7 @@ int CurlHttpRequest(const char* header, const char* url, const char* postBody, s
     x.bPost = post;
     x.bCookieJar = cookieJar;
     x.bJson = json;
+    x.nMaxAnswer = kHttpJsonAnswerMax;
     std::string reply;
     x.onData = [&reply](const char* data, size_t n) {
         reply.append(data, n);

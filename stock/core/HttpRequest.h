@@ -17,10 +17,19 @@
 #include <map>
 #include <string>
 
+// The most bytes an answer of each kind may have; a longer one is refused
+// while it arrives (CURLE_FILESIZE_EXCEEDED), logged with the exchange's
+// name and its bound, and nothing of it is kept.
+// A JSON answer of a web service (reports, account centre, log upload).
+constexpr size_t kHttpJsonAnswerMax = size_t(1) << 20;
+// A page answer or report file of the web pages (the notices' lists the largest).
+constexpr size_t kHttpDownloadMax = size_t(4) << 20;
+
 // 0 when the exchange succeeded (whatever the HTTP status), libcurl's non-zero
 // result code when it failed, and CURLE_FAILED_INIT when no handle could be
 // made. On failure both outputs keep their values. The header line is sent as
 // given (nothing when empty); without the POST flag the body text is ignored.
+// The answer is a JSON one: bounded by kHttpJsonAnswerMax.
 int CurlHttpRequest(const char* header, const char* url, const char* postBody, std::string& body, int& bodyLength,
                     bool post, bool cookieJar, bool json);
 
@@ -58,6 +67,11 @@ struct tagHttpExchange
     // Receives the reply body piece by piece; returning false aborts the
     // exchange (CURLE_WRITE_ERROR). Without it the body is dropped.
     std::function<bool(const char* data, size_t size)> onData;
+    // The answer's bound: an announced or received body past it ends the
+    // exchange with CURLE_FILESIZE_EXCEEDED before onData sees the excess.
+    size_t nMaxAnswer = kHttpJsonAnswerMax;
+    // What the log calls the exchange ("device report", "server list", ...).
+    std::string strName = "http request";
 
     long nStatus = 0; // out: the final HTTP status (after redirects)
 };
@@ -67,8 +81,12 @@ int HttpExchange(tagHttpExchange& x);
 // caller drives itself: peer and host-name checks, the ini's trust list,
 // http and https only, no signals, and the ini's connect time-out with the
 // download time-out (bDownload) or the total one.
-// Redirects are followed at most kMaxHttpRedirects times.
-void ApplyHttpSafetyOptions(void* curlHandle, bool bDownload);
+// Redirects are followed at most kMaxHttpRedirects times. An answer that
+// announces more than maxAnswer bytes is refused before it comes
+// (CURLE_FILESIZE_EXCEEDED); the caller's write function refuses one that
+// sends more without saying so, and the caller logs the refusal
+// (LogHttpAnswerRefused).
+void ApplyHttpSafetyOptions(void* curlHandle, bool bDownload, size_t maxAnswer);
 constexpr long kMaxHttpRedirects = 5;
 
 // The cookie file of the logged-in user ("cookie.txt" in the user's folder),
@@ -82,6 +100,10 @@ std::string GetHttpCookieFile();
 // file's of the same domain, path and name) and replaces it whole, owner-only.
 void LoadHttpCookieFile(void* curlHandle, const std::string& path);
 void SaveHttpCookieFile(void* curlHandle, const std::string& path);
+
+// The log line of an answer refused for its size: the exchange's name, the
+// bound and the address (without query).
+void LogHttpAnswerRefused(const std::string& name, size_t bound, const std::string& url);
 
 // Scheme, host, port and path of an address, without query, fragment and user
 // information: what the log may show of it.

@@ -390,15 +390,17 @@ void CConfig::SaveColumnSetBlobs() const
     }
 }
 
-int CConfig::LoadFavouriteBlocks()
+namespace {
+
+// The stored blocks into the store; 1 when a blob was applied.
+int ApplyFavouritesBlob(IConfigMarketData* md, int prdType)
 {
-    IConfigMarketData* md = MarketData();
     if (md) {
         md->AddFavouriteBlock(kFavouritesBlockName);
         md->AddFavouriteBlock(kHoldingsBlockName);
     }
     std::string blob;
-    if (!ReadUserBlob(DB_CONFIG_FAVOURITES, blob) || m_nPrdType == 3 || m_nPrdType == 5) return 0;
+    if (!ReadUserBlob(DB_CONFIG_FAVOURITES, blob) || prdType == 3 || prdType == 5) return 0;
     bool damaged = false;
     const std::vector<tagFavouriteBlock> blocks = ParseFavouritesBlob(blob.data(), blob.size(), &damaged);
     if (damaged) {
@@ -412,6 +414,16 @@ int CConfig::LoadFavouriteBlocks()
         if (!b.codes.empty() && b.strName != kHoldingsBlockName) md->SetFavouriteBlockCodes(b.strName, b.codes);
     }
     return 1;
+}
+
+} // namespace
+
+int CConfig::LoadFavouriteBlocks()
+{
+    IConfigMarketData* md = MarketData();
+    const int applied = ApplyFavouritesBlob(md, m_nPrdType);
+    if (md) md->FavouriteBlocksLoaded();
+    return applied;
 }
 
 int CConfig::IsDefaultSettingPending()

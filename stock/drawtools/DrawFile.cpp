@@ -5,6 +5,7 @@
 #include "core/UserName.h"
 #include "markup/Markup.h"
 #include "win/AppFolder.h"
+#include "win/Files.h"
 #include "win/PrivateFiles.h"
 #include "win/Utf.h"
 
@@ -271,27 +272,6 @@ bool SaveDrawingFile(const CString& path, const std::vector<tagDrawLine>& list)
     return true;
 }
 
-CString DamagedDrawingFilePath(const CString& path) { return path + u".damaged"; }
-
-namespace {
-
-// The first name of "<path>.damaged", "<path>.damaged.2", ... not taken, so
-// that a file kept aside earlier is never replaced by a later one.
-std::filesystem::path FreeAsidePath(const CString& path)
-{
-    namespace fs = std::filesystem;
-    const std::string first = PathUtf8(DamagedDrawingFilePath(path));
-    std::error_code ec;
-    if (!fs::exists(first, ec)) return first;
-    for (int n = 2; n < 1000; ++n) {
-        const std::string next = first + "." + std::to_string(n);
-        if (!fs::exists(next, ec)) return next;
-    }
-    return first;
-}
-
-} // namespace
-
 EDrawFileLoad LoadDrawingFile(const CString& path, std::vector<tagDrawLine>& list)
 {
     namespace fs = std::filesystem;
@@ -314,7 +294,7 @@ EDrawFileLoad LoadDrawingFile(const CString& path, std::vector<tagDrawLine>& lis
         if (skipped == 0) return EDrawFileLoad::Loaded;
         // The pane shows what could be read, and its next save would write the
         // file without the rest: a copy keeps the whole file as it was.
-        const fs::path aside = FreeAsidePath(path);
+        const fs::path aside = FreeDamagedPath(PathUtf8(path));
         fs::copy_file(file, aside, ec);
         if (ec) {
             WriteLog(1, u"drawing file %s: %d damaged objects left out; the file cannot be copied aside",
@@ -326,14 +306,13 @@ EDrawFileLoad LoadDrawingFile(const CString& path, std::vector<tagDrawLine>& lis
         }
         return EDrawFileLoad::LoadedPartly;
     }
-    const fs::path aside = FreeAsidePath(path);
-    fs::rename(file, aside, ec);
-    if (ec)
+    std::string aside;
+    if (!SetFileAside(file.string(), &aside))
         WriteLog(1, u"drawing file %s cannot be read nor set aside; its pane starts without drawings",
                  path.GetString());
     else
         WriteLog(1, u"drawing file %s cannot be read: kept as %s; its pane starts without drawings", path.GetString(),
-                 CString(Utf8ToUtf16(aside.string())).GetString());
+                 CString(Utf8ToUtf16(aside)).GetString());
     return EDrawFileLoad::SetAside;
 }
 

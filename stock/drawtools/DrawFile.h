@@ -43,6 +43,3 @@ EDrawFileLoad LoadDrawingFile(const CString& path, std::vector<tagDrawLine>& lis
 // folder ("<folder>/<code>.xml", "<code>_<pane>.xml" below the main pane);
 // empty when the user's name is not a safe folder name.
 CString PaneDrawingFilePath(const char16_t* folderName, DWORD codeId, int nPane);
-
-// Where a damaged file is kept (a later one, beside it, gets ".2", ".3", ...).
-CString DamagedDrawingFilePath(const CString& path);

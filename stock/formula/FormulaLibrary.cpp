@@ -28,19 +28,6 @@ namespace {
 
 constexpr int kLogError = 1;
 
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out)
-{
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    out.clear();
-    uint8_t buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
-    const bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
-}
-
 void MakeFolders(const std::string& path)
 {
     for (size_t i = 1; i < path.size(); ++i)
@@ -97,24 +84,13 @@ int ReplaceFileWithBytes(const std::string& path, const std::vector<uint8_t>& by
     return kReplaceWritten;
 }
 
-bool ReadFormulaFile(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes)
+bool ReadFormulaFile(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes, bool* tooLarge)
 {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
     out.clear();
-    uint8_t buf[65536];
-    size_t n;
-    bool ok = true;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-        if (out.size() + n > maxBytes) {
-            ok = false;
-            break;
-        }
-        out.insert(out.end(), buf, buf + n);
-    }
-    ok = ok && !std::ferror(f);
-    std::fclose(f);
-    return ok;
+    std::string bytes;
+    if (!ReadFileBytes(path, bytes, maxBytes, tooLarge)) return false;
+    out.assign(bytes.begin(), bytes.end());
+    return true;
 }
 
 CFormulaList::CFormulaList() = default;
@@ -239,10 +215,13 @@ void ApplyLanguageToFormulas(IFormulaStore& store)
 int IsLibraryOld()
 {
     g_version = 2;
-    std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(GetFormulaLibraryPath().ToUtf8(), bytes) || bytes.size() < 4) return 1;
-    int32_t v;
-    std::memcpy(&v, bytes.data(), 4);
+    // The version is the file's first four bytes: nothing else is read.
+    const int fd = ::open(GetFormulaLibraryPath().ToUtf8().c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 1;
+    int32_t v = 0;
+    const ssize_t n = ::read(fd, &v, sizeof v);
+    ::close(fd);
+    if (n != static_cast<ssize_t>(sizeof v)) return 1;
     return v < 2 ? 1 : 0;
 }
 
@@ -292,11 +271,31 @@ int SerializeFormularLibrary(int load, IFormulaStore& store)
     const std::string userPath = GetFormulaLibraryPath().ToUtf8();
     if (load) {
         SetFormulaCurrentForm(false);
-        const bool found = FileExists(userPath);
-        const std::string path = found ? userPath : GetStartingLibraryPath().ToUtf8();
+        const std::string startingPath = GetStartingLibraryPath().ToUtf8();
+        bool found = FileExists(userPath);
         std::vector<uint8_t> bytes;
-        if (!ReadWholeFile(path, bytes)) {
-            PlatformLogF(kLogError, u"FormularContent: cannot read %s", CString(path).GetString());
+        bool tooLarge = false;
+        bool read = ReadFormulaFile(found ? userPath : startingPath, bytes, kMaxFormulaLibraryBytes, &tooLarge);
+        if (!read && tooLarge && found) {
+            // Past any library a person builds: damaged. It is kept aside, and
+            // the user starts from the starting library as one who has none;
+            // the next save writes a new library.
+            std::string aside;
+            if (SetFileAside(userPath, &aside)) {
+                PlatformLogF(kLogError, u"FormularContent: %s is larger than %d bytes; set aside as damaged: %s",
+                             CString(userPath).GetString(), static_cast<int>(kMaxFormulaLibraryBytes),
+                             CString(aside).GetString());
+                found = false;
+                read = ReadFormulaFile(startingPath, bytes, kMaxFormulaLibraryBytes, &tooLarge);
+            }
+        }
+        const std::string path = found ? userPath : startingPath;
+        if (!read) {
+            if (tooLarge)
+                PlatformLogF(kLogError, u"FormularContent: %s is larger than %d bytes; not read",
+                             CString(path).GetString(), static_cast<int>(kMaxFormulaLibraryBytes));
+            else
+                PlatformLogF(kLogError, u"FormularContent: cannot read %s", CString(path).GetString());
             // An unreadable user library must not be replaced by what this session holds.
             g_loadFailed = found;
             return 0;

@@ -55,6 +55,8 @@ CString GetFormulaLibraryPath(); // <program folder>UserData/<user>/formular.dat
 CString GetStartingLibraryPath(); // <program folder>DATA/Formular
 
 // Loads (load 1) or saves (load 0) the library. Returns 1 when it worked.
+// A user library past kMaxFormulaLibraryBytes is set aside as damaged and
+// the starting library is loaded in its place.
 // A save writes a new file, flushes it and renames it over the old library;
 // after a failed load nothing is saved, so a broken read never replaces the
 // user's library.
@@ -81,8 +83,12 @@ enum
     kReplaceNotRenamed = 3
 };
 int ReplaceFileWithBytes(const std::string& path, const std::vector<uint8_t>& bytes, const std::string& tempPath);
-// Reads a whole file; false when it cannot be read or holds more than maxBytes.
-bool ReadFormulaFile(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes);
+// Reads a whole file; false when it cannot be read or holds more than
+// maxBytes (then *tooLarge is set, and no more than the bound was read).
+bool ReadFormulaFile(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes, bool* tooLarge = nullptr);
+// A library file longer than this is damaged: a library of thousands of
+// formulas takes a few MiB. The user's is set aside, not read.
+constexpr size_t kMaxFormulaLibraryBytes = size_t(32) << 20;
 
 // Serialises a whole library (version, -1, count, records) and reads one back.
 std::vector<uint8_t> WriteFormulaLibraryBytes(const std::vector<CFormularContent*>& records, int version);

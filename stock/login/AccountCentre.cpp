@@ -119,6 +119,7 @@ int Exchange(const std::string& url, const std::string& body, const std::string&
     x.bCookieJar = true;
     x.bJson = json;
     x.strCookieFile = cookieFile;
+    x.strName = "account centre";
     std::string got;
     x.onData = [&got](const char* data, size_t size) {
         got.append(data, size);

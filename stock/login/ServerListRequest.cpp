@@ -40,6 +40,8 @@ bool AskServerList(CHttpFileDownload& downloader, HWND login, const CString& log
         return false;
     }
     WriteLog(1, u"server list: asked for %s", loginName);
+    // Refused while it arrives: a longer answer is no server list.
+    downloader.SetAnswerBound(size_t(kMaxAnswerBytes), "server list");
     return downloader.StartGet(url, GetServerListAnswerFile(), int(kServerListRequestId), login);
 }
 

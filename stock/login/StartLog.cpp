@@ -73,6 +73,7 @@ void SendStartLog()
     x.bJson = true;
     x.bCookieJar = true;
     x.strCookieFile = GetHttpCookieFile();
+    x.strName = "start log";
     // The GUI thread does not wait for the service; the worker owns the job.
     auto job = std::make_unique<tagHttpExchange>(std::move(x));
     if (AfxBeginThread(&StartLogThread, job.get())) job.release();

@@ -107,9 +107,10 @@ UINT VersionQueryThread(LPVOID param)
     x.strUrl = job->strUrl;
     x.bDownload = true;
     x.strCookieFile = job->strCookies;
+    x.nMaxAnswer = kVersionMaxAnswer;
+    x.strName = "version query";
     std::string body;
     x.onData = [&body](const char* data, size_t size) {
-        if (body.size() + size > kVersionMaxAnswer) return false;
         body.append(data, size);
         return true;
     };

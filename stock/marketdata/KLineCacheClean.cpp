@@ -1,4 +1,6 @@
 #include "marketdata/KLineCacheClean.h"
+
+#include "kdata/KDataCache.h"
 #include "win/Clock.h"
 
 #include "win/AppFolder.h"
@@ -41,7 +43,8 @@ void KDataDecode::ListCacheFiles(bool real, std::vector<std::string>& out) const
     if (!d) return;
     while (dirent* e = readdir(d)) {
         const std::string name = e->d_name;
-        if (name.rfind("K_", 0) != 0) continue;
+        // A damaged file set aside earlier is no cache file any more.
+        if (name.rfind("K_", 0) != 0 || IsSetAsideName(name)) continue;
         struct stat st
         {};
         if (stat((dir + name).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
@@ -54,8 +57,22 @@ bool KDataDecode::DecodeFile(bool real, const std::string& fileName)
 {
     const std::string path = EnvFolder(real) + fileName;
     std::string bytes;
-    if (!ReadFileBytes(path, bytes)) {
-        WriteLog(1, u"KDataDecode: read file error. code=%d, file=%s", errno, fileName);
+    bool tooLarge = false;
+    if (!ReadFileBytes(path, bytes, kMaxCacheFileBytes, &tooLarge)) {
+        if (!tooLarge) {
+            WriteLog(1, u"KDataDecode: read file error. code=%d, file=%s", errno, fileName);
+            return false;
+        }
+        // Longer than the library ever writes one: damaged. It is kept aside
+        // for a look, and the library builds the product's cache anew.
+        std::string aside;
+        if (SetFileAside(path, &aside))
+            WriteLog(1, u"KDataDecode: file larger than %d bytes, set aside as damaged: %s", int(kMaxCacheFileBytes),
+                     aside);
+        else
+            WriteLog(1, u"KDataDecode: file larger than %d bytes cannot be set aside: %s", int(kMaxCacheFileBytes),
+                     fileName);
+        m_sections.clear();
         return false;
     }
     const auto* const data = reinterpret_cast<const uint8_t*>(bytes.data());

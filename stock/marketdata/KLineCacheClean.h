@@ -1,6 +1,7 @@
 // Start-up housekeeping of the history library's bar cache: every cache file
 // ("K_*" under "KData/Real" and "KData/Demo") that holds a bar 180 days old
-// or older is deleted, so that the library rebuilds it.
+// or older is deleted, so that the library rebuilds it. A file longer than
+// the library ever writes one is not read: it is set aside as damaged.
 #pragma once
 
 #include "win/CString.h"

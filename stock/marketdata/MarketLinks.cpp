@@ -36,6 +36,14 @@ void CMarketConfigLink::SetFavouriteBlockCodes(const CString& name, const std::v
         CData::GetInstance()->m_ziXuan.SetBlockCodes(name, codes);
 }
 
+void CMarketConfigLink::FavouriteBlocksLoaded()
+{
+    if (g_favourites)
+        g_favourites->FavouriteBlocksLoaded();
+    else
+        CData::GetInstance()->m_ziXuan.MarkUserBlocksLoaded();
+}
+
 void CMarketConfigLink::SetFavouritesTarget(IConfigMarketData* target) { g_favourites = target; }
 
 void InstallMarketDataLinks()

@@ -13,6 +13,7 @@ public:
     int AddFavouriteBlock(const CString& name) override;
     int ClearFavouriteBlock(const CString& name) override;
     void SetFavouriteBlockCodes(const CString& name, const std::vector<int32_t>& codes) override;
+    void FavouriteBlocksLoaded() override;
 
     // The favourites store takes the block operations once it exists.
     static void SetFavouritesTarget(IConfigMarketData* target);

@@ -46,6 +46,7 @@ bool CZiXuan::Save()
     std::vector<tagFavouriteBlock> blocks;
     {
         CMyAutoLock lock(&m_lock);
+        if (!m_bHoldsUserBlocks) return false;
         for (const auto& b : m_blocks) {
             if (b->strName == kHoldingsBlockName) continue;
             // A name longer than the record's 25 units is cut, never written past it.
@@ -63,6 +64,13 @@ void CZiXuan::DeleteAllBlocks()
 {
     CMyAutoLock lock(&m_lock);
     m_blocks.clear();
+    m_bHoldsUserBlocks = 0;
+}
+
+void CZiXuan::MarkUserBlocksLoaded()
+{
+    CMyAutoLock lock(&m_lock);
+    m_bHoldsUserBlocks = 1;
 }
 
 void CZiXuan::PurgeUnknownCodes()

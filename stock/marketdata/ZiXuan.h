@@ -45,8 +45,14 @@ public:
     bool Init() override;
     // Saves and empties once between two Inits.
     void Clear() override;
+    // Writes the blocks; false when there is none to write, or while the
+    // store does not hold the user's blocks.
     bool Save();
+    // Empties the store: until the user's blocks are loaded again, what it
+    // holds is not the user's.
     void DeleteAllBlocks();
+    // The configuration's load put the user's blocks into the store.
+    void MarkUserBlocksLoaded();
     void PurgeUnknownCodes();
 
     int AddBlock(const CString& name);
@@ -79,6 +85,12 @@ private:
     std::vector<std::unique_ptr<tagZiXuanBlock>> m_blocks;
     CMyCriticalSection m_lock;
     uint8_t m_bReleased = 0;
+    // Set by the user's load, cleared when the store is emptied. Between the
+    // two (a new store, a login after a dropped connection or an account
+    // switch) it holds only the fixed blocks of the login and what windows
+    // put there before the load (the board's default products): a save then
+    // would overwrite what the user stored.
+    uint8_t m_bHoldsUserBlocks = 0;
 };
 
 // A product of a favourites block with a copy of its dictionary entry.

@@ -12,8 +12,7 @@
 #include "win/Input.h"
 #include "win/PopupWindow.h"
 
-#include <QImage>
-#include <QPainter>
+#include <QRegion>
 
 #include <algorithm>
 
@@ -29,24 +28,14 @@ BoardTileFactory& TileFactory()
 
 constexpr int kScrollBarWidth = 16;
 
-// Copies parts of the view's picture to the window, each straight from the
-// picture's rows: a block transfer would first copy every part aside.
+// The parts of the view's picture copied onto the window (points of both),
+// each straight from the picture's rows: a block transfer would first copy
+// every part aside.
 void CopyParts(CDC* to, const CBitmap& from, const std::vector<CRect>& parts)
 {
-    const QImage* src = from.GetImage();
-    QPainter* p = src ? to->GetPainter() : nullptr;
-    if (!p) return;
-    p->save();
-    p->setCompositionMode(QPainter::CompositionMode_Source);
-    const QRect bounds = src->rect();
-    for (const CRect& part : parts) {
-        const QRect r = QRect(part.left, part.top, part.Width(), part.Height()).intersected(bounds);
-        if (r.isEmpty()) continue;
-        const QImage view(src->constScanLine(r.top()) + r.left() * 4, r.width(), r.height(), src->bytesPerLine(),
-                          src->format());
-        p->drawImage(r.topLeft(), view);
-    }
-    p->restore();
+    QRegion area;
+    for (const CRect& part : parts) area += QRect(part.left, part.top, part.Width(), part.Height());
+    CopyPictureArea(to, &from, area);
 }
 constexpr COLORREF kTipBack = 0xA0D8E7;
 

@@ -8,15 +8,19 @@
 #include "core/StringConv.h"
 #include "shell/SorvandApp.h"
 #include "win/AppFolder.h"
+#include "win/Sync.h"
+#include "win/Window.h"
 #include "zip/ZipArchive.h"
 
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 namespace {
@@ -107,13 +111,23 @@ std::string LogUploadReadFile(const std::string& path)
     return data;
 }
 
+// The service's answer as it arrives: a short JSON text.
+struct tagUploadAnswer
+{
+    std::string* pText = nullptr;
+    bool bTooLarge = false;
+};
+
 size_t LogUploadWrite(char* data, size_t size, size_t count, void* user)
 {
-    auto* response = static_cast<std::string*>(user);
-    // The answer is a short JSON text; a service that sends more is cut off.
-    if (response->size() + size * count > (1u << 20)) return 0;
-    response->append(data, size * count);
-    return size * count;
+    auto* answer = static_cast<tagUploadAnswer*>(user);
+    const size_t n = size * count;
+    if (n > kHttpJsonAnswerMax - answer->pText->size()) {
+        answer->bTooLarge = true;
+        return CURL_WRITEFUNC_ERROR;
+    }
+    answer->pText->append(data, n);
+    return n;
 }
 
 } // namespace
@@ -189,16 +203,23 @@ int UploadLogArchive(const std::string& url, const std::string& archivePath, con
     CURLcode rc = curl_mime_filedata(file, archivePath.c_str());
     curl_mime_filename(file, "log.zip");
     curl_slist* headers = curl_slist_append(nullptr, "Connection: keep-alive");
+    tagUploadAnswer answer;
+    answer.pText = &response;
     if (rc == CURLE_OK) {
         curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
         curl_easy_setopt(curl, CURLOPT_MIMEPOST, form);
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &LogUploadWrite);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer);
         // The certificate and host name are checked; the request is bounded
         // like every other of the client's (a file upload: the long limit).
-        ApplyHttpSafetyOptions(curl, true);
+        ApplyHttpSafetyOptions(curl, true, kHttpJsonAnswerMax);
         rc = curl_easy_perform(curl);
+        if (answer.bTooLarge) rc = CURLE_FILESIZE_EXCEEDED;
+        if (rc == CURLE_FILESIZE_EXCEEDED) {
+            LogHttpAnswerRefused("log upload", kHttpJsonAnswerMax, url);
+            response.clear();
+        }
     }
     curl_slist_free_all(headers);
     curl_mime_free(form);
@@ -206,7 +227,18 @@ int UploadLogArchive(const std::string& url, const std::string& archivePath, con
     return static_cast<int>(rc);
 }
 
-int RunLogUpload(bool* accepted)
+tagLogUploadJob PrepareLogUpload()
+{
+    tagLogUploadJob job;
+    const CString phone = g_logUploadPhone ? g_logUploadPhone() : CString();
+    job.strPhone = phone.ToUtf8();
+    job.secrets = {job.strPhone, CConfig::GetInstance()->m_strWebToken.ToUtf8()};
+    const CString base = GetClientIniString(u"log", u"Url", u"");
+    job.strUrl = base.Left(260).ToUtf8() + "/public/app/uploadLog";
+    return job;
+}
+
+int RunLogUpload(const tagLogUploadJob& job, bool* accepted)
 {
     if (accepted) *accepted = false;
     const std::string folder = GetAppFolderUtf8();
@@ -214,17 +246,14 @@ int RunLogUpload(bool* accepted)
     std::error_code ec;
     std::filesystem::remove(archive, ec);
     const std::vector<std::string> names = CollectLogFiles(std::time(nullptr));
-    const CString phone = g_logUploadPhone ? g_logUploadPhone() : CString();
-    std::vector<std::string> secrets{phone.ToUtf8(), CConfig::GetInstance()->m_strWebToken.ToUtf8()};
-    if (!BuildLogArchive(archive, names, secrets)) {
+    if (!BuildLogArchive(archive, names, job.secrets)) {
         WriteLog(2, u"******************************  no log archive (%d files), nothing uploaded",
                  static_cast<int>(names.size()));
         return -2;
     }
-    const CString base = GetClientIniString(u"log", u"Url", u"");
-    const std::string url = base.Left(260).ToUtf8() + "/public/app/uploadLog";
+    const std::string& url = job.strUrl;
     std::string response;
-    const int ret = UploadLogArchive(url, archive, phone.ToUtf8(), response);
+    const int ret = UploadLogArchive(url, archive, job.strPhone, response);
     // The phone number and the answer's details stay out of the log.
     WriteLog(2, u"******************************  ret = %d, url = %s, des = %s", ret, CString(HttpUrlForLog(url)),
              CString(archive));
@@ -234,6 +263,47 @@ int RunLogUpload(bool* accepted)
     }
     WriteLog(2, u"******************************  strRet = %s", CString(response.substr(0, 200)));
     return ret;
+}
+
+namespace {
+
+// Stays: whether an upload of the process is running (they share "log/log.zip").
+std::atomic<bool> g_bUploading{false};
+
+struct tagLogUploadWork
+{
+    tagLogUploadJob job;
+    HWND hReport = nullptr;
+};
+
+UINT LogUploadThread(LPVOID param)
+{
+    std::unique_ptr<tagLogUploadWork> work(static_cast<tagLogUploadWork*>(param));
+    bool accepted = false;
+    const int result = RunLogUpload(work->job, &accepted);
+    g_bUploading = false;
+    // A window that has gone meanwhile drops it.
+    ::PostMessage(work->hReport, WM_LOG_UPLOAD_DONE, static_cast<WPARAM>(static_cast<UINT>(result)), accepted ? 1 : 0);
+    return 0;
+}
+
+} // namespace
+
+bool StartLogUpload(HWND reportWnd)
+{
+    if (g_bUploading.exchange(true)) {
+        WriteLog(2, u"******************************  an upload is still running");
+        return false;
+    }
+    auto work = std::make_unique<tagLogUploadWork>();
+    work->job = PrepareLogUpload();
+    work->hReport = reportWnd;
+    if (!AfxBeginThread(&LogUploadThread, work.get())) {
+        g_bUploading = false;
+        return false;
+    }
+    work.release(); // the worker owns it now
+    return true;
 }
 
 CString LogUploadOutcomeText(int result, bool accepted)

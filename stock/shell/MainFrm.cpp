@@ -10,6 +10,7 @@
 #include "core/UserUsageHabit.h"
 #include "marketdata/State.h"
 #include "shell/FullScreen.h"
+#include "shell/LogUpload.h"
 #include "shell/LoginDialogLink.h"
 #include "shell/MainView.h"
 #include "shell/MessageBoxes.h"
@@ -109,6 +110,7 @@ ON_MESSAGE(WM_SPEED_TEST_DONE, OnServerTestResult)
 ON_MESSAGE(WM_ACTIVE_SHOW, OnActiveShow)
 ON_MESSAGE(WM_NET_BREAK, OnNetBreakProcess)
 ON_MESSAGE(WM_MINI_MODE_SWITCH, OnMiniModeSwitch)
+ON_MESSAGE(WM_LOG_UPLOAD_DONE, OnLogUploadDone)
 ON_MESSAGE(WM_QUERYOPEN, OnQueryOpen)
 ON_MESSAGE(WM_CLOSE, OnClose)
 ON_MESSAGE(WM_TRAY_NOTIFY, OnTrayNotify)

@@ -75,6 +75,8 @@ public:
     LRESULT OnActiveShow(WPARAM wParam, LPARAM);
     LRESULT OnNetBreakProcess(WPARAM textId, LPARAM);
     LRESULT OnMiniModeSwitch(WPARAM wParam, LPARAM);
+    // The log upload's worker is done: the person is told the outcome.
+    LRESULT OnLogUploadDone(WPARAM result, LPARAM accepted);
     LRESULT OnQueryOpen(WPARAM, LPARAM);
     // The system-command gate of the message pre-translation: true when
     // the command (maximise, minimise, restore) is swallowed.

@@ -231,12 +231,10 @@ bool CMainFrame::OnFrameCommand(UINT nId)
     case 33775:
         if (view) view->OnScreenshot();
         return true;
-    case ID_LOG_UPLOAD: {
-        bool accepted = false;
-        const int result = RunLogUpload(&accepted);
-        ShowMessageBoxOwned(LogUploadOutcomeText(result, accepted), MB_OK, this);
+    case ID_LOG_UPLOAD:
+        // The outcome comes back as WM_LOG_UPLOAD_DONE.
+        StartLogUpload(GetSafeHwnd());
         return true;
-    }
     case ID_REGION_SCREENSHOT:
         // A display that gives no picture of its screen (a headless or
         // locked-down one) is named to the person instead of doing nothing.
@@ -281,4 +279,10 @@ void CMainFrame::ApplyChartModeLayout()
         break;
     default: break;
     }
+}
+
+LRESULT CMainFrame::OnLogUploadDone(WPARAM result, LPARAM accepted)
+{
+    ShowMessageBoxOwned(LogUploadOutcomeText(static_cast<int>(static_cast<UINT>(result)), accepted != 0), MB_OK, this);
+    return 0;
 }

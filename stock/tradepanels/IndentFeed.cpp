@@ -115,11 +115,11 @@ void IndentClearTodayLists()
     if (CDlgIndent* panel = GetPositionsPanel()) panel->ClearTodayLists();
 }
 
-const tagIndentEventLine& IndentAddTradeEvent(int event, DWORD id, const CString& symbol, int code)
+const tagIndentEventLine& IndentAddTradeEvent(int event, DWORD id, const CString& symbol, int code, int64_t time)
 {
-    // The trade server's clock when it is known, else the local one.
-    const int64_t now = g_tradeClockMs > 0 ? g_tradeClockMs / 1000 : ClockNow();
-    const tagIndentEventLine& line = CIndentEventList::GetInstance()->AddEvent(now, event, id, symbol, code);
+    // Now is the trade server's clock when it is known, else the local one.
+    if (time <= 0) time = g_tradeClockMs > 0 ? g_tradeClockMs / 1000 : ClockNow();
+    const tagIndentEventLine& line = CIndentEventList::GetInstance()->AddEvent(time, event, id, symbol, code);
     if (CDlgIndent* panel = GetPositionsPanel()) panel->AddRealInfoRow(&line);
     return line;
 }

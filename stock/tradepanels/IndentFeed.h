@@ -35,5 +35,6 @@ void IndentUpdatePositionSummary(const std::string& symbol);
 void IndentClearTodayLists();
 // Trade events: stored in the session's event list, shown by the panel.
 struct tagIndentEventLine;
-// The line added to the real-time list (the newest one).
-const tagIndentEventLine& IndentAddTradeEvent(int event, DWORD id, const CString& symbol, int code);
+// The line added to the real-time list (the newest one); time: when it
+// happened (UTC seconds), 0 for now.
+const tagIndentEventLine& IndentAddTradeEvent(int event, DWORD id, const CString& symbol, int code, int64_t time = 0);

@@ -5,8 +5,37 @@
 #include "tradesession/TradeSideHooks.h"
 #include "win/AppFolder.h"
 #include "win/Profile.h"
+#include "win/Sync.h"
+
+#include <memory>
 
 namespace {
+
+// One report, owned by its worker.
+struct tagDeviceReportJob
+{
+    std::string strUrl;
+    std::string strBody;
+    std::string strCookieFile;
+};
+
+UINT DeviceReportThread(LPVOID param)
+{
+    std::unique_ptr<tagDeviceReportJob> job(static_cast<tagDeviceReportJob*>(param));
+    // A JSON post that writes the cookie file; the answer is not read
+    // further, only bounded.
+    tagHttpExchange x;
+    x.strUrl = job->strUrl;
+    x.strPostBody = job->strBody;
+    x.bPost = true;
+    x.bCookieJar = true;
+    x.bJson = true;
+    x.strCookieFile = job->strCookieFile;
+    x.strName = "device report";
+    const int rc = HttpExchange(x);
+    WriteLog(1, u"Login last log (%d)", rc);
+    return 0;
+}
 
 std::string JsonText(const std::string& s)
 {
@@ -46,9 +75,18 @@ void CDeviceReport::Send(ITradeSideHooks& hooks, const tagTradeUserInfo& user)
             WriteLog(1, u"Login last log (%d)", rc);
             return;
         }
-        std::string answer;
-        int answerLength = 0;
-        rc = CurlHttpRequest("", url.c_str(), body.c_str(), answer, answerLength, true, true, true);
+        // The login window's thread does not wait for the service: a worker
+        // sends it and logs the result.
+        auto job = std::make_unique<tagDeviceReportJob>();
+        job->strUrl = url;
+        job->strBody = body;
+        job->strCookieFile = GetHttpCookieFile(); // chosen here, where the user is known
+        if (AfxBeginThread(&DeviceReportThread, job.get())) {
+            job.release();
+            return;
+        }
+        WriteLog(1, u"device report: no worker could be started");
+        return;
     }
     WriteLog(1, u"Login last log (%d)", rc);
 }

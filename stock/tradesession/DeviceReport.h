@@ -13,7 +13,8 @@ class CDeviceReport
 public:
     // The report's JSON text for the logged-in user and the program version.
     static std::string BuildBody(const tagTradeUserInfo& user, const std::string& version);
-    // Posts it through the hooks, or itself when they leave it (nothing is
-    // sent without a configured web-service host).
+    // Posts it through the hooks, or itself on a worker thread when they
+    // leave it (nothing is sent without a configured web-service host); the
+    // calling thread never waits for the service.
     static void Send(ITradeSideHooks& hooks, const tagTradeUserInfo& user);
 };

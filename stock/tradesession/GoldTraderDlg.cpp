@@ -295,7 +295,10 @@ void CGoldTraderDlg::StartLiveListDownload()
     CString lower = url;
     lower.MakeLower();
     if (lower.Find(u"http://") != 0 && lower.Find(u"https://") != 0) return;
-    if (!m_pLiveDownload) m_pLiveDownload = std::make_unique<CHttpFileDownload>();
+    if (!m_pLiveDownload) {
+        m_pLiveDownload = std::make_unique<CHttpFileDownload>();
+        m_pLiveDownload->SetAnswerBound(CLiveSchedule::kMaxLiveListBytes, "live list");
+    }
     const CString file = GetAppFolder() + u"livelist";
     if (url.Find(u"http://") == 0)
         m_pLiveDownload->StartGet(url, file, CLiveSchedule::kRequestId, m_hWnd);

@@ -5,16 +5,14 @@
 #include "core/StringConv.h"
 #include "marketdata/Data.h"
 #include "win/AppFolder.h"
+#include "win/Files.h"
 
 #include <json/reader.h>
 #include <json/value.h>
 
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 #include <memory>
-#include <sstream>
 
 namespace {
 
@@ -89,9 +87,8 @@ bool CLiveSchedule::ParseLiveList(const std::string& text)
 bool CLiveSchedule::LoadLiveList()
 {
     const std::string folder = m_strFolder.empty() ? GetAppFolderUtf8() : m_strFolder;
-    std::ifstream in(folder + "livelist", std::ios::binary);
-    if (!in) return false;
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes;
+    if (!ReadFileBytes(folder + "livelist", bytes, kMaxLiveListBytes)) return false;
     std::string text;
     if (!Utf8ToAnsi(bytes.data(), bytes.size(), text)) text = bytes;
     return ParseLiveList(text);

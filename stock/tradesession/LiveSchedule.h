@@ -41,6 +41,8 @@ class CLiveSchedule
 public:
     // The download request number of the schedule file.
     static constexpr int kRequestId = 201;
+    // A day's programmes take a few KiB: a longer answer or file is no schedule.
+    static constexpr size_t kMaxLiveListBytes = size_t(256) << 10;
 
     // Tests: the quote-server clock (seconds; default GetQuoteServerTime) and
     // the folder of the file (default the program folder).

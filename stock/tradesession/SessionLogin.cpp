@@ -15,6 +15,7 @@
 #include "tradesession/TradeData.h"
 #include "tradesession/TradeEnvironment.h"
 #include "tradesession/TradeTexts.h"
+#include "platform/KDataInterface.h"
 #include "platform/ZqConSession.h"
 
 void CSessionStateMachine::ResetAccountLists()
@@ -39,6 +40,11 @@ void CSessionStateMachine::OnLoginInfo(const RAVN5_USERLOGININFO& info, BYTE ret
     m_strToken = CString(info.token.substr(0, RAVN5_USERLOGININFO::kTokenMax));
     store->SetAccountSessionID(m_strToken);
     SetBehaviorStatsSessionId(m_strToken.ToUtf8());
+    // The quote and history sessions open as the account's with it.
+    SetKDataLoginToken(m_strToken.ToUtf8().c_str());
+    // The next login to the account brings the device token this one got.
+    if (!info.device.empty())
+        SetUserSettingString(kDeviceTokenSection, m_pHooks->GetLoginAccount().GetString(), CString(info.device));
     m_loginUser = info.User;
     // The account this session logged in with, for the reports that ask by
     // it (the swap table); a reset empties it again.

@@ -6,6 +6,7 @@
 
 #include "core/Config.h"
 #include "core/Log.h"
+#include "core/UserUsageHabit.h"
 #include "tradesession/ControllerTimers.h"
 #include "tradesession/HostRotation.h"
 #include "tradesession/TradeData.h"
@@ -15,6 +16,7 @@
 #include "win/AppFolder.h"
 #include "win/Sync.h"
 #include "win/Window.h"
+#include "platform/KDataInterface.h"
 #include "platform/ZqConSession.h"
 
 #include <cstdlib>
@@ -170,6 +172,7 @@ void CSessionStateMachine::ResetTradeState()
     // The account's trade preferences, as the windows will read them.
     TradeDialogs().ReloadTradeSetting();
     m_strToken.Empty();
+    SetKDataLoginToken(nullptr);
     m_bListFailed = 0;
     EndAccountSwitch();
     ResetAccountLists();
@@ -274,6 +277,9 @@ void CSessionStateMachine::SendTradeLogin()
     login.Mac = GetMacAddress();
     login.CompanyId = company;
     login.Time = ClockNow();
+    // The device token of this client's last login to the account: with it
+    // the dealer checks the password at once, even while others guess it.
+    login.Device = GetUserSettingString(kDeviceTokenSection, account.GetString(), u"").ToUtf8();
     m_pSession->Login2(login);
     m_timers.Start(TIMER_LOGIN0, 15000);
     Progress(PROGRESS_LOGGING_IN);

@@ -13,6 +13,10 @@
 #include <functional>
 #include <vector>
 
+// The user's setting.ini section that keeps, by account, the device token
+// of the client's last login to it.
+inline constexpr const char16_t* kDeviceTokenSection = u"DeviceTokens";
+
 class CWnd;
 class CControllerTimers;
 class CHostRotation;

@@ -108,7 +108,8 @@ void CTradeDispatcher::OnSettlement(CCmdBase& cmd)
     auto& c = static_cast<CValueAckCmd&>(cmd);
     WriteLog(3, u"CMD_SERVER_NOTIFY_SETTLEMENT id(0x%x),weekend=%d,time=%lld.", cmd.GetCmdId(), c.GetValue1(),
              c.GetTime());
-    Hooks().ClearTradePanes();
+    // A new trading day: only the day's lists start afresh; positions,
+    // pending orders and the session's events go on.
     TradePanes().ClearTodayLists();
 }
 

@@ -112,11 +112,11 @@ int CTradeEventStore::CompareStopPrice(double oldPrice, double newPrice, int dig
     return std::fabs(newPrice - oldPrice) < t ? 0 : 1;
 }
 
-void CTradeEventStore::AddDealEvent(const RAVN5_DATA_DEAL* deal)
+bool CTradeEventStore::AddDealEvent(const RAVN5_DATA_DEAL* deal)
 {
-    if (!deal) return;
+    if (!deal) return false;
     CTradeData* data = CTradeData::GetInstance();
-    if (deal->time <= data->m_nFirstServerTime) return;
+    if (deal->time <= data->m_nFirstServerTime) return false;
     const RAVN5_DATA_DEAL& d = *deal;
     const std::string sym = d.Symbol.ToUtf8();
     const int digits = data->GetDigits(sym);
@@ -168,9 +168,10 @@ void CTradeEventStore::AddDealEvent(const RAVN5_DATA_DEAL* deal)
         c += line.strKind + EventNo(u" (#%lld", d.id) + u" " + EventBuySell(d.dr != 1) + u" " + EventLots(d.volume) +
              u" @" + EventPrice(d.price, digits) + u")";
         break;
-    default: return;
+    default: return false;
     }
     Append(std::move(line));
+    return true;
 }
 
 void CTradeEventStore::AddNewPendingOrderEvent(const RAVN5_DATA_ORDER* order)

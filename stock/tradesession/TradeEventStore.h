@@ -36,7 +36,10 @@ class CTradeEventStore
 public:
     static CTradeEventStore* GetInstance();
 
-    void AddDealEvent(const RAVN5_DATA_DEAL* deal);
+    // True when the deal made a line: one of the listed reasons, later than
+    // the session's first server time (an earlier deal is today's business
+    // the login brought, not news).
+    bool AddDealEvent(const RAVN5_DATA_DEAL* deal);
     void AddNewPendingOrderEvent(const RAVN5_DATA_ORDER* order);
     void AddModifyPendingOrderEvent(const RAVN5_DATA_ORDER* newOrder, const RAVN5_DATA_ORDER* oldOrder);
     void AddCancelOrderEvent(const RAVN5_DATA_ORDER* order, int status, bool bySystem);

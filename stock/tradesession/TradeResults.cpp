@@ -113,7 +113,7 @@ void CTradeResults::OnOrderAdd(const RAVN5_DATA_ORDER& o)
         return;
     }
     if (!IsPendingType(o.Type)) return;
-    TradePanes().AddTradeEvent(TE_NEW_PENDING, o.id, o.Symbol, 0, o.seq != 0);
+    TradePanes().AddTradeEvent(TE_NEW_PENDING, o.id, o.Symbol, 0, o.seq != 0, 0);
     CTradeEventStore::GetInstance()->AddNewPendingOrderEvent(&o);
     if (kind == REQ_PENDING_ORDER) {
         if (ITradeRequestSink* asker = AskerOf(req)) asker->OnOrderResult(o, IsLiveStatus(o.Status) ? 0 : -1);
@@ -141,13 +141,13 @@ void CTradeResults::OnOrderUpdate(const RAVN5_DATA_ORDER& o)
         // Filled (2) or cancelled by the server.
         TradePanes().PaneRemoveOrder(o.id);
         if (o.Status != kOrderFilled) {
-            TradePanes().AddTradeEvent(TE_CANCEL_ORDER_SYSTEM, o.id, o.Symbol, o.Status, false);
+            TradePanes().AddTradeEvent(TE_CANCEL_ORDER_SYSTEM, o.id, o.Symbol, o.Status, false, 0);
             CTradeEventStore::GetInstance()->AddCancelOrderEvent(&o, o.Status, true);
         }
         TradeChartLines().ChartsTradeEvent(CodeIdOfSymbol(o.Symbol), o.id, kChartOrders, 0);
         return;
     }
-    TradePanes().AddTradeEvent(TE_MODIFY_PENDING, o.id, o.Symbol, 0, o.seq != 0);
+    TradePanes().AddTradeEvent(TE_MODIFY_PENDING, o.id, o.Symbol, 0, o.seq != 0, 0);
     TradeChartLines().ChartsTradeEvent(CodeIdOfSymbol(o.Symbol), o.id, kChartOrders, 2);
     TradePanes().PaneUpdateOrder(o);
     const tagOrderRequest* req = store->FindRequest(o.seq);
@@ -161,7 +161,8 @@ void CTradeResults::OnOrderCancelled(DWORD id, const RAVN5_DATA_ORDER* o, bool b
 {
     TradePanes().PaneRemoveOrder(id);
     if (!o) return;
-    TradePanes().AddTradeEvent(bySystem ? TE_CANCEL_ORDER_SYSTEM : TE_CANCEL_ORDER, id, o->Symbol, o->Status, !bySystem);
+    TradePanes().AddTradeEvent(bySystem ? TE_CANCEL_ORDER_SYSTEM : TE_CANCEL_ORDER, id, o->Symbol, o->Status, !bySystem,
+                               0);
     CTradeEventStore::GetInstance()->AddCancelOrderEvent(o, o->Status, bySystem);
     TradeChartLines().ChartsTradeEvent(CodeIdOfSymbol(o->Symbol), id, kChartOrders, 0);
 }
@@ -199,7 +200,8 @@ void CTradeResults::OnSimpleResponse(WORD reqCmd, DWORD id, DWORD ret, const std
             const int kind = static_cast<int>(req->nKind);
             ITradeRequestSink* asker = AskerOf(req);
             store->RemoveRequest(seq);
-            TradePanes().AddTradeEvent(TE_FAILURE, static_cast<DWORD>(kind), CString(), static_cast<int>(ret), true);
+            TradePanes().AddTradeEvent(TE_FAILURE, static_cast<DWORD>(kind), CString(), static_cast<int>(ret), true,
+                                       0);
             CTradeEventStore::GetInstance()->AddFailureEvent(static_cast<int>(ret), kind);
             // The refusal goes to whoever sent the request, in front or not.
             if (asker)
@@ -227,7 +229,8 @@ void CTradeResults::OnSimpleResponse(WORD reqCmd, DWORD id, DWORD ret, const std
         if (const tagOrderRequest* req = store->FindRequest(seq)) {
             const int kind = static_cast<int>(req->nKind);
             if (ret != 0) {
-                TradePanes().AddTradeEvent(TE_FAILURE, static_cast<DWORD>(kind), CString(), static_cast<int>(ret), true);
+                TradePanes().AddTradeEvent(TE_FAILURE, static_cast<DWORD>(kind), CString(), static_cast<int>(ret), true,
+                                       0);
                 CTradeEventStore::GetInstance()->AddFailureEvent(static_cast<int>(ret), kind);
             }
             // A success is followed by the position itself, which the dialog
@@ -257,7 +260,7 @@ void CTradeResults::OnOrderSystem(DWORD id, int ret, const std::string& comment)
         // One line in the real-time list, worded in the language in use like
         // every other refusal.
         if (ret != 0) {
-            TradePanes().AddTradeEvent(TE_FAILURE, REQ_MARKET_CLOSE, CString(), ret, true);
+            TradePanes().AddTradeEvent(TE_FAILURE, REQ_MARKET_CLOSE, CString(), ret, true, 0);
             CTradeEventStore::GetInstance()->AddFailureEvent(ret, REQ_MARKET_CLOSE);
         }
         waiter->pSink->OnFailure(REQ_MARKET_CLOSE, static_cast<DWORD>(ret), comment);
@@ -279,9 +282,15 @@ void CTradeResults::OnOrderSystem(DWORD id, int ret, const std::string& comment)
 void CTradeResults::OnDealAdded(const RAVN5_DATA_DEAL& d, DWORD seq)
 {
     CTradeData* store = CTradeData::GetInstance();
-    TradePanes().AddTradeEvent(TE_DEAL, d.id, d.Symbol, d.Reason, seq != 0);
-    CTradeEventStore::GetInstance()->AddDealEvent(&d);
-    switch (d.Reason) {
+    // Until today's list has been shown, a deal that arrives by itself (the
+    // dealer's stop-loss while the program logs in) is only kept in the
+    // store: the list's first fill shows each kept deal, once.
+    const bool shown = m_bDealsShown != 0;
+    // Both event lists follow one rule: a deal from before the session's
+    // first server time is today's business, not news.
+    if (shown && CTradeEventStore::GetInstance()->AddDealEvent(&d))
+        TradePanes().AddTradeEvent(TE_DEAL, d.id, d.Symbol, d.Reason, seq != 0, d.time);
+    switch (shown ? d.Reason : 0) {
     case kDealMarketOpen:
     case 2:
     case 4: TradePanes().PaneAddDeal(d); break;
@@ -307,7 +316,7 @@ void CTradeResults::OnDealAdded(const RAVN5_DATA_DEAL& d, DWORD seq)
             if (auto a = store->FindAwaitedPosition(d.posid)) asker = a->pSink;
         if (asker) asker->OnCloseDeal(d);
     }
-    if (d.Reason == kDealMarketClose) TradePanes().WriteCloseJournal(d);
+    if (shown && d.Reason == kDealMarketClose) TradePanes().WriteCloseJournal(d);
 }
 
 // ---------------------------------------------------------------------------
@@ -421,9 +430,12 @@ void CTradeResults::RebuildSymbolTotals(const std::string& symbol)
     }
 }
 
-void CTradeResults::AfterPositionChange()
+void CTradeResults::AfterPositionChange(const std::string& symbol)
 {
     RecalcTotals();
+    // The product's summary rows follow its positions, also when its quotes
+    // stop (a product no longer held may not tick again).
+    TradePanes().UpdatePositionSummary(symbol);
     TradePanes().RefreshAccountLine();
     TradeChartLines().RefreshTradeLinesAll();
 }
@@ -442,7 +454,7 @@ void CTradeResults::OnPositionAdd(const _st_Data2_Pos& p)
     // The position of a market or one-click order: its asker waits for it
     // by the order id.
     if (const tagAwaitedAnswer* a = WaiterForOrder(p.OrderID)) a->pSink->OnPositionResult(*row, 0);
-    AfterPositionChange();
+    AfterPositionChange(row->strSymbol);
 }
 
 void CTradeResults::OnPositionUpdate(const _st_Data2_Pos& p, DWORD seq)
@@ -455,7 +467,7 @@ void CTradeResults::OnPositionUpdate(const _st_Data2_Pos& p, DWORD seq)
             const int digits = SymbolDigits(*stored);
             if (!IsPriceEqual(digits, stored->sl, p.sl) || !IsPriceEqual(digits, stored->tp, p.tp))
             {
-                TradePanes().AddTradeEvent(TE_STOPS_CHANGED, p.posid, p.Symbol, 0, seq != 0);
+                TradePanes().AddTradeEvent(TE_STOPS_CHANGED, p.posid, p.Symbol, 0, seq != 0, 0);
                 CTradeEventStore::GetInstance()->AddStopsChangedEvent(stored.get(), &p, seq != 0);
             }
         }
@@ -472,7 +484,7 @@ void CTradeResults::OnPositionUpdate(const _st_Data2_Pos& p, DWORD seq)
             const bool cleared = IsPriceEqual(digits, p.sl, 0) && IsPriceEqual(digits, p.tp, 0);
             if (cleared && (!IsPriceEqual(digits, stored->sl, 0) || !IsPriceEqual(digits, stored->tp, 0)))
             {
-                TradePanes().AddTradeEvent(TE_STOPS_CANCELLED, p.posid, p.Symbol, 0, false);
+                TradePanes().AddTradeEvent(TE_STOPS_CANCELLED, p.posid, p.Symbol, 0, false, 0);
                 CTradeEventStore::GetInstance()->AddStopsCancelledEvent(stored.get(), &p);
             }
         }
@@ -501,7 +513,7 @@ void CTradeResults::OnPositionClosed(const _st_Data2_Pos& p)
     TradePanes().PaneRemoveRow(row->strID);
     CloseDialogs().OnPositionRemoved(row->strID);
     if (auto a = WaiterForPosition(p.posid)) a->pSink->OnPositionResult(*row, 0);
-    AfterPositionChange();
+    AfterPositionChange(row->strSymbol);
 }
 
 void CTradeResults::OnPositionChanged(const _st_Data2_Pos& p)
@@ -517,7 +529,7 @@ void CTradeResults::OnPositionChanged(const _st_Data2_Pos& p)
     TradePanes().PaneUpdateRow(*stored);
     TradeChartLines().ChartsTradeEvent(CodeIdOfSymbol(CString(row->strSymbol)), p.posid, kChartPositions, 2);
     if (auto a = WaiterForPosition(p.posid)) a->pSink->OnPositionResult(*stored, 0);
-    AfterPositionChange();
+    AfterPositionChange(row->strSymbol);
 }
 
 // ---------------------------------------------------------------------------

@@ -71,7 +71,7 @@ public:
 
 private:
     void RebuildSymbolTotals(const std::string& symbol);
-    void AfterPositionChange();
+    void AfterPositionChange(const std::string& symbol);
     DWORD CodeIdOfSymbol(const CString& symbol) const;
 
     CSessionStateMachine& m_session;

@@ -71,7 +71,7 @@ public:
     void RefreshPositionsPanel() override { Unwired(u"RefreshPositionsPanel"); }
     void OnDictionaryArrived() override { Unwired(u"OnDictionaryArrived"); }
     void OnDisplayTimeZoneChanged() override { Unwired(u"OnDisplayTimeZoneChanged"); }
-    void AddTradeEvent(ETradeEvent, DWORD, const CString&, int, bool) override { Unwired(u"AddTradeEvent"); }
+    void AddTradeEvent(ETradeEvent, DWORD, const CString&, int, bool, int64_t) override { Unwired(u"AddTradeEvent"); }
 
     void ShowSwapTable() override { Unwired(u"ShowSwapTable"); }
     bool IsSwapTableVisible() const override { return false; }

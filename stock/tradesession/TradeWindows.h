@@ -192,8 +192,10 @@ public:
     virtual void RefreshPositionsPanel() = 0;
     // A line of the trade event list, worded by the event store: a refused
     // request (code, request kind in `id`), a new, modified or cancelled
-    // pending order, changed or removed stops.
-    virtual void AddTradeEvent(ETradeEvent kind, DWORD id, const CString& symbol, int code, bool manual) = 0;
+    // pending order, changed or removed stops, a deal (code: its reason).
+    // time: when it happened (server seconds, a deal's own time); 0 for now.
+    virtual void AddTradeEvent(ETradeEvent kind, DWORD id, const CString& symbol, int code, bool manual,
+                               int64_t time) = 0;
     // The dictionary came: the panel's product names are written again and
     // the mini window hears of it.
     virtual void OnDictionaryArrived() = 0;

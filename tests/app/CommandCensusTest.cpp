@@ -32,6 +32,10 @@ const std::map<UINT, const char*> kUnseen = {
     {33722, "shows the positions pane, which the login has already docked at the bottom"},
 };
 
+// Commands whose outcome a worker reports later (the log upload packs and
+// posts off the window's thread): the census waits for what they show.
+const std::set<UINT> kAnswerLater = {40026};
+
 // A command that acts only from another state starts from it: the K-line
 // entry from the time-sharing chart, a language from another one, a colour
 // scheme from the other one.
@@ -96,6 +100,9 @@ TEST(CommandCensus, EveryMenuAndToolbarCommandDoesWhatAPersonCanSee)
                 Settle();
             }
             effect = Observe(program, frame, [&] { frame->SendMessage(WM_COMMAND, id, 0); });
+            if (kAnswerLater.count(id) && (effect == "NOTHING" || effect == "LOG LINE ONLY") &&
+                WaitUntil([&] { return !program.seen().boxes.empty(); }, 60000))
+                effect = "message box: " + program.seen().boxes.front().ToUtf8();
         }
         if ((effect == "LOG LINE ONLY" || effect == "NOTHING") && kUnseen.count(id))
             effect = std::string("nothing on the screen: ") + kUnseen.at(id);

@@ -521,7 +521,7 @@ TEST_F(FrameChrome, TradeEventsReachTheStatusBarStrip)
     CZQStatusBar::ClearTradeEvent();
     CAppTradePanes panes; // the program's own providers
     CAppTradeDialogs dialogs;
-    panes.AddTradeEvent(TE_NEW_PENDING, 77, u"XAUUSD", 0, true);
+    panes.AddTradeEvent(TE_NEW_PENDING, 77, u"XAUUSD", 0, true, 0);
     const auto lines = CIndentEventList::GetInstance()->CopyEventList();
     ASSERT_FALSE(lines.empty());
     CString kind, text;
@@ -530,7 +530,7 @@ TEST_F(FrameChrome, TradeEventsReachTheStatusBarStrip)
     EXPECT_EQ(bar->GetEventText(), text);
     // A language switch words the shown event again (a refusal's text is
     // worded by language); a session reset empties the strip with the list.
-    panes.AddTradeEvent(TE_FAILURE, 0, u"", 3, true);
+    panes.AddTradeEvent(TE_FAILURE, 0, u"", 3, true, 0);
     WordRealInfoItem(CIndentEventList::GetInstance()->CopyEventList().back(), kind, text);
     EXPECT_EQ(bar->GetEventText(), text);
     const auto refusal = CIndentEventList::GetInstance()->CopyEventList();

@@ -33,6 +33,8 @@ struct FakeMarketData : IConfigMarketData
     {
         blocks[name.ToUtf8()] = codes;
     }
+    int loads = 0; // the loads that told the store they were over
+    void FavouriteBlocksLoaded() override { ++loads; }
 };
 
 struct FakeColumnSets : IConfigColumnSets
@@ -331,7 +333,9 @@ TEST_F(SettingsBlobsTest, FavouritesBlobRoundTripWithoutHoldings)
     }
     PutUserBlob(DB_CONFIG_FAVOURITES, withHoldings);
     m_md.blocks["自选板块"] = {1, 2, 3};
+    m_md.loads = 0;
     ASSERT_EQ(Cfg()->LoadFavouriteBlocks(), 1);
+    EXPECT_EQ(m_md.loads, 1) << "the store is told that it holds the user's blocks";
     EXPECT_TRUE(m_md.blocks["持有品种"].empty());
     EXPECT_TRUE(m_md.blocks["自选板块"].empty());
     EXPECT_EQ(m_md.blocks["Metals"], (std::vector<int32_t>{201, 202}));
@@ -341,6 +345,9 @@ TEST_F(SettingsBlobsTest, FavouritesBlobRoundTripWithoutHoldings)
     Cfg()->m_nPrdType = 5;
     EXPECT_EQ(Cfg()->LoadFavouriteBlocks(), 0);
     EXPECT_EQ(m_md.blocks.count("Metals"), 0u);
+    // Also a load that applied nothing is over: the fixed blocks are all the
+    // user has.
+    EXPECT_EQ(m_md.loads, 2);
 }
 
 TEST_F(SettingsBlobsTest, ColumnSetsRoundTripByClassificationKey)

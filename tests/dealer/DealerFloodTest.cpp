@@ -8,6 +8,7 @@
 // login, quote page and message login succeed during each, and the owner
 // gets in within the throttle's cap. Those print their figures ("figure:
 // ...") so that a run against another dealer binary (RAVN5_DEALER) compares.
+#include "DealerAttack.h"
 #include "support/DealerLogin.h"
 #include "support/DealerProcess.h"
 #include "support/TestSupport.h"
@@ -27,6 +28,7 @@
 #include <memory>
 #include <thread>
 
+using namespace dealerattack;
 using namespace testsupport;
 using namespace tradeproto;
 using wire::Frame;
@@ -34,20 +36,6 @@ using wire::Frame;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// The shipped configuration with the given limits changed.
-std::string ConfigWith(const TempDir& dir, const Json::Value& limits)
-{
-    const char* bin = std::getenv("RAVN5_DEALER");
-    std::ifstream in(std::filesystem::path(bin ? bin : "").parent_path() / "config" / "dealer.json");
-    Json::Value root;
-    std::string errors;
-    EXPECT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), in, &root, &errors)) << errors;
-    for (const auto& key : limits.getMemberNames()) root["limits"][key] = limits[key];
-    const std::string path = dir.file("dealer.json");
-    std::ofstream(path) << Json::writeString(Json::StreamWriterBuilder(), root);
-    return path;
-}
 
 Json::Value SmallFramedLimits()
 {
@@ -103,8 +91,8 @@ struct GoodClient
     bool msg = false;
 };
 
-// A client with an account: trade login, the message server with its token,
-// and a page of the quote board.
+// A client with an account: trade login, the message server and the quote
+// server with its token, and a page of the quote board.
 GoodClient GoodClientGetsIn(const DealerProcess& dealer, const std::string& account = "demo02")
 {
     GoodClient g;
@@ -127,7 +115,7 @@ GoodClient GoodClientGetsIn(const DealerProcess& dealer, const std::string& acco
                 }
     }
     LoopbackClient quote;
-    if (quote.Connect(dealer.QuotePort()) && quote.Handshake() && QuoteLogIn(quote, account)) {
+    if (quote.Connect(dealer.QuotePort()) && quote.Handshake() && QuoteLogIn(quote, account, info.token)) {
         const tagKMarketRequest req{9, 0x080302, 0, 2, 0, 2, 0};
         Frame f;
         if (quote.SendFrame(kdata::kCmdMarketReq, 9, kdata::EncodeMarketRequest(req)))
@@ -139,27 +127,6 @@ GoodClient GoodClientGetsIn(const DealerProcess& dealer, const std::string& acco
                 }
     }
     return g;
-}
-
-// Guessing threads that end with the test, on a failed assertion too (a
-// thread left running would end the whole program).
-struct GuesserThreads
-{
-    std::atomic<bool> stop{false};
-    std::vector<std::thread> threads;
-    void StopAndJoin()
-    {
-        stop = true;
-        for (auto& t : threads) t.join();
-        threads.clear();
-    }
-    ~GuesserThreads() { StopAndJoin(); }
-};
-
-void Figure(const std::string& text)
-{
-    std::printf("figure: %s\n", text.c_str());
-    std::fflush(stdout);
 }
 
 } // namespace

@@ -36,7 +36,7 @@ TEST(FrameCodec, HelloHasTheDocumentedLayout)
 {
     std::vector<uint8_t> out;
     ASSERT_TRUE(EncodeFrame(out, kCmdHello, 0x01020304, HelloPayload().data(), kHelloPayloadSize));
-    EXPECT_EQ(out, Bytes({12, 0, 0, 0, 1, 0, 4, 3, 2, 1, 'R', 'A', 'V', '5', 2, 0}));
+    EXPECT_EQ(out, Bytes({12, 0, 0, 0, 1, 0, 4, 3, 2, 1, 'R', 'A', 'V', '5', 3, 0}));
     EXPECT_EQ(kFrameHeaderSize, 10u);
     EXPECT_EQ(kMaxFrameSize, 4u * 1024 * 1024);
 }

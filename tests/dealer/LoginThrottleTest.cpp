@@ -1,7 +1,8 @@
 // The slots that slow down password guessing: one check per account and per
 // source a delay apart (doubling per failure up to a cap) whatever the number
-// of connections, the least-failing source and connection first, failures
-// forgotten with time, and memory bounded.
+// of connections, the least-failing source, account and connection first,
+// device tokens that let a client that logged in before past the guessers
+// once each, failures forgotten with time, and memory bounded.
 #include "dealer/LoginThrottle.h"
 
 #include <gtest/gtest.h>
@@ -73,10 +74,94 @@ TEST(LoginThrottle, TheOwnerFromAnotherAddressGoesFirstAtTheNextSlot)
     ASSERT_TRUE(l);
     EXPECT_EQ(l->ticket, owner) << "guesses that came earlier go after the owner";
     EXPECT_EQ(l->source, kOwner);
-    t.Succeeded(*l);
+    t.Succeeded(*l, {}, slot);
     // The owner's success does not clear what the guessers earned.
     EXPECT_FALSE(t.TakeDue(slot));
     EXPECT_GE(t.NextDue() - slot, LoginThrottle::kMaxDelay);
+}
+
+TEST(LoginThrottle, OnTheGuessersAddressAnAccountNoOneGuessesGoesFirstAtTheAddresssSlot)
+{
+    LoginThrottle t;
+    auto now = LoginThrottle::Clock::now();
+    // Guesses of demo01 from the owner's address, each on a fresh connection.
+    uint64_t conn = 1;
+    for (int i = 0; i < 10; ++i) {
+        t.Enqueue("demo01", kOwner, conn++);
+        if (i) now = t.NextDue();
+        ASSERT_NE(FailDue(t, now), 0u);
+    }
+    for (int i = 0; i < 8; ++i) t.Enqueue("demo01", kOwner, conn++);
+    const uint64_t other = t.Enqueue("demo02", kOwner, conn++);
+    const auto slot = t.NextDue();
+    EXPECT_EQ(slot - now, LoginThrottle::kMaxDelay);
+    auto l = t.TakeDue(slot);
+    ASSERT_TRUE(l);
+    EXPECT_EQ(l->ticket, other) << "older guesses of another account went first";
+}
+
+TEST(LoginThrottle, ADeviceTokenLetsItsClientPastTheGuessersOnceAndOnlyForItsAccount)
+{
+    LoginThrottle t;
+    auto now = LoginThrottle::Clock::now();
+    // The owner's first login, before any guessing, hands out a token.
+    t.Enqueue("demo01", kOwner, 1);
+    auto first = t.TakeDue(now);
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(first->knownDevice);
+    t.Succeeded(*first, "dev-1", now);
+
+    // Guessers from the owner's own address on fresh connections drive the
+    // account to its cap and keep logins waiting.
+    uint64_t conn = 10;
+    for (int i = 0; i < 10; ++i) {
+        t.Enqueue("demo01", kOwner, conn++);
+        now = std::max(now, t.NextDue());
+        ASSERT_NE(FailDue(t, now), 0u);
+    }
+    for (int i = 0; i < 8; ++i) t.Enqueue("demo01", kOwner, conn++);
+    ASSERT_FALSE(t.TakeDue(now)) << "the slot was just taken";
+
+    // With its token the owner is checked at once; the guessers' slot stays.
+    const auto slot = t.NextDue();
+    t.Enqueue("demo01", kOwner, 2, "dev-1");
+    EXPECT_EQ(t.NextDue(), LoginThrottle::Clock::time_point::min());
+    auto l = t.TakeDue(now);
+    ASSERT_TRUE(l);
+    EXPECT_TRUE(l->knownDevice);
+    EXPECT_EQ(l->conn, 2u);
+    t.Succeeded(*l, "dev-2", now);
+    EXPECT_EQ(t.NextDue(), slot);
+
+    // A token serves once; another account's token is no token; a token with
+    // a wrong password is dropped.
+    const std::pair<std::string, std::string> refused[] = {{"demo01", "dev-1"}, {"demo02", "dev-2"}};
+    for (const auto& [account, token] : refused) {
+        t.Enqueue(account, kOwner, 3, token);
+        EXPECT_FALSE(t.TakeDue(now)) << account << " " << token;
+        t.ConnectionClosed(3);
+    }
+    t.Enqueue("demo01", kGuesser, 4, "dev-2");
+    l = t.TakeDue(now);
+    ASSERT_TRUE(l && l->knownDevice);
+    t.Failed(*l, now);
+    t.Enqueue("demo01", kOwner, 5, "dev-2");
+    EXPECT_FALSE(t.TakeDue(now)) << "a token that came with a wrong password let its client past again";
+    t.ConnectionClosed(5);
+
+    // Tokens last a while, and an account keeps a few of them.
+    t.Succeeded(LoginThrottle::Login{0, "demo01", kOwner, 6}, "old", now);
+    t.Enqueue("demo01", kOwner, 6, "old");
+    l = t.TakeDue(now + LoginThrottle::kDeviceLifetime + 1s);
+    ASSERT_TRUE(l) << "the slots are long free by then";
+    EXPECT_FALSE(l->knownDevice) << "a token outlived its lifetime";
+    for (size_t i = 0; i <= LoginThrottle::kMaxDevicesPerAccount; ++i)
+        t.Succeeded(LoginThrottle::Login{0, "demo01", kOwner, 7}, "many-" + std::to_string(i), now);
+    t.Enqueue("demo01", kOwner, 7, "many-0");
+    EXPECT_FALSE(t.TakeDue(now)) << "the oldest of too many tokens stayed";
+    t.ConnectionClosed(7);
+    t.Enqueue("demo01", kOwner, 8, "many-1");
+    EXPECT_TRUE(t.TakeDue(now));
 }
 
 TEST(LoginThrottle, ASourceWaitsAcrossAccountsAndAConnectionThatFailedWaitsItsTurn)
@@ -95,7 +180,7 @@ TEST(LoginThrottle, ASourceWaitsAcrossAccountsAndAConnectionThatFailedWaitsItsTu
     auto l = t.TakeDue(t0 + 150ms);
     ASSERT_TRUE(l);
     EXPECT_EQ(l->account, "c");
-    t.Succeeded(*l);
+    t.Succeeded(*l, {}, t0 + 150ms);
     EXPECT_FALSE(t.TakeDue(t0 + 299ms));
     EXPECT_EQ(t.NextDue(), t0 + 300ms);
 

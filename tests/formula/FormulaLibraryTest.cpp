@@ -420,6 +420,25 @@ TEST_F(FormulaLibraryFile, AFailedSaveLeavesTheOldLibrary)
     EXPECT_EQ(testsupport::ReadFile(UserLibrary()), before);
 }
 
+// A user library past the bound is not read: it is set aside whole, the
+// starting library serves, and the next save writes a new library.
+TEST_F(FormulaLibraryFile, AnOversizedLibraryIsSetAsideUnread)
+{
+    auto a = FullRecord(u"A");
+    WriteStartingLibrary({a.get()});
+    std::filesystem::create_directories(m_home.file("UserData/alice"));
+    testsupport::WriteFile(UserLibrary(), "");
+    std::filesystem::resize_file(UserLibrary(), kMaxFormulaLibraryBytes + 1); // sparse: no disk taken
+
+    CFormulaList store;
+    ASSERT_EQ(SerializeFormularLibrary(1, store), 1);
+    ASSERT_EQ(store.GetFormulas().size(), 1u);
+    EXPECT_EQ(std::filesystem::file_size(UserLibrary() + ".damaged"), kMaxFormulaLibraryBytes + 1);
+    EXPECT_FALSE(std::filesystem::exists(UserLibrary()));
+    ASSERT_EQ(SerializeFormularLibrary(0, store), 1);
+    EXPECT_EQ(FileInt(UserLibrary(), 8), 1);
+}
+
 TEST(FormulaCategories, SortedWithoutDuplicates)
 {
     CategoryList::Clear(1);

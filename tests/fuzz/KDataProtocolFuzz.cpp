@@ -40,9 +40,11 @@ void DecodeAll(const std::vector<uint8_t>& p)
         std::vector<uint8_t> again;
         Check(kdata::EncodeSubscription(codes, again) && again == p);
     }
-    int32_t kind = 0, a = 0, b = 0, c = 0;
-    std::string user;
-    if (kdata::DecodeLogin(p, kind, user)) Check(user.size() <= kdata::kMaxUserNameBytes);
+    int32_t a = 0, b = 0, c = 0;
+    kdata::LoginRequest login;
+    if (kdata::DecodeLogin(p, login))
+        Check(login.user.size() <= kdata::kMaxUserNameBytes && login.token.size() <= kdata::kMaxLoginTokenBytes &&
+              kdata::EncodeLogin(login.kind, login.user, login.token) == p);
     if (kdata::DecodeTriple(p, a, b, c)) Check(kdata::EncodeTriple(a, b, c) == p);
     uint32_t t = 0;
     if (kdata::DecodeServerTime(p, t)) Check(kdata::EncodeServerTime(t) == p);

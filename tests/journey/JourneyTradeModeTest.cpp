@@ -332,11 +332,11 @@ TEST_F(TradeModeJourney, DigitsTypedIntoATileLotBoxAreItsSizeAndTheWizardStaysSh
         EXPECT_GT(std::atof(offered.ToUtf8().c_str()), 0.0) << offered.ToUtf8();
         EXPECT_GE(std::atof(offered.ToUtf8().c_str()) + 1e-9, product->pSymbol->MinVolume) << offered.ToUtf8();
 
-        // A click on the box's text, as the mouse gives it.
+        // A click right of the box's text (the caret goes to its end), as the mouse gives it.
         program.Frame()->GetWidget()->activateWindow();
         QWidget* w = box.GetWidget();
         ASSERT_TRUE(w);
-        QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(6, w->height() / 2));
+        QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(w->width() - 20, w->height() / 2));
         ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == w; })) << "the click left the keyboard elsewhere";
         EXPECT_FALSE(box.GetDroppedState()) << "a click on the text opened the list";
         for (int i = 0; i < offered.GetLength(); ++i) trademode::Key(Qt::Key_Backspace);

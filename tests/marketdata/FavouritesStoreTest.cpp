@@ -138,6 +138,9 @@ TEST_F(FavouritesStoreTest, MovesAndSteps)
 TEST_F(FavouritesStoreTest, SaveLoadsBackThroughTheConfigurationAndADamagedBlobIsRefused)
 {
     CZiXuan& z = Fav();
+    // The user's first login: nothing stored yet, the fixed blocks are theirs.
+    InstallMarketDataLinks();
+    EXPECT_EQ(CConfig::GetInstance()->LoadFavouriteBlocks(), 0);
     z.SetBlockCodes(kDefault, {11, 12, 13});
     z.AddBlock(u"empty");
     z.AddCode(kHold, 99);
@@ -146,7 +149,6 @@ TEST_F(FavouritesStoreTest, SaveLoadsBackThroughTheConfigurationAndADamagedBlobI
     EXPECT_EQ(blob.size(), 124u); // 4 + 54 x 2 + 12, holdings left out
 
     // The configuration's load after login fills the store (the blob's target).
-    InstallMarketDataLinks();
     z.DeleteAllBlocks();
     EXPECT_EQ(CConfig::GetInstance()->LoadFavouriteBlocks(), 1);
     EXPECT_EQ(Codes(z, kDefault), (std::vector<int32_t>{11, 12, 13}));
@@ -168,15 +170,54 @@ TEST_F(FavouritesStoreTest, SaveLoadsBackThroughTheConfigurationAndADamagedBlobI
 TEST_F(FavouritesStoreTest, ClearSavesOnceUntilTheNextInit)
 {
     CZiXuan& z = Fav();
+    InstallMarketDataLinks();
+    CConfig::GetInstance()->LoadFavouriteBlocks();
     z.SetBlockCodes(kDefault, {5});
     z.Clear();
     EXPECT_EQ(StoredBlob().size(), 4u + 54 + 4);
     z.Init();
-    z.Clear(); // saves the empty default block once more
+    CConfig::GetInstance()->LoadFavouriteBlocks();
+    z.SetBlockCodes(kDefault, {});
+    z.Clear(); // saves the emptied default block once more
     EXPECT_EQ(StoredBlob().size(), 4u + 54);
     CClientStore::GetInstance()->SavUserConfigParamBlobInfo(DB_CONFIG_FAVOURITES, "x", 1);
     z.Clear(); // already released: nothing written
     EXPECT_EQ(StoredBlob(), "x");
+}
+
+// From the emptying of the store (a dropped connection's reset, an account
+// switch) to the user's load at the next login the store holds no user's
+// blocks: what a window puts there meanwhile (the board's default products)
+// is never saved over the stored blob, by a save or by a Clear of a login
+// that never got to the load.
+TEST_F(FavouritesStoreTest, NothingIsSavedBetweenTheEmptyingAndTheUsersLoad)
+{
+    CZiXuan& z = Fav();
+    InstallMarketDataLinks();
+    EXPECT_EQ(CConfig::GetInstance()->LoadFavouriteBlocks(), 0);
+    z.SetBlockCodes(kDefault, {21, 22, 23});
+    ASSERT_TRUE(z.Save());
+    const std::string stored = StoredBlob();
+    z.Clear();
+    ASSERT_EQ(StoredBlob(), stored);
+
+    for (int login = 0; login < 2; ++login) {
+        SCOPED_TRACE(login);
+        z.Init();
+        EXPECT_EQ(z.GetBlockCodeCount(kDefault), 0);
+        z.SetBlockCodes(kDefault, {101}); // a window's defaults for the empty block
+        EXPECT_FALSE(z.Save());
+        EXPECT_EQ(StoredBlob(), stored);
+        if (login == 0) {
+            z.Clear(); // the login failed before the load
+            EXPECT_EQ(StoredBlob(), stored);
+        }
+    }
+    EXPECT_EQ(CConfig::GetInstance()->LoadFavouriteBlocks(), 1);
+    EXPECT_EQ(Codes(z, kDefault), (std::vector<int32_t>{21, 22, 23}));
+    z.AddCode(kDefault, 24);
+    EXPECT_TRUE(z.Save());
+    EXPECT_NE(StoredBlob(), stored);
 }
 
 TEST_F(FavouritesStoreTest, ClassifiedListAndFavouritesPageComeFromTheStore)

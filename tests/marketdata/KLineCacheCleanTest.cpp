@@ -1,12 +1,15 @@
 // The start-up clean-up of the history library's bar cache on a fixture folder.
 #include "marketdata/KLineCacheClean.h"
 
+#include "kdata/KDataCache.h"
+
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -82,4 +85,35 @@ TEST(KLineCacheClean, DeletesFilesWithBarsOf180DaysOrMore)
     KDataDecode none;
     none.SetFolder(CString(dir.file("nothing").c_str()));
     none.ClearOutdatedFiles();
+}
+
+// A cache file longer than the history library ever writes one is set aside
+// unread; what was set aside stays out of later clean-ups.
+TEST(KLineCacheClean, AFileLongerThanTheLibraryWritesIsSetAsideUnread)
+{
+    testsupport::TempDir dir;
+    const std::string kdata = dir.file("KData");
+    ::mkdir(kdata.c_str(), 0755);
+    ::mkdir((kdata + "/Demo").c_str(), 0755);
+    const std::string big = kdata + "/Demo/K_1_5.dat", full = kdata + "/Demo/K_2_5.dat";
+    // Sparse files: their length without their disk.
+    testsupport::WriteFile(big, CacheFile({{1'700'000'000u - 20'000'000u}}));
+    ::truncate(big.c_str(), off_t(kMaxCacheFileBytes + 1));
+    testsupport::WriteFile(full, CacheFile({{1'700'000'000u}}));
+    ::truncate(full.c_str(), off_t(kMaxCacheFileBytes));
+
+    KDataDecode decode;
+    decode.SetFolder(CString(kdata.c_str()));
+    decode.SetNow(1'700'000'000);
+    decode.ClearOutdatedFiles();
+    EXPECT_FALSE(Exists(big));
+    EXPECT_TRUE(Exists(big + ".damaged"));
+    EXPECT_TRUE(Exists(full)) << "a file at the bound is read";
+
+    std::vector<std::string> names;
+    decode.ListCacheFiles(false, names);
+    EXPECT_EQ(names, std::vector<std::string>{"K_2_5.dat"});
+    decode.ClearOutdatedFiles();
+    EXPECT_TRUE(Exists(big + ".damaged"));
+    EXPECT_FALSE(Exists(big + ".damaged.damaged"));
 }

@@ -168,6 +168,7 @@ TEST(WireRecords, EncodeToTheProtocolsBytesAndDecodeBack)
     li.account.equity = 11;
     li.account.margin = 12;
     li.account.name = "n";
+    li.device = "d";
 
     kdata::DictEntry e;
     e.codeId = 0x00313131;
@@ -230,7 +231,7 @@ TEST(WireRecords, EncodeToTheProtocolsBytesAndDecodeBack)
          "0000000000000a00000000000000"},
         {"login information with its account", [&] { return EncodeAndRoundTrip(li); },
          "010000000201006301007403000000010075010070040000000500000006000000070800000000000022400000000000"
-         "0024400000000000002640000000000000284001006e"},
+         "0024400000000000002640000000000000284001006e010064"},
         {"push notice",
          [&] {
              return EncodeAndRoundTrip(PushNotice{1, "hi"});

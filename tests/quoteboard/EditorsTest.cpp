@@ -260,6 +260,8 @@ protected:
         RecordBoxes();
         CClientStore::ReleaseInstance();
         ASSERT_EQ(CClientStore::GetInstance()->OpenDb(u"favtest"), 1);
+        // As after a login: the store holds the user's blocks.
+        Store().MarkUserBlocksLoaded();
         for (int i = 100; i < 152; ++i) AddFavProduct(i, kFavCat0);
         Store().ClearBlock(kFavDefault);
         for (int i = 100; i < 103; ++i) Store().AddCode(kFavDefault, int32_t(FavCode(i)));

@@ -2,6 +2,8 @@
 // and the form that reaches the demo dealer.
 #include "shell/LogUpload.h"
 #include "shell/SorvandApp.h"
+#include "core/Log.h"
+#include "support/AnswerServer.h"
 #include "support/DealerProcess.h"
 #include "support/TestSupport.h"
 #include "win/AppFolder.h"
@@ -9,6 +11,7 @@
 #include "core/ClientConfig.h"
 #include "zip/ZipArchive.h"
 
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -107,7 +110,7 @@ TEST(LogUpload, TheArchiveReachesTheDealerWithoutSecrets)
     PutLog(f.app, today, "login phone=13800001111 pwd=Secret!1\r\n");
     PutLog(f.app, con, "connected, customer 13800001111\r\n");
 
-    EXPECT_EQ(RunLogUpload(), 0);
+    EXPECT_EQ(RunLogUpload(PrepareLogUpload()), 0);
     // The service stored it and said so: the archive is gone.
     EXPECT_FALSE(std::filesystem::exists(f.app.file("log/log.zip")));
     const std::string zip = testsupport::ReadFile(f.Uploads() + "/log-1.zip");
@@ -133,12 +136,12 @@ TEST(LogUpload, NoArchiveNoUploadAndOtherAnswersKeepTheArchive)
 {
     LogUploadDealerFixture f;
     ASSERT_TRUE(f.dealer.Ready());
-    EXPECT_EQ(RunLogUpload(), -2);
+    EXPECT_EQ(RunLogUpload(PrepareLogUpload()), -2);
     EXPECT_FALSE(std::filesystem::exists(f.Uploads()));
     // A service that answers without code "0" leaves the archive.
     PutLog(f.app, LogNameOfDay(std::time(nullptr), 0, ".txt"));
     f.SetBase("http://127.0.0.1:" + std::to_string(f.dealer.WebPort()) + "/test/echo?to=");
-    EXPECT_EQ(RunLogUpload(), 0);
+    EXPECT_EQ(RunLogUpload(PrepareLogUpload()), 0);
     EXPECT_TRUE(std::filesystem::exists(f.app.file("log/log.zip")));
     // The service takes only a ZIP archive: anything else is refused and
     // not stored.
@@ -151,8 +154,51 @@ TEST(LogUpload, NoArchiveNoUploadAndOtherAnswersKeepTheArchive)
     EXPECT_FALSE(std::filesystem::exists(f.Uploads()));
     // No service at all: the failure is the transfer's code.
     f.SetBase("");
-    EXPECT_NE(RunLogUpload(), 0);
+    EXPECT_NE(RunLogUpload(PrepareLogUpload()), 0);
     EXPECT_TRUE(std::filesystem::exists(f.app.file("log/log.zip")));
+}
+
+// The command's thread goes on while the service holds the upload; the
+// outcome comes back as a message. An answer past the bound is refused, and
+// the archive stays for the next try.
+TEST(LogUpload, RunsOffTheWindowThreadAndRefusesAnOversizedAnswer)
+{
+    testsupport::TempAppFolder app;
+    std::filesystem::remove_all(app.file("log"));
+    PutLog(app, LogNameOfDay(std::time(nullptr), 0, ".txt"));
+    testsupport::AnswerServer server;
+    server.Serve("/held/public/app/uploadLog", testsupport::AnswerServer::EAnswer::Stall);
+    server.Serve("/flood/public/app/uploadLog", testsupport::AnswerServer::EAnswer::Flood, size_t(64) << 20);
+    ASSERT_TRUE(server.Start());
+    auto setBase = [](const std::string& base) {
+        WritePrivateProfileStringW(u"log", u"Url", CString(base).GetString(), GetClientIniPath().GetString());
+    };
+    ASSERT_TRUE(SetLogFileName(u"upload.txt"));
+    const int oldLevel = g_nLogLevel.exchange(5);
+
+    setBase(server.Base() + "/held");
+    testsupport::MessageRecorder wnd(WM_LOG_UPLOAD_DONE);
+    ASSERT_TRUE(StartLogUpload(wnd));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return server.Held() == 1; }, 15000));
+    EXPECT_TRUE(wnd.got.empty());
+    // One upload at a time: they share the archive.
+    EXPECT_FALSE(StartLogUpload(wnd));
+    server.Release();
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !wnd.got.empty(); }, 15000));
+    EXPECT_EQ(wnd.got[0], std::make_pair(WPARAM(0), LPARAM(1)));
+    EXPECT_FALSE(std::filesystem::exists(app.file("log/log.zip")));
+
+    setBase(server.Base() + "/flood");
+    bool accepted = true;
+    EXPECT_EQ(RunLogUpload(PrepareLogUpload(), &accepted), CURLE_FILESIZE_EXCEEDED);
+    EXPECT_FALSE(accepted);
+    EXPECT_TRUE(std::filesystem::exists(app.file("log/log.zip")));
+    const std::string log = testsupport::ReadFile(app.file("log/upload.txt"));
+    EXPECT_NE(log.find("log upload: answer refused, more than 1048576 bytes (" + server.Base() +
+                       "/flood/public/app/uploadLog)"),
+              std::string::npos)
+        << log;
+    g_nLogLevel = oldLevel;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
-// Moves the demo dealer's market from a test: the product's bid jumps at once
-// through the dealer's demo control on loopback, so that levels the price
-// crosses trigger now instead of whenever the walk gets there.
+// Moves the demo dealer's market from a test through its demo controls on
+// loopback: the product's bid jumps at once, so that levels the price
+// crosses trigger now instead of whenever the walk gets there; the trading
+// day is settled now instead of at its end.
 #pragma once
 
 #include "core/HttpRequest.h"
@@ -18,6 +19,16 @@ inline bool MoveDealerPrice(const DealerProcess& dealer, const std::string& symb
     std::snprintf(price, sizeof price, "%.5f", bid);
     const std::string url =
         "http://127.0.0.1:" + std::to_string(dealer.WebPort()) + "/demo/movePrice?symbol=" + symbol + "&bid=" + price;
+    std::string body;
+    int length = 0;
+    if (CurlHttpRequest("", url.c_str(), "", body, length, true, false, false) != 0) return false;
+    return body.find("\"success\"") != std::string::npos;
+}
+
+// True when the dealer settled the day (and told its logged-in clients).
+inline bool SettleDealerDay(const DealerProcess& dealer)
+{
+    const std::string url = "http://127.0.0.1:" + std::to_string(dealer.WebPort()) + "/demo/settlement";
     std::string body;
     int length = 0;
     if (CurlHttpRequest("", url.c_str(), "", body, length, true, false, false) != 0) return false;

@@ -353,7 +353,7 @@ bool LoopbackClient::Connect(uint16_t port, int timeoutMs)
     m_useTls = !cert.empty();
     std::string why;
     if (m_useTls && !m_tls.Open(m_fd, "127.0.0.1", {cert, ""}, timeoutMs, nullptr, why)) {
-        ADD_FAILURE() << "TLS to the dealer failed: " << why;
+        if (!m_mayBeDropped) ADD_FAILURE() << "TLS to the dealer failed: " << why;
         Close();
         return false;
     }

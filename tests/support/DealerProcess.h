@@ -121,6 +121,9 @@ public:
     // Connections made after this come from `address` (another loopback
     // address, as a second machine would); by default from 127.0.0.1.
     void SetSourceAddress(const std::string& address) { m_source = address; }
+    // A client the dealer may drop during its TLS handshake (one of a crowd
+    // past the dealer's caps): a failed handshake is no test failure then.
+    void SetMayBeDropped(bool may) { m_mayBeDropped = may; }
     bool Connect(uint16_t port, int timeoutMs = 5000);
     // A plain TCP connection even to a dealer (a peer that never starts TLS).
     bool ConnectPlain(uint16_t port, int timeoutMs = 5000);
@@ -151,6 +154,7 @@ private:
 
     int m_fd = -1;
     std::string m_source;
+    bool m_mayBeDropped = false;
     bool m_peerClosed = false;
     wire::FrameDecoder m_decoder;
     ravn5tls::TlsChannel m_tls;

@@ -18,6 +18,7 @@
 #include "tradepanels/IndentEventList.h"
 #include "tradepanels/TradePanelCommon.h"
 #include "shell/MessageBoxes.h"
+#include "support/DealerMarket.h"
 #include "widgets/PngMenu.h"
 #include "tradesession/QuoteSnapshot.h"
 #include "tradesession/TradeLinks.h"
@@ -58,6 +59,7 @@ struct PanelFeedWindows : TestTradeWindows
     void PaneRemoveRow(const CString& idText) override { IndentPaneRemoveRow(idText); }
     void RefreshAccountLine() override { IndentRefreshAccountLine(); }
     void ClearPanes() override { IndentClearPanes(); }
+    void ClearTodayLists() override { IndentClearTodayLists(); }
     void ShowPositionsPane(int show) override { IndentShowPositionsPane(show); }
     bool IsPositionsPaneVisible() const override { return IsIndentPaneVisible(); }
     void OnQuoteUpdate(const tagQuoteSnapshot& quote) override { IndentOnQuoteUpdate(quote); }
@@ -68,9 +70,9 @@ struct PanelFeedWindows : TestTradeWindows
     void PaneAddDeal(const RAVN5_DATA_DEAL& deal) override { IndentPaneAddDeal(deal); }
     void PaneAddProfit(const RAVN5_DATA_DEAL& deal) override { IndentPaneAddProfit(deal); }
     void UpdatePositionSummary(const std::string& symbol) override { IndentUpdatePositionSummary(symbol); }
-    void AddTradeEvent(ETradeEvent kind, DWORD id, const CString& symbol, int code, bool) override
+    void AddTradeEvent(ETradeEvent kind, DWORD id, const CString& symbol, int code, bool, int64_t time) override
     {
-        IndentAddTradeEvent(kind, id, symbol, code);
+        IndentAddTradeEvent(kind, id, symbol, code, time);
     }
 };
 
@@ -331,16 +333,16 @@ TEST_F(PanelDealerTest, DealsProfitAndSummaryAfterTradesThenAClockChangeAndTheSe
     TradeDialogs().ReloadTexts();
     EXPECT_EQ(panel->m_gridTodayWin.GetItemText(1, 11), before);
 
-    // The settlement notice empties the day lists; positions stay.
-    IndentClearTodayLists();
-    EXPECT_EQ(panel->m_gridTodayDeal.GetDataRowCount(), 0);
+    // The dealer's settlement notice empties the day lists; positions stay.
+    ASSERT_TRUE(SettleDealerDay(dealer));
+    ASSERT_TRUE(WaitUntil([&] { return panel->m_gridTodayDeal.GetDataRowCount() == 0; }));
     EXPECT_EQ(panel->m_gridTodayWin.GetDataRowCount(), 0);
     EXPECT_EQ(panel->m_gridTodayWinSum.GetDataRowCount(), 0);
     EXPECT_EQ(panel->m_gridChiCang.GetDataRowCount(), 1);
     EXPECT_GT(deals, 0);
 
     // A burst of events keeps the list bounded.
-    for (int i = 0; i < 700; ++i) TradePanes().AddTradeEvent(TE_DEAL, 5000u + i, u"XAUUSD", 1, false);
+    for (int i = 0; i < 700; ++i) TradePanes().AddTradeEvent(TE_DEAL, 5000u + i, u"XAUUSD", 1, false, 0);
     EXPECT_EQ(panel->m_gridRealInfo.GetDataRowCount(), CDlgIndent::kMaxRealInfoRows);
     EXPECT_EQ(CIndentEventList::GetInstance()->GetCount(), CIndentEventList::kMaxLines);
 }

@@ -1,12 +1,18 @@
 // The trading controller against the demo dealer: order results handed to
 // the waiting dialogs, holding rows with their margin and floating profit,
-// pushed notices, a reset between two logins, the control commands of
-// another process and the login progress window's relay.
+// pushed notices, a reset between two logins, the quote session opening as
+// the account's with the trade login's token, a login getting past guessers
+// on its own address with the device token of the last one, the control
+// commands of another process and the login progress window's relay.
 #include "RecordingTradeWindows.h"
 #include "TradeDealerFixture.h"
 #include "core/ClientConfig.h"
 #include "core/Config.h"
+#include "core/UserUsageHabit.h"
+#include "marketdata/Data.h"
+#include "marketdata/DataInterface.h"
 #include "marketdata/MarketFormat.h"
+#include "marketdata/State.h"
 #include "marketdata/ProfitCalc.h"
 #include "tradesession/ControlCommands.h"
 #include "tradesession/LoginDlg.h"
@@ -15,11 +21,18 @@
 #include "tradesession/TradeTexts.h"
 #include "win/AppFolder.h"
 #include "platform/ClientStore.h"
+#include "platform/KDataInterface.h"
 #include "platform/TextRes.h"
 #include "platform/TradeProtocol.h"
 #include "tradesession/TradeSettings.h"
 
+#include "support/DealerKData.h"
+#include "support/DealerLogin.h"
+
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 using namespace testsupport;
 
@@ -260,6 +273,79 @@ TEST_F(ControllerDealerTest, ResetLeavesNothingOfTheFirstLoginForTheSecond)
     EXPECT_EQ(store->FindHoldingRow(u"999999"), nullptr);
     EXPECT_EQ(store->GetHoldingRows().size(), store->GetPositionCount());
     EXPECT_EQ(store->GetProductsCopy().size(), 25u);
+}
+
+// The dealer lets a quote login under an account's name in as the
+// account's only with the token of its live trade login: the quote library
+// sends the token the trade login brought, and none once the session is reset.
+TEST_F(ControllerDealerTest, QuoteSessionOpensAsTheAccountsWithTheTradeLoginsToken)
+{
+    Login();
+    ASSERT_TRUE(CData::GetInstance()->Init());
+    CDataInterface* di = CDataInterface::GetInstance();
+    ASSERT_TRUE(StartDealerKData(dealer, false));
+    ASSERT_TRUE(WaitUntil([] { return CState::GetInstance()->m_nQuoteServerState.load() == 1; }, 10000));
+    di->Login(u"demo01", false);
+    EXPECT_TRUE(dealer.WaitStderr("logged in as account \"demo01\"", 10000)) << dealer.Stderr();
+
+    dlg->OnStartConnect(1, 0); // reset: the trade login is over
+    di->Login(u"demo01", false);
+    EXPECT_TRUE(dealer.WaitStderr("logged in as guest \"demo01\"", 10000)) << dealer.Stderr();
+    di->InformExit();
+    CData::GetInstance()->Clear();
+}
+
+// Guessers on the client's own address, each on a fresh connection, keep the
+// account's slot taken; the client's next login brings the device token its
+// last one got and is checked at once.
+TEST_F(ControllerDealerTest, ALoginWithTheLastOnesDeviceTokenGetsPastGuessersOnItsOwnAddress)
+{
+    // The user's settings keep the token; the user goes with the test.
+    struct ForgetUser
+    {
+        std::unique_ptr<CGoldTraderDlg>& dlg;
+        ~ForgetUser()
+        {
+            dlg.reset();
+            CConfig::DestroyInstance();
+        }
+    } forget{dlg};
+    ASSERT_TRUE(CConfig::GetInstance()->SetCurrentUser(u"demo01", u"", 0));
+    Login();
+    const CString device = GetUserSettingString(kDeviceTokenSection, u"demo01", u"");
+    EXPECT_EQ(device.GetLength(), 32) << "the login's device token was not kept";
+    dlg->OnStartConnect(1, 0); // reset
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> refused{0};
+    std::vector<std::thread> guessers;
+    for (int i = 0; i < 8; ++i)
+        guessers.emplace_back([&, i] {
+            for (int n = 0; !stop; ++n) {
+                LoopbackClient c;
+                c.SetMayBeDropped(true);
+                tradeproto::LoginInfo info;
+                if (!c.Connect(dealer.TradePort()) || !c.Handshake()) continue;
+                if (!TradeLogIn(c, "demo01", "guess" + std::to_string(i) + "-" + std::to_string(n), info, 6000) &&
+                    info.ret == tradeproto::kRetWrongPassword)
+                    ++refused;
+            }
+        });
+    struct Join
+    {
+        std::atomic<bool>& stop;
+        std::vector<std::thread>& threads;
+        ~Join()
+        {
+            stop = true;
+            for (auto& t : threads) t.join();
+        }
+    } join{stop, guessers};
+    // Seven failures drive the account's delay to its cap of 5 s, eight
+    // guesses wait: without its token the client would wait for all of them.
+    ASSERT_TRUE(WaitUntil([&] { return refused >= 8; }, 60000)) << dealer.Stderr();
+    Connect();
+    EXPECT_NE(GetUserSettingString(kDeviceTokenSection, u"demo01", u""), device) << "a token serves one login";
 }
 
 TEST_F(ControllerDealerTest, ControlCommandsOfAnotherProcess)

@@ -176,7 +176,7 @@ TEST_F(LiveScheduleTest, DealerScheduleAcrossTheDay)
     testsupport::DealerProcess dealer;
     ASSERT_TRUE(dealer.Ready()) << dealer.Stderr();
     const std::string url = "http://127.0.0.1:" + std::to_string(dealer.WebPort()) + "/live/list";
-    ASSERT_TRUE(DownloadUrlToFile(url, dir.file("livelist"), false, ""));
+    ASSERT_TRUE(DownloadUrlToFile(url, dir.file("livelist"), false, "", CLiveSchedule::kMaxLiveListBytes, "live list"));
     ASSERT_TRUE(schedule.LoadLiveList());
     ASSERT_EQ(schedule.GetSchedule().size(), 4u);
     EXPECT_EQ(schedule.GetSchedule()[3].strTitle, "夜盘直播");

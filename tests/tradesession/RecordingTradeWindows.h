@@ -64,7 +64,7 @@ struct TestTradeWindows : ITradeDialogs,
     void PostPaneContainer(int) override {}
     int GetPaneContainerMode() const override { return 0; }
     void RefreshPositionsPanel() override {}
-    void AddTradeEvent(ETradeEvent, DWORD, const CString&, int, bool) override {}
+    void AddTradeEvent(ETradeEvent, DWORD, const CString&, int, bool, int64_t) override {}
     void OnDictionaryArrived() override {}
     void OnDisplayTimeZoneChanged() override {}
     void ShowSwapTable() override {}
@@ -200,7 +200,7 @@ struct RecordingTradeWindows : TestTradeWindows
     void PaneRemoveRow(const CString& id) override { paneRemovedRows.push_back(id); }
     void ShowPositionsPane(int show) override { positionsPaneShows.push_back(show); }
     void ShowSwapTable() override { ++swapTableShows; }
-    void AddTradeEvent(ETradeEvent kind, DWORD, const CString&, int, bool) override { events.push_back(kind); }
+    void AddTradeEvent(ETradeEvent kind, DWORD, const CString&, int, bool, int64_t) override { events.push_back(kind); }
     bool IsLatestNoticePageVisible() const override { return latestNoticeVisible; }
     void ShowNotice(const tagPushNotice& n, const CString&) override { notices.push_back(n); }
 

@@ -86,7 +86,9 @@ TEST_F(TradeEventStoreTest, DealReasonsChooseTheLine)
         store->Clear();
         recorder.lines.clear();
         const RAVN5_DATA_DEAL d = Deal(c.reason);
-        store->AddDealEvent(&d);
+        // The answer tells the caller whether the deal made a line (the
+        // panel's list follows it).
+        EXPECT_EQ(store->AddDealEvent(&d), c.type != 0) << int(c.reason);
         if (c.type == 0)
         {
             EXPECT_TRUE(store->CopyEventList().empty()) << int(c.reason);
@@ -104,12 +106,12 @@ TEST_F(TradeEventStoreTest, DealReasonsChooseTheLine)
 TEST_F(TradeEventStoreTest, OnlyDealsAfterTheSessionsFirstServerTimeCount)
 {
     RAVN5_DATA_DEAL d = Deal(1, 1000);
-    store->AddDealEvent(&d);
+    EXPECT_FALSE(store->AddDealEvent(&d));
     EXPECT_TRUE(store->CopyEventList().empty());
     d.time = 1001;
-    store->AddDealEvent(&d);
+    EXPECT_TRUE(store->AddDealEvent(&d));
     EXPECT_EQ(store->CopyEventList().size(), 1u);
-    store->AddDealEvent(nullptr);
+    EXPECT_FALSE(store->AddDealEvent(nullptr));
     EXPECT_EQ(store->CopyEventList().size(), 1u);
 }
 

@@ -52,6 +52,7 @@ bool Census::Parse(const std::string& json)
             item.enabled = i.get("enabled", true).asBool();
             item.checked = i.get("checked", false).asBool();
             item.submenu = i.get("submenu", false).asBool();
+            item.inMenuBar = cw.cls == "QMenuBar";
             cw.items.push_back(item);
         }
         m_windows.push_back(cw);

@@ -21,6 +21,7 @@ struct CensusItem
     bool enabled = true;
     bool checked = false;
     bool submenu = false;
+    bool inMenuBar = false; // a title of a menu bar, not an item of an open menu
 };
 
 struct CensusWindow

@@ -29,10 +29,24 @@ DemoDealer::~DemoDealer() { Stop(); }
 bool DemoDealer::Start(const std::vector<std::string>& extraArgs)
 {
     Stop();
+    m_trade = m_msg = m_quote = m_web = 0;
+    return Launch(extraArgs);
+}
+
+bool DemoDealer::StartAgain()
+{
+    Stop();
+    return Launch(m_args);
+}
+
+bool DemoDealer::Launch(const std::vector<std::string>& extraArgs)
+{
     ++m_starts;
     const std::string out = m_state + "/../dealer-out-" + std::to_string(m_starts) + ".txt";
-    std::vector<std::string> args{"--state-dir", m_state, "--port-trade", "0", "--port-msg", "0",
-                                  "--port-quote", "0", "--port-web", "0"};
+    m_args = extraArgs;
+    std::vector<std::string> args{"--state-dir", m_state, "--port-trade", std::to_string(m_trade), "--port-msg",
+                                  std::to_string(m_msg), "--port-quote", std::to_string(m_quote), "--port-web",
+                                  std::to_string(m_web)};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     if (!m_process.Start(RAVN5_DEALER_BIN, args, {}, out, m_state + "/../dealer-err.txt")) return false;
     std::smatch m;

@@ -22,6 +22,9 @@ public:
 
     // Starts it (new ports each time) and waits for its READY line.
     bool Start(const std::vector<std::string>& extraArgs = {});
+    // Starts it again after a stop or a kill, on the ports it had, so that
+    // its clients find it where they lost it.
+    bool StartAgain();
     void Stop();
     // Ends it at once (a dropped connection for its clients).
     void Kill();
@@ -45,10 +48,13 @@ public:
     int Http(const std::string& method, const std::string& target, std::string* body = nullptr) const;
 
 private:
+    bool Launch(const std::vector<std::string>& extraArgs);
+
     std::string m_state;
     ChildProcess m_process;
     uint16_t m_trade = 0, m_msg = 0, m_quote = 0, m_web = 0;
     int m_starts = 0;
+    std::vector<std::string> m_args;
 };
 
 } // namespace outside

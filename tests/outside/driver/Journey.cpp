@@ -149,9 +149,9 @@ bool Journey::ChooseMenu(const std::vector<std::string>& path)
             },
             20000);
         if (!shown || !item->enabled) return false;
-        // Sub-menus open under the pointer; a menu bar's title (the first of
-        // a path) and the last item are clicked.
-        if (i > 0 && i + 1 < path.size() && item->submenu)
+        // A menu bar's title opens by a click, a sub-menu under the pointer;
+        // the last item is clicked.
+        if (i + 1 < path.size() && item->submenu && !item->inMenuBar)
             screen.MoveTo(item->rect.CenterX(), item->rect.CenterY());
         else
             ClickAt(item->rect);
@@ -159,7 +159,22 @@ bool Journey::ChooseMenu(const std::vector<std::string>& path)
     return true;
 }
 
-bool Journey::ChoosePopup(const std::string& item) { return ChooseMenu({item}); }
+bool Journey::ChoosePopup(const std::string& item)
+{
+    // A pop-up is a toolkit menu or one of the program's own drawn menus.
+    std::optional<Rect> at;
+    const bool shown = WaitUntil(
+        [&](const Census& c) {
+            if (auto i = c.MenuItem(item); i && i->enabled) at = i->rect;
+            else if (auto t = c.Text(item, "CPngMenuWnd")) at = t->rect;
+            else if (auto t2 = c.Text(item, "CPopMenuWnd")) at = t2->rect;
+            return at.has_value();
+        },
+        20000);
+    if (!shown) return false;
+    ClickAt(*at);
+    return true;
+}
 
 bool Journey::LogIn(const std::string& account, const std::string& password)
 {

@@ -1,0 +1,242 @@
+// What the demo gateway books: money of the account's currency (a closed
+// position's profit, the balance it moves and the margin a position holds,
+// for a product whose quote currency is the account's, one whose base
+// currency is, and a cross of neither), and the trading day a settlement
+// ends. The gateway runs in this process on a state file of the test's, and
+// the test sets the prices.
+#include "dealer/DealerConfig.h"
+#include "dealer/FrameServer.h"
+#include "dealer/Market.h"
+#include "dealer/StateStore.h"
+#include "dealer/TradeGateway.h"
+#include "platform/TradeProtocol.h"
+#include "support/DealerProcess.h"
+#include "support/TestSupport.h"
+
+#include <asio/executor_work_guard.hpp>
+#include <asio/io_context.hpp>
+#include <asio/post.hpp>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <thread>
+
+using namespace tradeproto;
+using testsupport::LoopbackClient;
+
+namespace {
+
+class GatewayBooksTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const char* bin = std::getenv("RAVN5_DEALER");
+        ASSERT_TRUE(bin);
+        std::string error;
+        ASSERT_TRUE(dealer::LoadDealerConfig(
+            (std::filesystem::path(bin).parent_path() / "config" / "dealer.json").string(), cfg, error))
+            << error;
+        ASSERT_TRUE(market.Load(cfg.products, 7, error)) << error;
+        ASSERT_TRUE(gateway.Start(cfg.accounts, state.file("dealer.db"), error)) << error;
+        ASSERT_TRUE(trade.Listen("127.0.0.1", 0, error)) << error;
+        ASSERT_TRUE(msg.Listen("127.0.0.1", 0, error)) << error;
+        market.Step(now);
+        thread = std::thread([this] {
+            auto guard = asio::make_work_guard(io);
+            io.run();
+        });
+        ASSERT_TRUE(client.Connect(trade.Port()) && client.Handshake());
+        LoginReq req;
+        req.account = "demo01";
+        req.password = "Demo#2024";
+        client.SendFrame(kReqLogin, 1, Encode(req));
+        wire::Frame f;
+        ASSERT_TRUE(Next(kCmdUserLoginInfo, f) && Decode(f.payload, login));
+        ASSERT_EQ(login.ret, kRetOk);
+    }
+    void TearDown() override
+    {
+        asio::post(io, [this] {
+            trade.Stop();
+            msg.Stop();
+            io.stop();
+        });
+        thread.join();
+    }
+
+    void OnIo(std::function<void()> fn)
+    {
+        std::promise<void> done;
+        asio::post(io, [&] {
+            fn();
+            done.set_value();
+        });
+        done.get_future().wait();
+    }
+    bool Next(uint16_t cmd, wire::Frame& f)
+    {
+        while (client.ReceiveFrame(f, 3000))
+            if (f.command == cmd) return true;
+        return false;
+    }
+    template <class T>
+    T NextRecord(uint16_t cmd)
+    {
+        wire::Frame f;
+        T rec;
+        EXPECT_TRUE(Next(cmd, f) && Decode(f.payload, rec)) << "command " << cmd;
+        return rec;
+    }
+    SimpleResponse Send(uint16_t cmd, const Order& o)
+    {
+        client.SendFrame(cmd, ++seq, Encode(o));
+        return NextRecord<SimpleResponse>(kCmdSimpleResponse);
+    }
+    // The product's bid jumps there, as a market move would take it.
+    void MoveBid(const std::string& symbol, double bid)
+    {
+        const dealer::Product* p = market.FindBySymbol(symbol);
+        ASSERT_TRUE(p) << symbol;
+        bool moved = false;
+        OnIo([&] { moved = market.MoveTo(p->codeId, bid, ++now); });
+        ASSERT_TRUE(moved) << symbol << " to " << bid;
+    }
+    double Bid(const std::string& symbol)
+    {
+        double bid = 0, ask = 0;
+        uint32_t t = 0;
+        const dealer::Product* p = market.FindBySymbol(symbol);
+        EXPECT_TRUE(p && market.CurrentQuote(p->codeId, bid, ask, t)) << symbol;
+        return bid;
+    }
+    static double Cents(double x) { return std::round(x * 100.0) / 100.0; }
+    Position Buy(const std::string& symbol, double lots)
+    {
+        Order o;
+        o.symbol = symbol;
+        o.dr = 1;
+        o.type = kOrderMarket;
+        o.volume = lots;
+        EXPECT_EQ(Send(kReqPendOrder, o).ret, kRetOk) << symbol;
+        return NextRecord<Position>(kCmdPositionAdd);
+    }
+    std::vector<Deal> TodaysDeals()
+    {
+        client.SendFrame(kReqDealTodayList, ++seq, Encode(PageReq{login.account.accId, 0}));
+        return NextRecord<Page<Deal>>(kCmdDealTodayList).items;
+    }
+
+    testsupport::TempDir state;
+    dealer::DealerConfig cfg;
+    asio::io_context io;
+    dealer::FrameServer trade{io, "trade"};
+    dealer::FrameServer msg{io, "msg"};
+    dealer::Market market;
+    dealer::TradeGateway gateway{io, trade, msg, market};
+    std::thread thread;
+    LoopbackClient client;
+    LoginInfo login;
+    uint32_t now = 1700000000;
+    uint32_t seq = 300;
+};
+
+// A buy of one lot opened, the price moved up, closed at market. demo01
+// keeps its money in US dollars: the profit of a product quoted in another
+// currency is that currency's amount at the dollar pair's bid (the side a
+// buy closes on), as the client values the position while it is open; the
+// margin is the lot's notional at the products' reference prices, in dollars.
+TEST_F(GatewayBooksTest, ProfitBalanceAndMarginAreBookedInTheAccountsCurrency)
+{
+    const struct
+    {
+        const char* symbol;
+        const char* kind;
+        // The dollar pair of the quote currency, and whether its price is
+        // dollars per unit (multiply) or units per dollar (divide).
+        const char* pair;
+        bool multiply;
+    } cases[] = {
+        {"EURUSD", "account currency as quote", nullptr, true},
+        {"USDJPY", "account currency as base", "USDJPY", false},
+        {"EURJPY", "neither (yen through USD/JPY)", "USDJPY", false},
+        {"EURGBP", "neither (pound through GBP/USD)", "GBPUSD", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.symbol) + ", " + c.kind);
+        const dealer::Product* p = market.FindBySymbol(c.symbol);
+        ASSERT_TRUE(p);
+        // Every product starts at its reference price, so the pairs convert
+        // at the prices the margin is figured at.
+        MoveBid(c.symbol, p->basePrice);
+        if (c.pair) MoveBid(c.pair, market.FindBySymbol(c.pair)->basePrice);
+        const Position opened = Buy(c.symbol, 1.0);
+        ASSERT_NE(opened.posid, 0u);
+        const Account afterOpen = NextRecord<Account>(kCmdAccountUpdate);
+
+        double rate = 1;
+        if (c.pair) {
+            const double ref = market.FindBySymbol(c.pair)->basePrice;
+            rate = c.multiply ? ref : 1.0 / ref;
+        }
+        const double perLot = std::round(p->basePrice * p->contractSize / 100.0 * rate);
+        EXPECT_NEAR(afterOpen.margin, perLot, 0.005) << "the margin of one lot in dollars";
+
+        // Up by a hundredth of the price; then the dollar pair moves too, so
+        // the profit converts at the pair's price of the moment it is booked.
+        MoveBid(c.symbol, p->basePrice * 1.01);
+        if (c.pair) MoveBid(c.pair, market.FindBySymbol(c.pair)->basePrice * 1.02);
+        const double closeBid = Bid(c.symbol);
+        double closeRate = 1;
+        if (c.pair) closeRate = c.multiply ? Bid(c.pair) : 1.0 / Bid(c.pair);
+        Order close;
+        close.symbol = c.symbol;
+        close.type = kOrderMarket;
+        close.pos = opened.posid;
+        ASSERT_EQ(Send(kReqPendOrder, close).ret, kRetOk);
+        const Deal closing = NextRecord<Deal>(kCmdDealAdd);
+        const Account afterClose = NextRecord<Account>(kCmdAccountUpdate);
+        const double expected = Cents((closeBid - opened.price) * p->contractSize * closeRate);
+        EXPECT_NEAR(closing.profit, expected, 0.011);
+        EXPECT_NEAR(closing.aDst - closing.aSrc, closing.profit, 1e-6) << "the balance moves by the profit";
+        EXPECT_NEAR(afterClose.balance, closing.aDst, 1e-6);
+        EXPECT_NEAR(afterClose.margin, afterOpen.margin - perLot, 0.005) << "the close frees what the open held";
+    }
+}
+
+// A settlement ends the trading day: the logged-in client is told, today's
+// deals start afresh (also for the dealer started again on its state), while
+// positions and the balance stay.
+TEST_F(GatewayBooksTest, TheSettlementStartsANewTradingDay)
+{
+    const Position held = Buy("XAUUSD", 0.1);
+    ASSERT_NE(held.posid, 0u);
+    ASSERT_EQ(TodaysDeals().size(), 1u);
+    int told = -1;
+    OnIo([&] { told = gateway.Settle(1); });
+    EXPECT_EQ(told, 1);
+    const Settlement notice = NextRecord<Settlement>(kCmdSettlement);
+    EXPECT_EQ(notice.value, 1u) << "the weekend flag";
+    EXPECT_GT(notice.time, 0);
+    EXPECT_TRUE(TodaysDeals().empty());
+    const Position next = Buy("EURUSD", 0.1);
+    const std::vector<Deal> today = TodaysDeals();
+    ASSERT_EQ(today.size(), 1u);
+    EXPECT_EQ(today.front().posid, next.posid);
+
+    dealer::StateStore stored;
+    dealer::TradingState st;
+    std::string error;
+    ASSERT_TRUE(stored.Open(state.file("dealer.db"), error)) << error;
+    ASSERT_TRUE(stored.Load(st, error)) << error;
+    ASSERT_EQ(st.deals.size(), 1u) << "the settled day's deal came back as today's";
+    EXPECT_EQ(st.deals.front().second.id, today.front().id);
+    EXPECT_EQ(st.positions.size(), 2u);
+    EXPECT_GT(st.nextDeal, today.front().id);
+}
+
+} // namespace

@@ -1,0 +1,35 @@
+// Notices and the message centre as a person meets them: the dealer sends a
+// notice while the program runs, it pops up at the bottom right in the
+// program's language, and its link opens the message centre on it.
+#include "driver/Journey.h"
+#include "driver/Readings.h"
+
+using namespace outside;
+
+TEST_F(Journey, ANoticeFromTheDealerPopsUpAndItsLinkOpensTheMessageCentre)
+{
+    ASSERT_TRUE(Launch({kDemoUrlLogin}));
+    ASSERT_TRUE(AnswerFirstUse(true));
+    ASSERT_TRUE(WaitMainFrame());
+    ASSERT_TRUE(WaitWindow("CNewPopDlg")) << "no welcome notice";
+
+    std::string answer;
+    ASSERT_EQ(dealer->Http("POST", "/demo/pushNotice?title=RavnNotice&content=%3Cp%3EPrices+move%3C%2Fp%3E&subcolumn=1",
+                           &answer),
+              200)
+        << answer;
+    ASSERT_TRUE(WaitText("RavnNotice", "CNewPopDlg")) << census.Dump();
+    const CensusWindow* pop = census.Find("CNewPopDlg");
+    ASSERT_TRUE(pop);
+    // It stands at the bottom right of the screen.
+    EXPECT_GE(pop->rect.Right(), screen.Width() - 40);
+    EXPECT_GE(pop->rect.Bottom(), screen.Height() - 80);
+    SavePicture("notice");
+
+    ASSERT_TRUE(ClickText("查看详情", "CNewPopDlg"));
+    ASSERT_TRUE(WaitUntil([](const Census& c) { return c.Find("CWebPageDlg1") != nullptr; })) << census.Dump();
+    const Rect centre = census.Find("CWebPageDlg1")->rect;
+    // The message centre is on the screen with its page drawn (more than a plain ground).
+    EXPECT_TRUE(WaitFor([&] { return screen.Capture().DistinctColours(centre) > 20; }, kWaitMs));
+    SavePicture("message-centre");
+}

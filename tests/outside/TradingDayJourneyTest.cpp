@@ -1,0 +1,162 @@
+// A trading day as a person has it: a market order through the ticket, a
+// stop-loss set from the positions list, the position closed through the
+// close dialog, a pending order placed and cancelled, and the account's
+// figures checked against the dealer's books; then a restart, after which the
+// day's deals and the balance are shown as the dealer holds them.
+#include "driver/Journey.h"
+#include "driver/Readings.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+using namespace outside;
+
+class TradingDay : public Journey
+{
+protected:
+    // The control of a shown dialog, found by its class and id.
+    std::optional<Rect> ControlOf(const std::string& dialog, int ctrl)
+    {
+        std::optional<Rect> r;
+        WaitUntil([&](const Census& c) {
+            const CensusWindow* d = c.Find(dialog);
+            const CensusWindow* w = d ? c.Control(*d, ctrl) : nullptr;
+            if (w && w->enabled) r = w->rect;
+            return r.has_value();
+        });
+        return r;
+    }
+    bool ClickControl(const std::string& dialog, int ctrl)
+    {
+        const auto r = ControlOf(dialog, ctrl);
+        if (r) ClickAt(*r);
+        return r.has_value();
+    }
+    // The first row of the positions panel's list that names the product.
+    std::optional<Rect> PanelRow(const std::string& product)
+    {
+        const auto t = WaitText(product, "CGridCtrl2");
+        if (!t) return std::nullopt;
+        return t->rect;
+    }
+    double DealerBalance() { return std::stod(dealer->Value("SELECT balance FROM balances LIMIT 1")); }
+};
+
+TEST_F(TradingDay, OrderStopCloseAndPendingOrderAgreeWithTheDealerAcrossARestart)
+{
+    ASSERT_TRUE(Launch({kDemoUrlLogin}));
+    ASSERT_TRUE(AnswerFirstUse(true));
+    ASSERT_TRUE(WaitMainFrame());
+
+    // ---- a market order through the ticket ----
+    ASSERT_TRUE(ChooseMenu({"交易(T)", "新建订单"}));
+    ASSERT_TRUE(WaitWindow("CDlgOdd"));
+    std::string product;
+    for (const CensusWindow& w : census.Windows())
+        if (w.cls == "CComboBox" && census.Within(w, *census.Find("CDlgOdd"))) product = w.text;
+    ASSERT_FALSE(product.empty()) << census.Dump();
+    ASSERT_TRUE(ClickControl("CDlgOdd", 1362)); // 确定: buy the offered lots
+    ASSERT_TRUE(WaitText("市价单已成交", "CDlgOdd")) << census.Dump();
+    ASSERT_EQ(dealer->Value("SELECT COUNT(*) FROM positions WHERE status = 1"), "1");
+    const std::string symbol = dealer->Value("SELECT symbol FROM positions WHERE status = 1");
+    const std::string posId = dealer->Value("SELECT id FROM positions WHERE status = 1");
+    ASSERT_TRUE(ClickControl("CDlgOdd", 1363)); // 确定查看持仓
+    ASSERT_TRUE(WaitGone("CDlgOdd"));
+    const auto row = PanelRow(product);
+    ASSERT_TRUE(row) << "the position is not listed: " << census.Dump();
+
+    // ---- a stop-loss from the list: right click, 止损止盈 ----
+    RightClickAt(*row);
+    ASSERT_TRUE(ChoosePopup("止损止盈"));
+    ASSERT_TRUE(WaitWindow("CDlgSettingStopLoseWin"));
+    const double open = std::stod(dealer->Value("SELECT price FROM positions WHERE id = " + posId));
+    const double stop = std::floor(open * 0.95);
+    ASSERT_TRUE(ClickControl("CDlgSettingStopLoseWin", 1005)); // the stop-loss box
+    std::optional<Rect> edit;
+    ASSERT_TRUE(WaitUntil([&](const Census& c) {
+        const CensusWindow* d = c.Find("CDlgSettingStopLoseWin");
+        for (const CensusWindow& w : c.Windows())
+            if (d && w.cls == "QLineEdit" && c.Within(w, *d) && w.enabled) edit = w.rect;
+        return edit.has_value();
+    }));
+    char stopText[32];
+    std::snprintf(stopText, sizeof(stopText), "%.3f", stop);
+    TypeInto(*edit, stopText);
+    ASSERT_TRUE(ClickControl("CDlgSettingStopLoseWin", 1001));
+    ASSERT_TRUE(WaitUntil([&](const Census& c) {
+        return !c.TextsContaining("止损止盈设置成功", "CDlgSettingStopLoseWin").empty();
+    })) << census.Dump();
+    EXPECT_NEAR(std::stod(dealer->Value("SELECT sl FROM positions WHERE id = " + posId)), stop, 1e-6);
+    ASSERT_TRUE(ClickControl("CDlgSettingStopLoseWin", 1002));
+    ASSERT_TRUE(WaitGone("CDlgSettingStopLoseWin"));
+
+    // ---- the position closed through the close dialog (double click) ----
+    DoubleClickAt(*PanelRow(product));
+    ASSERT_TRUE(WaitWindow("CDlgPingCang"));
+    ASSERT_TRUE(ClickControl("CDlgPingCang", 1364));
+    ASSERT_TRUE(WaitText("平仓成功", "CDlgPingCang")) << census.Dump();
+    EXPECT_EQ(dealer->Value("SELECT COUNT(*) FROM positions WHERE status = 1 AND id = " + posId), "0");
+    EXPECT_EQ(dealer->Value("SELECT COUNT(*) FROM deals WHERE posid = " + posId), "2");
+    ASSERT_TRUE(ClickControl("CDlgPingCang", 1365));
+    ASSERT_TRUE(WaitGone("CDlgPingCang"));
+
+    // The panel's balance is the dealer's, and the day lists count the deals.
+    ASSERT_TRUE(WaitUntil([&](const Census& c) {
+        return ValueRightOf(c, "余额", "CDlgIndent") == Money(DealerBalance()) &&
+               PanelTab(c, "当日成交") == "当日成交(2)" && PanelTab(c, "当日平仓") == "当日平仓(1)";
+    })) << "balance " << ValueRightOf(census, "余额", "CDlgIndent") << " against the dealer's "
+        << Money(DealerBalance()) << ", tabs " << PanelTab(census, "当日成交") << " " << PanelTab(census, "当日平仓");
+
+    // ---- a pending order placed and cancelled ----
+    screen.Key("F4");
+    ASSERT_TRUE(WaitWindow("CDlgOdd"));
+    ASSERT_TRUE(ClickText("挂单", "CDlgOdd"));
+    ASSERT_TRUE(ClickControl("CDlgOdd", 2206)); // 买入限价
+    std::optional<Rect> priceBox;
+    ASSERT_TRUE(WaitUntil([&](const Census& c) {
+        const CensusWindow* d = c.Find("CDlgOdd");
+        const auto label = c.Text("价格", "CDlgOdd");
+        for (const CensusWindow& w : c.Windows())
+            if (d && label && w.cls == "QLineEdit" && c.Within(w, *d) && w.rect.Contains(w.rect.x, label->rect.CenterY()))
+                priceBox = w.rect;
+        return priceBox.has_value();
+    })) << census.Dump();
+    const double ask = std::stod(dealer->Value("SELECT price FROM deals ORDER BY id LIMIT 1"));
+    char limitText[32];
+    std::snprintf(limitText, sizeof(limitText), "%.3f", std::floor(ask * 0.9));
+    TypeInto(*priceBox, limitText);
+    ASSERT_TRUE(ClickControl("CDlgOdd", 1362));
+    ASSERT_TRUE(WaitText("挂单已提交", "CDlgOdd")) << census.Dump();
+    ASSERT_EQ(dealer->Value("SELECT COUNT(*) FROM orders WHERE symbol = '" + symbol + "'"), "1");
+    ASSERT_TRUE(ClickControl("CDlgOdd", 1363));
+    ASSERT_TRUE(WaitGone("CDlgOdd"));
+    ASSERT_TRUE(WaitUntil([&](const Census& c) { return PanelTab(c, "挂单") == "挂单(1)"; }));
+    ASSERT_TRUE(ClickText("挂单(1)", "CDlgIndent"));
+    const auto orderRow = PanelRow(product);
+    ASSERT_TRUE(orderRow);
+    RightClickAt(*orderRow);
+    ASSERT_TRUE(ChoosePopup("撤单"));
+    ASSERT_TRUE(ClickControl("CDlgMessage", 1)); // 确定要撤销该挂单吗？ 确定
+    ASSERT_TRUE(WaitFor([&] { return dealer->Value("SELECT COUNT(*) FROM orders WHERE status = 1") == "0"; },
+                        kWaitMs));
+    ASSERT_TRUE(WaitUntil([&](const Census& c) { return PanelTab(c, "挂单") == "挂单"; }));
+
+    // ---- a restart: what came back is what the dealer holds ----
+    const std::string balance = Money(DealerBalance());
+    ASSERT_TRUE(WaitUntil([&](const Census& c) { return !StatusBarEvent(c).empty(); })) << census.Dump();
+    const std::string lastEvent = StatusBarEvent(census);
+    ASSERT_TRUE(QuitThroughMenu());
+    ASSERT_TRUE(Launch({kDemoUrlLogin}));
+    ASSERT_TRUE(WaitMainFrame());
+    EXPECT_TRUE(WaitUntil([&](const Census& c) {
+        return ValueRightOf(c, "余额", "CDlgIndent") == balance && PanelTab(c, "当日成交") == "当日成交(2)" &&
+               PanelTab(c, "当日平仓") == "当日平仓(1)" && PanelTab(c, "持仓") == "持仓";
+    })) << "balance " << ValueRightOf(census, "余额", "CDlgIndent") << " against " << balance << ", tabs "
+        << PanelTab(census, "当日成交") << " " << PanelTab(census, "当日平仓") << " " << PanelTab(census, "持仓");
+    // No trade happened since: an event the status bar shows now is one of
+    // before, at its own time, never a deal again as made at the login.
+    const std::string after = StatusBarEvent(census);
+    EXPECT_TRUE(after.empty() || after.substr(0, 19) <= lastEvent.substr(0, 19))
+        << "before the restart: " << lastEvent << "; after: " << after;
+}

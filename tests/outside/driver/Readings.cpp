@@ -1,0 +1,46 @@
+#include "driver/Readings.h"
+
+#include <cstdio>
+
+namespace outside {
+
+std::string Money(double v)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof(buf), "%.2f", v);
+    return buf;
+}
+
+std::string PanelTab(const Census& c, const std::string& name)
+{
+    for (const CensusText& t : c.TextsContaining(name, "CDlgIndent"))
+        if (t.text.rfind(name, 0) == 0) return t.text;
+    return {};
+}
+
+std::string ValueRightOf(const Census& c, const std::string& label, const std::string& inClass)
+{
+    const auto at = c.Text(label, inClass);
+    if (!at) return {};
+    std::string best;
+    int bestX = 1 << 30;
+    for (const CensusText& t : c.Texts())
+        if (t.window == at->window && t.rect.y == at->rect.y && t.rect.x > at->rect.x && t.rect.x < bestX) {
+            best = t.text;
+            bestX = t.rect.x;
+        }
+    return best;
+}
+
+std::string StatusBarEvent(const Census& c)
+{
+    const CensusWindow* bar = c.Find("CZQStatusBar");
+    if (!bar) return {};
+    // The event's time and its text are drawn on their own, in the bar's left half.
+    std::string line;
+    for (const CensusText& t : c.TextsIn({bar->rect.x, bar->rect.y, bar->rect.w / 2, bar->rect.h}))
+        if (c.ById(t.window) && c.Within(*c.ById(t.window), *bar)) line += (line.empty() ? "" : " ") + t.text;
+    return line;
+}
+
+} // namespace outside

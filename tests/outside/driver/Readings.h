@@ -1,0 +1,25 @@
+// Readings of what the program shows that several journeys take: the demo
+// log-in link, the positions panel's tabs and figures, the status bar's
+// newest trade event.
+#pragma once
+
+#include "driver/Census.h"
+
+#include <string>
+
+namespace outside {
+
+// The link a web page gives to log the demo account in at once.
+inline const char* const kDemoUrlLogin =
+    "zivadi5://rgs/?login_name=demo01&pwd=Demo#2024&account_type=demo&lang=zh_CN&";
+
+// An amount as the panels show it (two decimals).
+std::string Money(double v);
+// A tab title of the positions panel that starts with the name ("当日成交(2)"); empty when none.
+std::string PanelTab(const Census& c, const std::string& name);
+// The figure a window of the class shows right of its label, on the label's line.
+std::string ValueRightOf(const Census& c, const std::string& label, const std::string& inClass);
+// The status bar's newest trade event with its time ("<time> EURJPY #9001 开"); empty when none.
+std::string StatusBarEvent(const Census& c);
+
+} // namespace outside
