@@ -74,8 +74,12 @@ void CTradeCombobox::WriteText(const CString& text)
 
 void CTradeCombobox::Flicker()
 {
+    // Disabling hands the keyboard on to the next window; the person is still
+    // typing here, so it comes back.
+    const bool typing = GetFocus() == this;
     EnableWindow(FALSE);
     EnableWindow(TRUE);
+    if (typing) SetFocus();
 }
 
 void CTradeCombobox::Reject()
