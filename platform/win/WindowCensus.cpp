@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -36,6 +37,8 @@ std::vector<std::function<void(CensusFacts&)>>& Contributors()
     static std::vector<std::function<void(CensusFacts&)>> contributors;
     return contributors;
 }
+
+constexpr const char* kShownCheckProperty = "ravn5ShownCheck";
 
 int g_requestPipe[2] = {-1, -1};
 int g_sequence = 0;
@@ -139,8 +142,12 @@ QJsonObject Describe(QWidget* w, int id, int parent)
         o["text"] = ReadableText(button->text());
     else if (auto* combo = qobject_cast<QComboBox*>(w))
         o["text"] = combo->currentText();
+    else if (auto* label = qobject_cast<QLabel*>(w)) // a tool tip among them
+        o["text"] = label->text();
     if (auto* button = qobject_cast<QAbstractButton*>(w); button && button->isCheckable())
         o["checked"] = button->isChecked();
+    else if (const QVariant shown = w->property(kShownCheckProperty); shown.isValid())
+        o["checked"] = shown.toBool();
     if (auto* menu = qobject_cast<QMenu*>(w))
         o["items"] = ActionItems(w, menu->actions(), [menu](QAction* a) { return menu->actionGeometry(a); });
     else if (auto* bar = qobject_cast<QMenuBar*>(w))
@@ -161,6 +168,11 @@ void Walk(QWidget* w, int parent, QJsonArray& out, std::map<QWidget*, int>& ids)
 }
 
 } // namespace
+
+void ReportShownCheck(CWnd* wnd, bool checked)
+{
+    if (QWidget* w = wnd ? wnd->GetWidget() : nullptr) w->setProperty(kShownCheckProperty, checked);
+}
 
 void AddCensusFacts(std::function<void(CensusFacts&)> contributor)
 {

@@ -20,6 +20,11 @@ using CensusFacts = std::vector<std::pair<std::string, std::string>>;
 // A subsystem's facts for every census (registered at start-up).
 void AddCensusFacts(std::function<void(CensusFacts&)> contributor);
 
+class CWnd;
+// A painted check box or radio button tells what its last paint showed (the
+// toolkit knows only its own buttons' states).
+void ReportShownCheck(CWnd* wnd, bool checked);
+
 // Writes the census to the file; false when it cannot be written.
 bool WriteWindowCensus(const std::string& path);
 

@@ -22,7 +22,6 @@
 #include "orders/DlgOdd.h"
 #include "orders/DlgPingCang.h"
 #include "orders/DlgSettingStopLoseWin.h"
-#include "orders/DlgTradeMZSM.h"
 #include "quoteboard/DlgKeyAngel.h"
 #include "quoteboard/DlgProduct.h"
 #include "quoteboard/ReportView.h"
@@ -66,13 +65,6 @@ std::unique_ptr<tagProgramParts>& Parts()
 {
     static std::unique_ptr<tagProgramParts> parts;
     return parts;
-}
-
-// The trade disclaimer before a fast mode of the positions panel.
-int RunTradeDisclaimer()
-{
-    CDlgTradeMZSM dlg;
-    return static_cast<int>(dlg.DoModal());
 }
 
 } // namespace
@@ -125,7 +117,6 @@ void ComposeProgram()
         CDlgIndent* panel = GetPositionsPanel();
         return panel && GetGoldTraderDlg() && panel->m_top.GetSafeHwnd() ? &panel->m_top : nullptr;
     });
-    SetIndentDisclaimerRunner(&RunTradeDisclaimer);
     SetAccountSwitchFlows(&p.realDemo);
     // The positions panel's go-front button and deposit cell: the customer
     // page of the account menu, or the real-account registration.
@@ -147,7 +138,6 @@ std::vector<std::string> ListEmptySlots()
     need(HasLoginDisclaimerFactory(), "LoginDisclaimerFactory");
     need(HasTradePaneFactory(), "TradePaneFactory");
     need(HasTradePaneHeaderProbe(), "TradePaneHeaderProbe");
-    need(HasIndentDisclaimerRunner(), "IndentDisclaimerRunner");
     need(GetAccountSwitchFlows() != nullptr, "AccountSwitchFlows");
     need(HasChartViewHooks(), "ChartViewHooks");
     need(HasDialogCommand(33333) && HasDialogCommand(33265) && HasDialogCommand(33266), "FormulaManagerCommands");
@@ -184,7 +174,6 @@ void DecomposeProgram()
     SetTradePaneFactory(nullptr);
     SetTradePaneHeaderProbe(nullptr);
     SetBoardTileFactory(nullptr);
-    SetIndentDisclaimerRunner(nullptr);
     SetIndentPageOpeners(nullptr, nullptr);
     SetChartViewHooks(nullptr);
     SetKLineDrawingManagerFactory(nullptr);

@@ -65,7 +65,7 @@ constexpr RoleColors kScheme[] = {
     {17, Grey(255), Grey(0)},
     {18, Grey(47), kLightBlue},
     {19, Grey(47), kPaleBlue}, // network tip background
-    {20, Grey(221), Grey(51)}, // network tip text
+    {20, Grey(221), Grey(51)}, // network tip border
     {21, Grey(26), Grey(238)}, // cell mode, tile container
     {22, Grey(30), kPaleBlue}, // trading tiles
     {23, Grey(80), kBlueGrey},
@@ -76,7 +76,7 @@ constexpr RoleColors kScheme[] = {
     {40, Grey(204), Grey(51)},
     {41, Grey(255), Grey(0)},
     {42, Grey(51), Grey(255)},
-    {43, Grey(102), Grey(153)},
+    {43, Grey(221), Grey(51)}, // the tiles' lot box text, on 42
     {44, Grey(30), kPaleBlue}, // page tabs
     {46, Grey(255), Grey(51)}, // page-tab text
     {47, RGB(255, 80, 80), Grey(51)}, // active page-tab text
@@ -113,7 +113,7 @@ constexpr RoleColors kScheme[] = {
     {78, RGB(153, 50, 204), RGB(153, 50, 204)},
     {79, RGB(255, 215, 0), RGB(255, 215, 0)},
     {80, kGoldBlack, kGoldWhite},
-    {81, Grey(51), kLightBlue},
+    {81, Grey(221), Grey(51)}, // network tip text, on 19
     {82, Grey(0), Grey(255)}, // trade-detail lists, price widgets
     {83, Grey(204), Grey(51)},
     {84, Grey(47), kLightBlue},

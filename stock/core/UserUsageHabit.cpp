@@ -141,6 +141,7 @@ CUserUsageHabit* CUserUsageHabit::GetInstance()
 void CUserUsageHabit::ResetMirrors()
 {
     m_nTheme = m_nChartMode = m_nUpDownColorMode = 0;
+    m_bNoShowTradeMzsm = 0;
     m_bFirstMzsm = 1;
     m_bFxsmNoShowAgain = 0;
     m_nLeftFrameWidth = 400;

@@ -85,6 +85,11 @@ public:
     void SetFenShiViewCount(int nView, int nCount);
     void SetTickViewCount(int nView, int nCount);
 
+    // The trade disclaimer's "do not show again" answer: set only by that
+    // disclaimer when the person agrees, read by every window that shows it
+    // before a fast mode, and kept for the running process only (no file).
+    int32_t m_bNoShowTradeMzsm = 0;
+
     // Mirrors (public: the panels and the main view keep some of them).
     int32_t m_bFirstMzsm = 1;
     int32_t m_bFxsmNoShowAgain = 0;

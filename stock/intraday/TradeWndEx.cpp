@@ -449,19 +449,9 @@ void CTradeWndEx::OnPriceButtonClick(UINT nId)
             CTradeSettings::GetInstance()->SetTradeMode(0);
             return;
         }
-        if (GetMzsmNotShowAgain()) {
-            CycleTradeMode();
-            return;
-        }
-        int result = IDCANCEL;
-        if (QuickTestActions().runDisclaimer) {
-            result = QuickTestActions().runDisclaimer();
-        } else {
-            CDlgTradeMZSM dlg;
-            dlg.m_bShowTemplateCheck = 0;
-            result = int(dlg.DoModal());
-        }
-        if (result == IDOK) CycleTradeMode();
+        // Leaving the ticket or double-click orders passes the trade
+        // disclaimer, unless the person told it not to ask again this run.
+        if (AgreeToTradeDisclaimer(false)) CycleTradeMode();
         return;
     }
     if (nId >= ID_QUICK_LOT_FIRST && nId < ID_QUICK_LOT_FIRST + 8) {

@@ -37,12 +37,11 @@ bool ParseLotsText(const CString& text, int decimals, double& lots);
 CString FormatPresetLots(double lots);
 
 // Where the panel's orders go: the trade module's entries by default. Tests
-// watch the calls; the disclaimer runs the trade disclaimer dialog.
+// watch the calls.
 struct tagQuickTradeActions
 {
     std::function<void(DWORD code, int direction)> openTicket;
     std::function<bool(DWORD code, int direction, int range, double lots)> placeFlash;
-    std::function<int()> runDisclaimer;
 };
 void SetQuickTradeActionsForTest(tagQuickTradeActions actions);
 

@@ -319,7 +319,12 @@ int IsUsStandardTime(int64_t t)
 int LoadTimeZoneSetting()
 {
     const int v = GetTimeZoneGmt();
-    if (v >= -12 && v <= 12) g_nDisplayTimeZone = v;
+    // What was shown before the user's zone was known (a notice that popped
+    // up during the login) is shown again in it.
+    if (v >= -12 && v <= 12 && v != g_nDisplayTimeZone) {
+        g_nDisplayTimeZone = v;
+        CData::GetInstance()->NotifyObservers(DC_TIME_ZONE, 0);
+    }
     return v;
 }
 

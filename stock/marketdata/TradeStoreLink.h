@@ -33,9 +33,9 @@ struct tagTradeProduct
     DWORD nQuoteCodeId = 0; // 0 in a product built from a symbol record here
     std::vector<std::shared_ptr<RAVN5_CHICANG_INDENT>> holdingRows;
     int nHoldingCount = 0;
-    // The lots the product offers before it has traded (its first preset,
-    // else its minimum); the board's lots column edits it. The lots it last
-    // traded are the trade settings'.
+    // The lots the product offers before anything else is known (its first
+    // preset, else its minimum), set when the product is made. What a window
+    // offers is the trade settings' to say (CTradeSettings::LotsToOffer).
     double dDefaultLots = 1.0;
 };
 

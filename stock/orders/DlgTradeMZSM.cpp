@@ -1,9 +1,9 @@
 #include "orders/DlgTradeMZSM.h"
-#include "orders/OrdersState.h"
 
 #include "core/Config.h"
 #include "core/LangPublic.h"
 #include "core/Log.h"
+#include "core/UserUsageHabit.h"
 #include "shell/MessageBoxes.h"
 #include "widgets/MemDCLy.h"
 #include "win/AppFolder.h"
@@ -36,8 +36,6 @@ const DialogTemplate kMzsmTemplate{IDD_TRADE_MZSM,
                                        {IDCANCEL, u"BUTTON", 360, 320, 50, 14, 0, u"不同意"},
                                    }};
 RAVN5_DIALOG_TEMPLATE(kMzsmTemplate);
-
-#define g_mzsmNoShow (OrdersState().nMzsmNoShow)
 
 CString MzsmText(UINT id) { return CTextRes::GetInstance()->LoadStringW(id); }
 
@@ -80,8 +78,13 @@ CString MzsmPageText(const std::string& html)
 
 } // namespace
 
-int GetTradeDisclaimerNoShow() { return g_mzsmNoShow; }
-void SetTradeDisclaimerNoShow(int value) { g_mzsmNoShow = value; }
+bool AgreeToTradeDisclaimer(bool bAskEveryTime)
+{
+    if (!bAskEveryTime && CUserUsageHabit::GetInstance()->m_bNoShowTradeMzsm) return true;
+    CDlgTradeMZSM dlg;
+    dlg.m_bShowTemplateCheck = 0;
+    return dlg.DoModal() == IDOK;
+}
 
 CDlgTradeMZSM::CDlgTradeMZSM(CWnd* pParent) : CDialog(IDD_TRADE_MZSM, pParent) {}
 
@@ -180,7 +183,7 @@ void CDlgTradeMZSM::OnPaint()
 
 LRESULT CDlgTradeMZSM::OnAgree(WPARAM, LPARAM)
 {
-    SetTradeDisclaimerNoShow(m_chkNoShow.m_bChecked ? 1 : 0);
+    CUserUsageHabit::GetInstance()->m_bNoShowTradeMzsm = m_chkNoShow.m_bChecked ? 1 : 0;
     EndDialog(IDOK);
     return 0;
 }

@@ -2,9 +2,10 @@
 // double-click orders, fast closing) is switched on. Agree ends with IDOK,
 // decline (button, Esc, close box) with IDCANCEL. Agreeing with the
 // do-not-show-again box checked lets the positions and quick-trade panels
-// skip the dialog for the rest of the run (the answer is never written to a
-// file); the trade preferences dialog shows it every time. Without a
-// readable page it says so and ends declined.
+// skip the dialog for the rest of the run (the answer lives in
+// CUserUsageHabit and is never written to a file); the trade preferences
+// dialog shows it every time. Without a readable page it says so and ends
+// declined.
 #pragma once
 
 #include "widgets/PngButtons.h"
@@ -17,9 +18,10 @@ constexpr UINT WM_MZSM_AGREE = 0x5F5;
 constexpr UINT WM_MZSM_DISAGREE = 0x5F6;
 constexpr UINT WM_MZSM_CHECK = 0x5F7;
 
-// The run's do-not-show-again answer (0 at start, set only by the dialog).
-int GetTradeDisclaimerNoShow();
-void SetTradeDisclaimerNoShow(int value);
+// The one way a window asks before it switches a fast mode on: true when the
+// person agrees now, or (unless every time is asked for) agreed earlier in
+// this run with "do not show again" ticked. Any other answer leaves the mode.
+bool AgreeToTradeDisclaimer(bool bAskEveryTime);
 
 class CDlgTradeMZSM : public CDialog
 {

@@ -5,7 +5,6 @@
 #include "orders/DlgTradeMZSM.h"
 #include "orders/TradeDialogHolder.h"
 #include "shell/MessageBoxes.h"
-#include "tradesession/TradeData.h"
 #include "tradesession/TradeSettings.h"
 #include "widgets/MemDCLy.h"
 #include "platform/TextRes.h"
@@ -43,14 +42,7 @@ constexpr int kTsTabHeight = 28;
 
 } // namespace
 
-CDlgTradeSetting::CDlgTradeSetting(CWnd* pParent) : CDialog(IDD_TRADE_SETTING, pParent)
-{
-    m_runDisclaimer = [] {
-        CDlgTradeMZSM dlg;
-        dlg.m_bShowTemplateCheck = 0;
-        return static_cast<int>(dlg.DoModal());
-    };
-}
+CDlgTradeSetting::CDlgTradeSetting(CWnd* pParent) : CDialog(IDD_TRADE_SETTING, pParent) {}
 
 BOOL CDlgTradeSetting::OnInitDialog()
 {
@@ -99,8 +91,9 @@ void CDlgTradeSetting::SetModes(int tradeMode, int closeMode)
 {
     if (!m_radioMode[0].GetSafeHwnd()) return;
     CheckOnly(m_radioMode, 3, tradeMode == 1 || tradeMode == 2 ? tradeMode : 0);
-    // Close mode 2 (set by the positions panel) shows as 0 here.
-    CheckOnly(m_radioClose, 2, closeMode == 1 ? 1 : 0);
+    // Close mode 2 (set by the positions panel) is fast close as well, with
+    // the double click on a price besides: it shows as fast close.
+    CheckOnly(m_radioClose, 2, closeMode == 1 || closeMode == 2 ? 1 : 0);
 }
 
 int CDlgTradeSetting::GetTradeModeChoice() const
@@ -215,21 +208,16 @@ LRESULT CDlgTradeSetting::OnOkMsg(WPARAM, LPARAM)
     CTradeSettings* ts = CTradeSettings::GetInstance();
     const int mode = GetTradeModeChoice();
     int close = GetCloseModeChoice();
+    // Fast close left on keeps its kind (the positions panel's double click
+    // on a price among them); only switching it on asks.
+    const bool fastCloseBefore = ts->GetCloseMode() != 0;
+    if (close == 1 && fastCloseBefore) close = ts->GetCloseMode();
     const bool fastMode = (mode == 1 || mode == 2) && mode != ts->GetTradeMode();
-    const bool fastClose = close == 1 && ts->GetCloseMode() != 1;
-    if ((fastMode || fastClose) && m_runDisclaimer && m_runDisclaimer() != IDOK) return 0;
-    // A stored close mode 2 (fast close with double click, set by the
-    // positions panel) shows as radio 0; keep it unless the user chose 1.
-    if (close == 0 && ts->GetCloseMode() == 2) close = 2;
+    const bool fastClose = close != 0 && !fastCloseBefore;
+    if ((fastMode || fastClose) && !AgreeToTradeDisclaimer(true)) return 0;
     ts->SetFixedLots(fixedOn, lots);
     ts->SetCloseMode(close);
     ts->SetTradeMode(mode);
-    // The board's default-lots column shows the fixed lots while they hold.
-    if (fixedOn)
-        for (const auto& [name, product] : CTradeData::GetInstance()->GetProductsCopy()) {
-            (void)name;
-            if (product) product->dDefaultLots = lots;
-        }
     FillLotChoices();
     SetLots(ts->IsFixedLots(), ts->GetFixedLots());
     EndDialog(IDOK);

@@ -10,8 +10,6 @@
 #include "win/ComboBox.h"
 #include "win/Dialog.h"
 
-#include <functional>
-
 constexpr UINT IDD_TRADE_SETTING = 1701;
 constexpr UINT IDC_TS_TABBAR = 12001;
 constexpr UINT IDC_TS_OK = 4058;
@@ -62,9 +60,6 @@ public:
     BOOL OnInitDialog() override;
     void OnOK() override {} // Enter stores nothing
     void OnCancel() override; // Esc
-
-    // Runs the disclaimer; IDOK agrees. Tests replace it.
-    std::function<int()> m_runDisclaimer;
 
     CTabCtlBarEx m_tabBar;
     CSkinButton m_btnOK;

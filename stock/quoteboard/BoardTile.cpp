@@ -379,7 +379,12 @@ void CTradeVirtualWnd::OnPaint()
     // What the window shows again: the changed areas, or the whole area the
     // window system asks for.
     const CRect show = m_rcPaint.IsRectEmpty() ? rc : m_rcPaint;
-    if (!areas.empty() && drawn == show) {
+    if (PlacedTextsOpen()) {
+        // Copied the framework's way, so that the census carries the tiles'
+        // texts from the picture (narrower than the window beside a scroll
+        // bar) to where they show.
+        paint.BitBlt(0, 0, rc.Width(), rc.Height(), &m_backDC, 0, 0, SRCCOPY);
+    } else if (!areas.empty() && drawn == show) {
         CopyParts(&paint, m_backBitmap, areas);
     } else {
         CRect copy;

@@ -9,6 +9,7 @@
 #include "marketdata/Data.h"
 #include "marketdata/MarketFormat.h"
 #include "tradesession/TradeData.h"
+#include "tradesession/TradeSettings.h"
 
 #include <cmath>
 #include <iterator>
@@ -335,7 +336,7 @@ void CGridManager::FormatKind4Row(int row, int index)
         case 30: {
             int err = 0;
             if (product && IsProductTradable(codeText, &err))
-                text.Format(u"%.2f", product->dDefaultLots);
+                text.Format(u"%.2f", CTradeSettings::GetInstance()->LotsToOffer(*product));
             else
                 text = u"---";
             SetCell(row, col, text, bc.text);

@@ -219,7 +219,8 @@ LRESULT CReportView::OnCreateBoard(WPARAM w, LPARAM l)
     CTradeData::GetInstance()->AddObserver(h);
     m_tradeSettingsNotice = CTradeSettings::GetInstance()->Listen([this](const tagTradeSettingChange& change) {
         if (change.kind != TS_TRADE_MODE || m_bDestroyed) return;
-        OnShowTypeInner();
+        // The one-click lots column comes or goes; the rows stay in order.
+        OnShowTypeInner(true);
         m_grid.RefreshLayout();
     });
 
@@ -378,10 +379,12 @@ void CReportView::RebuildBlockTabs()
 
 ColumnPairList& CReportView::VisibleColumns() { return CStockPublic::GetInstance()->GetWorkingColumnSet(); }
 
-void CReportView::OnShowTypeInner()
+void CReportView::OnShowTypeInner(bool bKeepSort)
 {
     if (!HasValidPage()) return;
     WriteLog(4, u"--OnShowTypeInner:%d", int(GetBlockKey()));
+    int sortId = 0, direction = 1;
+    if (bKeepSort) m_grid.GetSortOrder(sortId, direction);
     if (m_nListMode) {
         const ColumnPairList& cols = VisibleColumns();
         const int ids[6] = {10, 11, 5, 15, 16, 14};
@@ -393,7 +396,10 @@ void CReportView::OnShowTypeInner()
         const tagPageInfo page = GetCurrentPage();
         m_cellWnd.SetPage(CountBlockProducts(true), &page);
     }
-    ApplyBlock(nullptr, 1);
+    if (bKeepSort)
+        ApplyBlock(nullptr, 1, [&] { m_grid.SetSortMark(sortId, direction); });
+    else
+        ApplyBlock(nullptr, 1);
     FitColumns();
     RestoreSelection();
 }

@@ -92,7 +92,9 @@ public:
     DWORD GetBlockKey() const;
     bool HasValidPage() const;
     void LoadBlockTabs();
-    void OnShowTypeInner();
+    // Shows the block again in the columns of now; with bKeepSort the rows
+    // keep the order the person chose by a column title.
+    void OnShowTypeInner(bool bKeepSort = false);
     void ApplyBlockGridFlags();
     void RecalcLayout();
     void FitColumns();

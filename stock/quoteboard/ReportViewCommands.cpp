@@ -11,14 +11,15 @@
 #include "core/UserUsageHabit.h"
 #include "grid/GridCellCombo.h"
 #include "marketdata/Data.h"
-#include "marketdata/DeepReportData.h"
 #include "marketdata/MarketFormat.h"
 #include "shell/LayoutManager.h"
 #include "shell/MainView.h"
 #include "shell/MessageBoxes.h"
 #include "tradesession/GoldTraderDlg.h"
 #include "tradesession/TradeData.h"
+#include "tradesession/TradeSettings.h"
 #include "widgets/PngMenu.h"
+#include "win/AppFolder.h"
 #include "win/ControlMessages.h"
 #include "win/PopupWindow.h"
 
@@ -33,6 +34,9 @@ struct tagColumnToggle
     int width;
 };
 constexpr tagColumnToggle kToggles[6] = {{10, 65}, {11, 65}, {5, 140}, {15, 65}, {16, 65}, {14, 65}};
+
+// The board's menus mark their chosen items with this picture.
+void UseCheckPicture(CPngMenu& menu) { menu.m_strCheckImage = GetAppFolder() + u"img/menu-check.png"; }
 
 void AddMenuItem(CPngMenu& menu, UINT id, const CString& text, bool enabled = true, bool checked = false)
 {
@@ -192,9 +196,8 @@ bool CReportView::ApplyEditedLots(const CString& text)
     if (rounded <= 0.00001 || !q || !q->nFilled) return false;
     auto product = FindBoardProduct(q->nCodeId);
     if (!product) return false;
-    product->dDefaultLots = value;
-    CDeepReportData::GetInstance()->NotifyObservers(DC_DEEP_REPORT, 0);
-    return true;
+    // The trade settings announce the product's lots to every board and tile.
+    return CTradeSettings::GetInstance()->SetProductLots(product->strSourceName, value);
 }
 
 void CReportView::OnMoveFavourite(int sourceRow, int targetRow)
@@ -220,6 +223,7 @@ LRESULT CReportView::OnRowsDragged(WPARAM wParam, LPARAM lParam)
 void CReportView::ShowTileMenu(CPoint pt)
 {
     CPngMenu menu;
+    UseCheckPicture(menu);
     const bool fav = GetBlockKey() == PAGE_KEY_FAVOURITES;
     const bool hit = m_cellWnd.GetHost().GetSelectedTile() != nullptr;
     AddMenuItem(menu, ID_BOARD_CHART, LoadLangText(72004), !(fav && !hit));
@@ -241,6 +245,7 @@ void CReportView::ShowTileMenu(CPoint pt)
 void CReportView::ShowGridMenu(CPoint pt)
 {
     CPngMenu menu;
+    UseCheckPicture(menu);
     BuildGridMenu(menu);
     if (const UINT cmd = menu.TrackPopupMenu(pt.x, pt.y, this)) OnBoardCommand(cmd);
 }

@@ -16,6 +16,7 @@
 #include "marketdata/InterfaceSymbol.h"
 #include "marketdata/MarketFormat.h"
 #include "marketdata/State.h"
+#include "orders/DlgTradeMZSM.h"
 #include "platform/TradeRecords.h"
 #include "shell/MessageBoxes.h"
 #include "tradepanels/IndentPane.h"
@@ -66,12 +67,7 @@ UINT CloseModeText(int mode) { return mode == 0 ? 63505 : (mode == 1 ? 63507 : 6
 // The trade net state counts as logged in.
 bool IsTradeNetLoggedIn() { return IsIndentTradeLoggedIn(); }
 
-std::function<int()> g_disclaimerRunner;
-
 } // namespace
-
-void SetIndentDisclaimerRunner(std::function<int()> runner) { g_disclaimerRunner = std::move(runner); }
-bool HasIndentDisclaimerRunner() { return static_cast<bool>(g_disclaimerRunner); }
 
 // ---------------------------------------------------------------------------
 // tab titles
@@ -514,16 +510,9 @@ LRESULT CDlgIndent::OnCloseModeButton(WPARAM, LPARAM)
         ts->SetCloseMode(0);
         return 1;
     }
-    // Leaving mode 0 or 2 passes the trade disclaimer unless the user chose
-    // not to see it again this session.
-    if (!CUserUsageHabit::GetInstance()->m_bFxsmNoShowAgain) {
-        // Without a runner nobody was asked: the fast mode stays off.
-        if (!g_disclaimerRunner) {
-            WriteLog(1, u"CDlgIndent: no trade disclaimer runner, the close mode stays");
-            return 0;
-        }
-        if (g_disclaimerRunner() != IDOK) return 0;
-    }
+    // Leaving mode 0 or 2 passes the trade disclaimer unless the person told
+    // it, earlier in this run, not to ask again.
+    if (!AgreeToTradeDisclaimer(false)) return 0;
     CycleCloseMode();
     return 0;
 }

@@ -39,11 +39,6 @@ void GetIndentFloatFrameExtra(int& cx, int& cy);
 void SetIndentPageOpeners(std::function<void(const CString&)> accountPage, std::function<void()> registerReal);
 void OpenIndentAccountPage(const CString& menuText);
 void StartIndentRealAccountRegistration();
-// The trade disclaimer before a fast close mode (IDOK to go on); the
-// program's composition installs it. Without one nobody has agreed, so the
-// switch does not go on.
-void SetIndentDisclaimerRunner(std::function<int()> runner);
-bool HasIndentDisclaimerRunner();
 // Whether the trade session is logged in (the account figures are live and
 // the fast close may go out): the program's trading controller by default;
 // a host that runs its own controller installs its own probe.

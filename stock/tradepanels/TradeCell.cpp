@@ -814,11 +814,10 @@ std::optional<double> CTradeCell::ReadLotsForOrder(CString* reason) const
 
 void CTradeCell::OnTradeComboboxValueChanged(UINT nCtrlId)
 {
+    // The size in the box is this tile's own until an order with it is
+    // accepted; only then does the product remember it.
     if (nCtrlId != IDC_VIRTUAL_CONTROL || !m_combo.GetSafeHwnd()) return;
-    const double v = std::atof(m_combo.GetWindowTextString().ToUtf8().c_str());
-    m_dLots = v;
-    if (RoundPrice(4, v) - 0.0 > 0.00001 && m_cur.nCode)
-        if (auto product = ProductOf(m_cur.nCode)) CTradeSettings::GetInstance()->RememberLots(product->strSourceName, v);
+    m_dLots = std::atof(m_combo.GetWindowTextString().ToUtf8().c_str());
 }
 
 // ---- input -------------------------------------------------------------------------------

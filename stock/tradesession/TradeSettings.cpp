@@ -163,6 +163,16 @@ bool CTradeSettings::RememberLots(const std::string& product, double lots)
     return true;
 }
 
+bool CTradeSettings::SetProductLots(const std::string& product, double lots)
+{
+    if (product.empty() || !IsLotsValue(lots)) return false;
+    double& held = m_lastLots[product];
+    const bool changed = std::fabs(held - lots) > 1e-9;
+    held = lots;
+    if (changed) Announce({TS_LAST_LOTS, product});
+    return true;
+}
+
 double CTradeSettings::GetLastLots(const std::string& product) const
 {
     auto it = m_lastLots.find(product);

@@ -6,7 +6,9 @@
 //
 // Stored in "TradeSetting.ini" of the account's folder: [TradeSet] TradeMode,
 // CloseMode; [VOLSet] IsConstVol, ConstVol, LastVol (the lots of the last
-// accepted order, which a tile offers after a restart). GUI thread only.
+// accepted order, which a tile offers after a restart). The lots each product
+// offers live here alone: a size typed into a box stays that box's own until
+// an order with it is accepted. GUI thread only.
 #pragma once
 
 #include "platform/TradeRecords.h"
@@ -24,7 +26,7 @@ enum ETradeSetting
     TS_TRADE_MODE = 1, // 0 ticket, 1 one click, 2 double click
     TS_CLOSE_MODE = 2, // 0 dialog, 1 fast close, 2 fast close by double click
     TS_FIXED_LOTS = 3, // the fixed-lots switch and its lots
-    TS_LAST_LOTS = 4, // the lots a product last traded (strProduct names it)
+    TS_LAST_LOTS = 4, // the lots a product offers (strProduct names it)
 };
 
 struct tagTradeSettingChange
@@ -83,12 +85,15 @@ public:
     bool SetTradeMode(int mode);
     bool SetCloseMode(int mode);
     bool SetFixedLots(bool on, double lots);
-    // The lots of an order the dealer accepted, or a size the person chose
-    // in a tile's list: the product offers them next (and a restart starts
-    // from them).
+    // The lots of an order the dealer accepted: the product offers them next,
+    // and a restart starts from them.
     bool RememberLots(const std::string& product, double lots);
+    // The one-click lots a person set for a product (the board's lots
+    // column): the product offers them for the rest of this login.
+    bool SetProductLots(const std::string& product, double lots);
 
-    // The lots the product last traded in this login; 0 when none.
+    // The lots the product offers from this login (its last accepted order
+    // or the lots set for it); 0 when none.
     double GetLastLots(const std::string& product) const;
     // The lots a window offers for the product: the fixed lots when that
     // switch is on, else its last lots, else the last accepted lots of any

@@ -4,6 +4,7 @@
 #include "widgets/SkinDialog.h"
 #include "win/Input.h"
 #include "win/QtString.h"
+#include "win/WindowCensus.h"
 
 #include <QWidget>
 
@@ -214,6 +215,7 @@ void CMySkinCheckBox::OnPaint()
     mem.SetTextColor(m_crTextColor);
     CFont* oldFont = mem.SelectObject(TextFont());
     const int mark = m_bChecked ? 1 : 0;
+    ReportShownCheck(this, mark != 0);
     // Without both pictures of its owner the box draws its own square (and
     // tick) in the text colour, so that the state shows in every skin.
     const bool pictures = m_pMarks && m_pMarks->GetImageCount() > 1;
@@ -285,6 +287,7 @@ void CMySkinRadioButton::OnPaint()
     CFont* oldFont = mem.SelectObject(TextFont());
     mem.SetBkMode(TRANSPARENT);
     const bool checked = (m_nState & 1) != 0;
+    ReportShownCheck(this, checked);
     CRect tr(rc.left + 15, rc.top, rc.right - 12, rc.bottom);
     if (checked) {
         const CSize ext = mem.GetTextExtent(text);

@@ -8,6 +8,7 @@
 #include "kline/ChartViewHooks.h"
 #include "shell/BusinessViews.h"
 #include "shell/MessageBoxes.h"
+#include "shell/TradePaneContainer.h"
 #include "support/TestSupport.h"
 #include "tradepanels/DlgIntrest.h"
 #include "tradepanels/IndentPane.h"
@@ -66,10 +67,10 @@ TEST_F(CompositionTest, AnEmptiedSlotIsListedByName)
     tagTradeWindowSlots slots = GetTradeWindowSlots();
     slots.panes = nullptr;
     SetTradeWindowSlots(slots);
-    SetIndentDisclaimerRunner(nullptr);
+    SetTradePaneHeaderProbe(nullptr);
     const std::vector<std::string> empty = ListEmptySlots();
     EXPECT_TRUE(Lists(empty, "ITradePanes"));
-    EXPECT_TRUE(Lists(empty, "IndentDisclaimerRunner"));
+    EXPECT_TRUE(Lists(empty, "TradePaneHeaderProbe"));
     EXPECT_EQ(empty.size(), 2u);
     ComposeProgram(); // composing again fills them
     EXPECT_EQ(ListEmptySlots(), std::vector<std::string>{});

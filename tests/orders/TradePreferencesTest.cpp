@@ -5,6 +5,7 @@
 
 #include "orders/DlgTradeMZSM.h"
 #include "orders/DlgTradeSetting.h"
+#include "orders/TradeDisclaimerAnswers.h"
 #include "shell/MessageBoxes.h"
 #include "platform/TextRes.h"
 #include "core/LangPublic.h"
@@ -46,18 +47,15 @@ protected:
         SetMessageBoxAnswerHook(nullptr);
         TradeStoreTest::TearDown();
     }
-    // Opens the dialog with the disclaimer answered by `answer`, counting runs.
+    // Opens the dialog; the trade disclaimer, when it shows, gets `answer`.
     void Open(CDlgTradeSetting& dlg, int answer)
     {
-        dlg.m_runDisclaimer = [this, answer] {
-            ++disclaimers;
-            return answer;
-        };
+        disclaimer.Set(answer);
         ASSERT_TRUE(dlg.Create(IDD_TRADE_SETTING));
     }
     std::string SettingsFile() const { return folder.file("UserData/trader01/TradeSetting.ini"); }
     TempAppFolder folder;
-    int disclaimers = 0;
+    CTradeDisclaimerAnswers disclaimer;
 };
 
 TEST_F(TradePreferencesTest, MissingFileIsCreatedWithDefaults)
@@ -87,19 +85,22 @@ TEST_F(TradePreferencesTest, DisclaimerOnlyWhenAFastModeIsSwitchedOn)
         {0, 4, 1, 0}, // fast close on
         {0, 4, 0, 0}, // already fast close
     };
+    // The preferences ask every time, whatever the run's "do not show again".
+    CUserUsageHabit::GetInstance()->m_bNoShowTradeMzsm = 1;
     for (const Case& c : cases) {
-        disclaimers = 0;
+        const int asked = disclaimer.Asked();
         CDlgTradeSetting dlg;
         Open(dlg, IDOK);
         dlg.SendMessage(WM_TS_RADIO + static_cast<UINT>(c.clickMode));
         if (c.clickClose >= 0) dlg.SendMessage(WM_TS_RADIO + static_cast<UINT>(c.clickClose));
         dlg.SendMessage(WM_TS_OK);
-        EXPECT_EQ(disclaimers, c.expectDisclaimer) << c.clickMode << "/" << c.clickClose;
+        EXPECT_EQ(disclaimer.Asked() - asked, c.expectDisclaimer) << c.clickMode << "/" << c.clickClose;
         EXPECT_EQ(dlg.GetModalResult(), IDOK);
         EXPECT_EQ(CTradeSettings::GetInstance()->GetTradeMode(), c.expectMode);
         dlg.DestroyWindow();
     }
     EXPECT_EQ(CTradeSettings::GetInstance()->GetCloseMode(), 1);
+    CUserUsageHabit::GetInstance()->m_bNoShowTradeMzsm = 0;
 }
 
 TEST_F(TradePreferencesTest, DeclinedDisclaimerStoresNothingAndKeepsTheDialog)
@@ -108,7 +109,7 @@ TEST_F(TradePreferencesTest, DeclinedDisclaimerStoresNothingAndKeepsTheDialog)
     Open(dlg, IDCANCEL);
     dlg.SendMessage(WM_TS_RADIO + 1);
     dlg.SendMessage(WM_TS_OK);
-    EXPECT_EQ(disclaimers, 1);
+    EXPECT_EQ(disclaimer.Asked(), 1);
     EXPECT_TRUE(dlg.IsWindowVisible());
     EXPECT_EQ(CTradeSettings::GetInstance()->GetTradeMode(), 0);
     EXPECT_EQ(GetPrivateProfileIntW(u"TradeSet", u"TradeMode", 9, CString(SettingsFile())), 0u);
@@ -120,17 +121,43 @@ TEST_F(TradePreferencesTest, DeclinedDisclaimerStoresNothingAndKeepsTheDialog)
     dlg.DestroyWindow();
 }
 
-TEST_F(TradePreferencesTest, OkKeepsCloseModeTwoSetByThePositionsPanel)
+// The close mode the positions panel set (fast close, and a double click on
+// a price closes) shows as fast close; OK keeps it, and only the person's
+// choice of the close window ends it.
+TEST_F(TradePreferencesTest, TheCloseModeShownIsTheOneInForce)
 {
     WriteFile(SettingsFile(), "[TradeSet]\nTradeMode=0\nCloseMode=2\n[VOLSet]\nIsConstVol=0\n");
-    CDlgTradeSetting dlg;
-    Open(dlg, IDOK);
-    EXPECT_TRUE(dlg.m_radioClose[0].GetCheck());
-    dlg.SendMessage(WM_TS_OK);
-    EXPECT_EQ(CTradeSettings::GetInstance()->GetCloseMode(), 2);
-    EXPECT_EQ(GetPrivateProfileIntW(u"TradeSet", u"CloseMode", 9, CString(SettingsFile())), 2u);
-    EXPECT_EQ(disclaimers, 0);
-    dlg.DestroyWindow();
+    const CString file(SettingsFile());
+    {
+        CDlgTradeSetting dlg;
+        Open(dlg, IDOK);
+        EXPECT_TRUE(dlg.m_radioClose[1].GetCheck());
+        EXPECT_FALSE(dlg.m_radioClose[0].GetCheck());
+        dlg.SendMessage(WM_TS_OK);
+        EXPECT_EQ(CTradeSettings::GetInstance()->GetCloseMode(), 2);
+        EXPECT_EQ(disclaimer.Asked(), 0); // already on: nothing to agree to
+        dlg.DestroyWindow();
+    }
+    {
+        CDlgTradeSetting dlg;
+        Open(dlg, IDOK);
+        dlg.SendMessage(WM_TS_RADIO + 3); // through the close window
+        dlg.SendMessage(WM_TS_OK);
+        EXPECT_EQ(CTradeSettings::GetInstance()->GetCloseMode(), 0);
+        EXPECT_EQ(GetPrivateProfileIntW(u"TradeSet", u"CloseMode", 9, file), 0u);
+        EXPECT_EQ(disclaimer.Asked(), 0);
+        dlg.DestroyWindow();
+    }
+    {
+        CDlgTradeSetting dlg;
+        Open(dlg, IDOK);
+        EXPECT_TRUE(dlg.m_radioClose[0].GetCheck());
+        dlg.SendMessage(WM_TS_RADIO + 4); // fast close again: agreed first
+        dlg.SendMessage(WM_TS_OK);
+        EXPECT_EQ(disclaimer.Asked(), 1);
+        EXPECT_EQ(CTradeSettings::GetInstance()->GetCloseMode(), 1);
+        dlg.DestroyWindow();
+    }
 }
 
 TEST_F(TradePreferencesTest, FixedLotsMustBeAPositiveNumber)
@@ -223,14 +250,15 @@ TEST_F(TradePreferencesTest, AMissingDisclaimerPageRefusesTheFastMode)
 TEST(TradeDisclaimerTest, AgreeAndDecline)
 {
     testsupport::TempAppFolder folder; // the program folder with its pages
-    SetTradeDisclaimerNoShow(0);
+    CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
+    habit->m_bNoShowTradeMzsm = 0;
     {
         CDlgTradeMZSM dlg;
         ASSERT_TRUE(dlg.Create(IDD_TRADE_MZSM));
         dlg.m_chkNoShow.m_bChecked = 1;
         dlg.SendMessage(WM_MZSM_DISAGREE);
         EXPECT_EQ(dlg.GetModalResult(), IDCANCEL);
-        EXPECT_EQ(GetTradeDisclaimerNoShow(), 0); // decline leaves the answer
+        EXPECT_EQ(habit->m_bNoShowTradeMzsm, 0); // decline leaves the answer
         dlg.DestroyWindow();
     }
     {
@@ -239,7 +267,7 @@ TEST(TradeDisclaimerTest, AgreeAndDecline)
         dlg.m_chkNoShow.m_bChecked = 1;
         dlg.SendMessage(WM_MZSM_AGREE);
         EXPECT_EQ(dlg.GetModalResult(), IDOK);
-        EXPECT_EQ(GetTradeDisclaimerNoShow(), 1);
+        EXPECT_EQ(habit->m_bNoShowTradeMzsm, 1);
         dlg.DestroyWindow();
     }
     {
@@ -247,7 +275,7 @@ TEST(TradeDisclaimerTest, AgreeAndDecline)
         ASSERT_TRUE(dlg.Create(IDD_TRADE_MZSM));
         dlg.SendMessage(WM_COMMAND, IDOK, 0); // Enter agrees, box cleared
         EXPECT_EQ(dlg.GetModalResult(), IDOK);
-        EXPECT_EQ(GetTradeDisclaimerNoShow(), 0);
+        EXPECT_EQ(habit->m_bNoShowTradeMzsm, 0);
         dlg.DestroyWindow();
     }
 }

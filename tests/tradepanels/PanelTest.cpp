@@ -6,6 +6,7 @@
 #include "core/UserUsageHabit.h"
 #include "marketdata/DataInterface.h"
 #include "marketdata/State.h"
+#include "orders/TradeDisclaimerAnswers.h"
 #include "tradepanels/TradePanelCommon.h"
 #include "tradesession/QuoteSnapshot.h"
 #include "shell/MessageBoxes.h"
@@ -294,31 +295,36 @@ TEST_F(PanelTest, PaintingDrawsTheTabsAndHiddenFiguresAndWritesNoSetting)
 
 TEST_F(PanelTest, CloseModeCyclesThroughTheDisclaimer)
 {
-    int asked = 0, answer = IDCANCEL;
-    SetIndentDisclaimerRunner([&] {
-        ++asked;
-        return answer;
-    });
-    CUserUsageHabit::GetInstance()->m_bFxsmNoShowAgain = 0;
+    CTradeDisclaimerAnswers disclaimer(IDCANCEL);
+    CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
+    habit->m_bNoShowTradeMzsm = 0;
+    // The risk notice's flag is another question's answer: it spares nothing here.
+    habit->m_bFxsmNoShowAgain = 1;
     CTradeSettings::GetInstance()->SetCloseMode(0);
     panel->SendMessage(WM_INDENT_CLOSEMODE);
     EXPECT_EQ(CTradeSettings::GetInstance()->GetCloseMode(), 0); // declined
-    answer = IDOK;
+    disclaimer.Set(IDOK);
     panel->SendMessage(WM_INDENT_CLOSEMODE);
     EXPECT_EQ(CTradeSettings::GetInstance()->GetCloseMode(), 2);
     EXPECT_EQ(panel->m_btnCloseMode.GetWindowTextString(), CString(u"Double-click close"));
     panel->SendMessage(WM_INDENT_CLOSEMODE);
     EXPECT_EQ(CTradeSettings::GetInstance()->GetCloseMode(), 1);
-    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(disclaimer.Asked(), 3);
     // Back to 0 without the disclaimer.
     EXPECT_EQ(panel->SendMessage(WM_INDENT_CLOSEMODE), 1);
     EXPECT_EQ(CTradeSettings::GetInstance()->GetCloseMode(), 0);
-    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(disclaimer.Asked(), 3);
     EXPECT_EQ(panel->m_gridChiCang.m_listTips[0].strText, CString(u"Normal close"));
-    // Without a disclaimer nobody agreed: the fast mode stays off.
-    SetIndentDisclaimerRunner(nullptr);
+    // Agreed with "do not show again": the rest of the run goes on unasked.
+    disclaimer.Set(IDOK, true);
     panel->SendMessage(WM_INDENT_CLOSEMODE);
-    EXPECT_EQ(CTradeSettings::GetInstance()->GetCloseMode(), 0);
+    EXPECT_EQ(disclaimer.Asked(), 4);
+    EXPECT_EQ(habit->m_bNoShowTradeMzsm, 1);
+    panel->SendMessage(WM_INDENT_CLOSEMODE);
+    EXPECT_EQ(CTradeSettings::GetInstance()->GetCloseMode(), 1);
+    EXPECT_EQ(disclaimer.Asked(), 4);
+    habit->m_bNoShowTradeMzsm = 0;
+    habit->m_bFxsmNoShowAgain = 0;
 }
 
 TEST_F(PanelTest, GridClicksOnAPositionThatCannotBeClosedTellWhyAndOpenNothing)

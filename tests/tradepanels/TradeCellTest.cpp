@@ -18,6 +18,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -238,21 +239,20 @@ TEST(TradeTile, OneClickLotsAreTheBoxTextCheckedAgainstTheProductsLimits)
             EXPECT_DOUBLE_EQ(*lots, c.lots);
         }
     }
-    // A choice from the list becomes the product's remembered lots; a choice
-    // that rounds to 0 does not.
+    // A size in the box is the tile's own: the product remembers lots only
+    // from an accepted order, and the file keeps no size that none used.
     auto product = CTradeData::GetInstance()->FindProductByName(kGold.code);
     ASSERT_TRUE(product);
-    tile.GetLotBox().m_bUpdating = 1;
-    tile.GetLotBox().SetWindowText(u"2.00");
-    tile.GetLotBox().m_bUpdating = 0;
-    tile.OnTradeComboboxValueChanged(IDC_VIRTUAL_CONTROL);
-    EXPECT_DOUBLE_EQ(CTradeSettings::GetInstance()->GetLastLots(product->strSourceName), 2.0);
-    tile.GetLotBox().m_bUpdating = 1;
-    tile.GetLotBox().SetWindowText(u"0.00");
-    tile.GetLotBox().m_bUpdating = 0;
-    tile.OnTradeComboboxValueChanged(IDC_VIRTUAL_CONTROL);
-    EXPECT_DOUBLE_EQ(tile.GetLots(), 0.0);
-    EXPECT_DOUBLE_EQ(CTradeSettings::GetInstance()->GetLastLots(product->strSourceName), 2.0);
+    const double lastVol = CTradeSettings::GetInstance()->GetLastVol();
+    for (const char16_t* size : {u"2.00", u"0.00"}) {
+        tile.GetLotBox().m_bUpdating = 1;
+        tile.GetLotBox().SetWindowText(size);
+        tile.GetLotBox().m_bUpdating = 0;
+        tile.OnTradeComboboxValueChanged(IDC_VIRTUAL_CONTROL);
+        EXPECT_DOUBLE_EQ(tile.GetLots(), std::atof(CString(size).ToUtf8().c_str()));
+        EXPECT_DOUBLE_EQ(CTradeSettings::GetInstance()->GetLastLots(product->strSourceName), 0.0);
+        EXPECT_DOUBLE_EQ(CTradeSettings::GetInstance()->GetLastVol(), lastVol);
+    }
 }
 
 TEST(TradeTile, AReboundTileForgetsItsProductAndTheFirstQuoteRebinds)

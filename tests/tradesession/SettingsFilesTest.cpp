@@ -54,6 +54,11 @@ TEST_F(TradeStoreTest, TradeSettingsRoundTrip)
     ASSERT_TRUE(ts->SetCloseMode(2));
     ASSERT_TRUE(ts->SetFixedLots(true, 0.126));
     ASSERT_TRUE(ts->RememberLots("XAUUSD", 3));
+    // Lots set for a product in the board hold for the login only: the file
+    // keeps the accepted order's.
+    ASSERT_TRUE(ts->SetProductLots("EURUSD", 0.7));
+    EXPECT_DOUBLE_EQ(ts->GetLastLots("EURUSD"), 0.7);
+    EXPECT_FALSE(ts->SetProductLots("EURUSD", 0));
     const std::string text = testsupport::ReadFile(file);
     EXPECT_NE(text.find("ConstVol=0.13"), std::string::npos) << text;
     EXPECT_NE(text.find("LastVol=3.00"), std::string::npos) << text;
@@ -103,6 +108,8 @@ TEST_F(TradeStoreTest, TradeSettingsAnnounceEachChangeOnce)
         {[&] { return ts->SetFixedLots(true, 0.5); }, TS_FIXED_LOTS, 1},
         {[&] { return ts->SetFixedLots(true, 0.5); }, TS_FIXED_LOTS, 0},
         {[&] { return ts->RememberLots("XAUUSD", 0.3); }, TS_LAST_LOTS, 1},
+        {[&] { return ts->SetProductLots("XAUUSD", 0.4); }, TS_LAST_LOTS, 1},
+        {[&] { return ts->SetProductLots("XAUUSD", 0.4); }, TS_LAST_LOTS, 0},
         {[&] { return ts->SetTradeMode(9); }, TS_TRADE_MODE, 0},
     };
     for (const Case& c : cases) {

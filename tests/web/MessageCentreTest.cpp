@@ -361,11 +361,17 @@ TEST_F(MessageCentreTest, ATimeZoneChangeReachesThePopUpAndTheLatestNotices)
     const tagMessageItem first = page->m_notices[0];
     ASSERT_GT(first.timeMs, 0);
 
+    // The user's zone read at the end of a login (the pop-up of a notice that
+    // came during it showed the zone before), then the status bar's choice.
     const int zone = g_nDisplayTimeZone;
     for (const int hours : {zone == 9 ? 3 : 9, zone}) {
         SCOPED_TRACE(hours);
-        g_nDisplayTimeZone = hours;
-        CData::GetInstance()->NotifyObservers(DC_TIME_ZONE, 0);
+        if (hours != zone) {
+            SetTimeZoneGmt(hours);
+            LoadTimeZoneSetting();
+        } else {
+            SetTimeZoneSetting(hours);
+        }
         const CString shown = FormatMessageTime(popup->m_nTimeMs, hours);
         // The pop-up paints the time again in the zone.
         EXPECT_TRUE(WaitUntil([&] { return popup->GetDrawnTime() == shown; }, 10000))
@@ -374,5 +380,4 @@ TEST_F(MessageCentreTest, ATimeZoneChangeReachesThePopUpAndTheLatestNotices)
                               10000))
             << page->m_notices[0].time;
     }
-    g_nDisplayTimeZone = zone;
 }

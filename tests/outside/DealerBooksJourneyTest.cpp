@@ -1,0 +1,196 @@
+// The dealer's books as a person reads them in the positions panel: a yen
+// product closed at a loss is booked in the account's dollars, the panel's
+// balance and closed profit are the dealer's, and the product's summary row
+// goes with its last position; the dealer's settlement empties the day lists
+// and nothing else; a stop the dealer triggers while the program logs in is
+// listed once among the day's deals and closed positions.
+#include "driver/Readings.h"
+#include "driver/TradeModeSteps.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+using namespace outside;
+
+class DealerBooks : public TradeModeJourney
+{
+protected:
+    static constexpr const char* kEurJpy = "欧元日元";
+    static constexpr int kSummaryButton = 6001;
+
+    // Picks the product on the board, opens the ticket (F4) and buys the
+    // lots it offers; true once the ticket has gone again.
+    bool BuyThroughTicket(const std::string& product)
+    {
+        std::optional<CensusText> name;
+        if (!WaitUntil([&](const Census& c) {
+                const CensusWindow* panel = c.Find("CDlgIndent");
+                for (const CensusText& t : c.TextsEqual(product))
+                    if (c.ById(t.window) && !(panel && c.Within(*c.ById(t.window), *panel))) name = t;
+                return name.has_value();
+            }))
+            return false;
+        ClickAt(name->rect);
+        screen.Key("F4");
+        if (!WaitWindow("CDlgOdd")) return false;
+        std::string offered;
+        for (const CensusWindow& w : census.Windows())
+            if (w.cls == "CComboBox" && census.Within(w, *census.Find("CDlgOdd"))) offered = w.text;
+        EXPECT_EQ(offered, product) << "the ticket offers another product";
+        return offered == product && ClickControl("CDlgOdd", 1362) && WaitText("市价单已成交", "CDlgOdd") &&
+               ClickControl("CDlgOdd", 1363) && WaitGone("CDlgOdd");
+    }
+    // The positions panel's list of open positions (left of the summary's
+    // button) or the summary beside it (right of the button); null when not shown.
+    static const CensusWindow* PanelGrid(const Census& c, bool summary)
+    {
+        const CensusWindow* panel = c.Find("CDlgIndent");
+        const CensusWindow* button = panel ? c.Control(*panel, kSummaryButton) : nullptr;
+        if (!button) return nullptr;
+        for (const CensusWindow* g : c.FindAll("CGridCtrl2"))
+            if (c.Within(*g, *panel) && (summary ? g->rect.x >= button->rect.Right() : g->rect.x < button->rect.x))
+                return g;
+        return nullptr;
+    }
+    static std::optional<Rect> RowIn(const Census& c, bool summary, const std::string& product)
+    {
+        const CensusWindow* grid = PanelGrid(c, summary);
+        if (grid)
+            for (const CensusText& t : c.TextsIn(grid->rect))
+                if (t.text == product) return t.rect;
+        return std::nullopt;
+    }
+    // The product's row in the list of open positions, once it shows.
+    std::optional<Rect> PositionRow(const std::string& product)
+    {
+        std::optional<Rect> r;
+        WaitUntil([&](const Census& c) { return (r = RowIn(c, false, product)).has_value(); });
+        return r;
+    }
+    static bool SummaryShows(const Census& c, const std::string& product)
+    {
+        return RowIn(c, true, product).has_value();
+    }
+    // The summary shows beside the list (its button opens it).
+    bool OpenSummary()
+    {
+        if (PanelGrid(Look(), true)) return true;
+        return ClickControl("CDlgIndent", kSummaryButton) &&
+               WaitUntil([](const Census& n) { return PanelGrid(n, true) != nullptr; });
+    }
+    double DealerBalance() { return std::stod(dealer->Value("SELECT balance FROM balances LIMIT 1")); }
+    bool MovePrice(const std::string& symbol, double bid)
+    {
+        char target[128];
+        std::snprintf(target, sizeof target, "/demo/movePrice?symbol=%s&bid=%.5f", symbol.c_str(), bid);
+        std::string body;
+        return dealer->Http("POST", target, &body) == 200 && body.find("\"success\"") != std::string::npos;
+    }
+};
+
+TEST_F(DealerBooks, AYenLossIsBookedInDollarsTheSummaryRowGoesAndTheSettlementEmptiesTheDayLists)
+{
+    ASSERT_TRUE(FirstLogIn(true));
+    ASSERT_TRUE(BuyThroughTicket(kEurJpy)) << census.Dump();
+    ASSERT_EQ(dealer->Value("SELECT symbol FROM positions WHERE status = 1"), "EURJPY");
+    const std::string posId = dealer->Value("SELECT id FROM positions WHERE status = 1");
+    ASSERT_TRUE(OpenSummary()) << census.Dump();
+    ASSERT_TRUE(WaitUntil([&](const Census& c) { return SummaryShows(c, kEurJpy); })) << census.Dump();
+
+    // The yen falls by half a percent; the position is closed through the close window.
+    const double open = std::stod(dealer->Value("SELECT price FROM positions WHERE id = " + posId));
+    ASSERT_TRUE(MovePrice("EURJPY", open * 0.995));
+    const auto row = PositionRow(kEurJpy);
+    ASSERT_TRUE(row) << census.Dump();
+    DoubleClickAt(*row);
+    ASSERT_TRUE(ClickControl("CDlgPingCang", 1364));
+    ASSERT_TRUE(WaitText("平仓成功", "CDlgPingCang")) << census.Dump();
+    ASSERT_TRUE(ClickControl("CDlgPingCang", 1365));
+    ASSERT_TRUE(WaitGone("CDlgPingCang"));
+    const auto closing = dealer->Query("SELECT profit, price, volume FROM deals WHERE posid = " + posId +
+                                       " ORDER BY id DESC LIMIT 1");
+    ASSERT_EQ(closing.size(), 1u);
+    const double loss = std::stod(closing[0][0]);
+    const double yen = (std::stod(closing[0][1]) - open) * 100000 * std::stod(closing[0][2]);
+    ASSERT_LT(loss, 0);
+    // The yen lost at the dollar's yen price (about 155), never the yen amount itself.
+    EXPECT_GT(loss, yen / 100) << "yen " << yen;
+    EXPECT_LT(loss, yen / 300) << "yen " << yen;
+
+    const std::string balance = Money(DealerBalance());
+    EXPECT_TRUE(WaitUntil([&](const Census& c) {
+        return ValueRightOf(c, "余额", "CDlgIndent") == balance && PanelTab(c, "当日平仓") == "当日平仓(1)" &&
+               !SummaryShows(c, kEurJpy);
+    })) << "balance " << ValueRightOf(census, "余额", "CDlgIndent") << " against the dealer's " << balance
+        << ", the summary still naming the product: " << SummaryShows(census, kEurJpy);
+    ASSERT_TRUE(ClickText("当日平仓(1)", "CDlgIndent"));
+    EXPECT_TRUE(WaitText(Money(loss), "CGridCtrl2")) << "the closed loss is not the dealer's " << Money(loss);
+    SavePicture("closed-at-a-loss");
+
+    // The dealer settles the day: the day lists start empty, the balance stays.
+    std::string body;
+    ASSERT_EQ(dealer->Http("POST", "/demo/settlement", &body), 200);
+    ASSERT_NE(body.find("\"success\""), std::string::npos) << body;
+    EXPECT_TRUE(WaitUntil([&](const Census& c) {
+        return PanelTab(c, "当日成交") == "当日成交" && PanelTab(c, "当日平仓") == "当日平仓" &&
+               ValueRightOf(c, "余额", "CDlgIndent") == balance;
+    })) << PanelTab(census, "当日成交") << " " << PanelTab(census, "当日平仓");
+    SavePicture("settled");
+    // And after a restart, as the dealer's new day holds no deal.
+    ASSERT_TRUE(RestartAndLogIn());
+    EXPECT_TRUE(WaitUntil([&](const Census& c) {
+        return ValueRightOf(c, "余额", "CDlgIndent") == balance && PanelTab(c, "当日成交") == "当日成交" &&
+               PanelTab(c, "当日平仓") == "当日平仓";
+    })) << PanelTab(census, "当日成交") << " " << PanelTab(census, "当日平仓");
+}
+
+TEST_F(DealerBooks, AStopTheDealerTriggersDuringALoginIsListedOnce)
+{
+    ASSERT_TRUE(FirstLogIn(true));
+    ASSERT_TRUE(BuyThroughTicket(kEurJpy)) << census.Dump();
+    const std::string posId = dealer->Value("SELECT id FROM positions WHERE status = 1");
+    const double open = std::stod(dealer->Value("SELECT price FROM positions WHERE id = " + posId));
+
+    // A stop-loss a percent under the opening price, from the list's menu.
+    const auto row = PositionRow(kEurJpy);
+    ASSERT_TRUE(row) << census.Dump();
+    RightClickAt(*row);
+    ASSERT_TRUE(ChoosePopup("止损止盈"));
+    ASSERT_TRUE(ClickControl("CDlgSettingStopLoseWin", 1005)); // the stop-loss box
+    std::optional<Rect> edit;
+    ASSERT_TRUE(WaitUntil([&](const Census& c) {
+        const CensusWindow* d = c.Find("CDlgSettingStopLoseWin");
+        for (const CensusWindow& w : c.Windows())
+            if (d && w.cls == "QLineEdit" && c.Within(w, *d) && w.enabled) edit = w.rect;
+        return edit.has_value();
+    }));
+    char stop[32];
+    std::snprintf(stop, sizeof stop, "%.3f", std::floor(open * 0.99));
+    TypeInto(*edit, stop);
+    ASSERT_TRUE(ClickControl("CDlgSettingStopLoseWin", 1001));
+    ASSERT_TRUE(WaitText("止损止盈设置成功", "CDlgSettingStopLoseWin")) << census.Dump();
+    ASSERT_TRUE(ClickControl("CDlgSettingStopLoseWin", 1002));
+    ASSERT_TRUE(WaitGone("CDlgSettingStopLoseWin"));
+
+    // The program starts again; while it logs in the yen falls through the stop.
+    ASSERT_TRUE(QuitThroughMenu());
+    ASSERT_TRUE(Launch());
+    ASSERT_TRUE(LogIn(kAccount, kPassword));
+    ASSERT_TRUE(MovePrice("EURJPY", std::floor(open * 0.99) - 1.0));
+    ASSERT_TRUE(WaitMainFrame());
+    ASSERT_TRUE(WaitFor([&] { return dealer->Value("SELECT COUNT(*) FROM positions WHERE status = 1") == "0"; },
+                        kWaitMs));
+    ASSERT_EQ(dealer->Value("SELECT COUNT(*) FROM deals WHERE posid = " + posId), "2");
+
+    // The opening and the stop are today's deals once each, the stop today's close once.
+    EXPECT_TRUE(WaitUntil([&](const Census& c) {
+        return PanelTab(c, "当日成交") == "当日成交(2)" && PanelTab(c, "当日平仓") == "当日平仓(1)" &&
+               PanelTab(c, "持仓") == "持仓";
+    })) << PanelTab(census, "当日成交") << " " << PanelTab(census, "当日平仓") << " " << PanelTab(census, "持仓");
+    ASSERT_TRUE(ClickText("当日成交(2)", "CDlgIndent"));
+    for (const auto& deal : dealer->Query("SELECT id FROM deals WHERE posid = " + posId))
+        EXPECT_TRUE(WaitUntil([&](const Census& c) { return c.TextsEqual(deal[0], "CGridCtrl2").size() == 1; }))
+            << "deal " << deal[0] << " is listed " << census.TextsEqual(deal[0], "CGridCtrl2").size() << " times";
+    SavePicture("todays-deals");
+}

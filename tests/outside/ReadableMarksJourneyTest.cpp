@@ -1,0 +1,78 @@
+// What a person reads on the way to trading stands out from its ground: the
+// mark of the board's shown mode in the tile menu, the size in a tile's lot
+// box, and the network tip that hovering the status bar's connection picture
+// brings up.
+#include "driver/TradeModeSteps.h"
+
+using namespace outside;
+
+class ReadableMarks : public TradeModeJourney
+{};
+
+TEST_F(ReadableMarks, TileMenuMarksLotBoxAndNetworkTipCanBeRead)
+{
+    ASSERT_TRUE(FirstLogIn(false));
+
+    // ---- the tile menu: the shown mode carries its mark ----
+    ASSERT_TRUE(RightClickTile());
+    const auto tiles = WaitText("报价窗口", "CPngMenuWnd");
+    const auto list = WaitText("报价列表", "CPngMenuWnd");
+    ASSERT_TRUE(tiles && list) << census.Dump();
+    const CensusWindow* menu = census.Find("CPngMenuWnd");
+    ASSERT_TRUE(menu);
+    // The mark stands left of the item's text, in the menu's icon column.
+    auto markPlace = [&](const CensusText& item) {
+        return Rect{menu->rect.x + 4, item.rect.y, item.rect.x - menu->rect.x - 8, item.rect.h};
+    };
+    Picture shot = screen.Capture();
+    SavePicture("tile-menu");
+    EXPECT_GE(TextContrast(shot, markPlace(*tiles)), 3.0) << "the tile mode shown carries no visible mark";
+    EXPECT_LT(TextContrast(shot, markPlace(*list)), 1.5) << "the mode not shown is marked";
+    screen.Key("Escape");
+    ASSERT_TRUE(WaitGone("CPngMenuWnd"));
+
+    // ---- the network tip: its lines read on its ground ----
+    const auto link = WaitText("免责声明", "CZQStatusBar");
+    ASSERT_TRUE(link);
+    const CensusWindow* bar = census.Find("CZQStatusBar");
+    ASSERT_TRUE(bar);
+    // The connection picture stands right of the disclaimer link, before the clock.
+    int clockX = bar->rect.Right();
+    for (const CensusText& t : census.TextsIn(bar->rect))
+        if (t.rect.x > link->rect.Right() && t.rect.x < clockX) clockX = t.rect.x;
+    const int pictureX = (link->rect.Right() + clockX) / 2, pictureY = bar->rect.CenterY();
+    for (int x = pictureX - 40; x < pictureX; x += 8) screen.MoveTo(x, pictureY);
+    screen.MoveTo(pictureX, pictureY);
+    // The tip comes while a connection is down (the demo has no second data
+    // source); whatever it says must read.
+    if (WaitWindow("CDlgNetTip", 10000)) {
+        const CensusWindow tip = *census.Find("CDlgNetTip");
+        std::vector<CensusText> lines;
+        for (const CensusText& t : census.TextsIn(tip.rect))
+            if (t.window == tip.id) lines.push_back(t);
+        ASSERT_FALSE(lines.empty()) << census.Dump();
+        shot = screen.Capture();
+        SavePicture("network-tip");
+        // Each line's own band, clear of the close box and the balloon's edge.
+        for (const CensusText& line : lines)
+            EXPECT_GE(TextContrast(shot, Rect{line.rect.x, line.rect.y + 3, line.rect.w - 30, line.rect.h - 6}), 3.0)
+                << "'" << line.text << "' does not stand out";
+        ClickControl("CDlgNetTip", 20001);
+        ASSERT_TRUE(WaitGone("CDlgNetTip"));
+    }
+
+    // ---- the lot box: the size reads on the box ----
+    ASSERT_TRUE(ClickQuickTradeMode());
+    ASSERT_TRUE(AnswerTradeDisclaimer(true));
+    ASSERT_TRUE(WaitQuickTradeMode(kDoubleClickMode));
+    std::vector<CensusWindow> boxes;
+    ASSERT_TRUE(WaitUntil([&](const Census& c) {
+        boxes = LotBoxes(c);
+        return !boxes.empty() && !boxes[0].text.empty();
+    }));
+    shot = screen.Capture();
+    SavePicture("lot-box");
+    // The text part of the box, without its frame and arrow.
+    const Rect text{boxes[0].rect.x + 2, boxes[0].rect.y + 2, boxes[0].rect.w - 18, boxes[0].rect.h - 4};
+    EXPECT_GE(TextContrast(shot, text), 3.0) << "'" << boxes[0].text << "' does not stand out in the lot box";
+}

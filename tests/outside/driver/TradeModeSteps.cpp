@@ -1,0 +1,176 @@
+#include "driver/TradeModeSteps.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace outside {
+
+namespace {
+
+double Luminance(Rgb c)
+{
+    auto channel = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(Red(c)) + 0.7152 * channel(Green(c)) + 0.0722 * channel(Blue(c));
+}
+
+// A point of the rectangle left or right of its middle, in turn: two clicks
+// in a row land far enough apart that they never make a double click.
+int AlternateX(const Rect& r, int& clicks) { return (clicks++ % 2 == 0) ? r.x + r.w / 4 : r.x + r.w * 3 / 4; }
+
+} // namespace
+
+double Contrast(Rgb a, Rgb b)
+{
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+double TextContrast(const Picture& picture, const Rect& r)
+{
+    const Rgb ground = picture.Commonest(r);
+    double best = 1.0;
+    for (int y = std::max(0, r.y); y < std::min(picture.Height(), r.Bottom()); ++y)
+        for (int x = std::max(0, r.x); x < std::min(picture.Width(), r.Right()); ++x)
+            best = std::max(best, Contrast(picture.At(x, y), ground));
+    return best;
+}
+
+bool TradeModeJourney::FirstLogIn(bool notAgainOnLoginDisclaimer)
+{
+    return Launch() && LogIn(kAccount, kPassword) && AnswerFirstUse(notAgainOnLoginDisclaimer) && WaitMainFrame();
+}
+
+bool TradeModeJourney::RestartAndLogIn()
+{
+    if (!QuitThroughMenu() || !Launch() || !LogIn(kAccount, kPassword)) return false;
+    // The login disclaimer asks again unless it was told not to.
+    if (!WaitUntil([](const Census& c) {
+            return c.Find("CDlgLoginSM") || (c.Find("CMainFrame") && c.Find("CMainView") && !c.Find("CDlgLogin"));
+        }))
+        return false;
+    if (census.Find("CDlgLoginSM") && (!ClickControl("CDlgLoginSM", 1001) || !WaitGone("CDlgLoginSM"))) return false;
+    return WaitMainFrame();
+}
+
+std::optional<Rect> TradeModeJourney::ControlOf(const std::string& cls, int ctrl)
+{
+    std::optional<Rect> r;
+    WaitUntil([&](const Census& c) {
+        const CensusWindow* d = c.Find(cls);
+        const CensusWindow* w = d ? c.Control(*d, ctrl) : nullptr;
+        if (w && w->enabled) r = w->rect;
+        return r.has_value();
+    });
+    return r;
+}
+
+bool TradeModeJourney::ClickControl(const std::string& cls, int ctrl)
+{
+    const auto r = ControlOf(cls, ctrl);
+    if (r) ClickAt(*r);
+    return r.has_value();
+}
+
+std::string TradeModeJourney::QuickTradeMode(const Census& c) const
+{
+    for (const char* mode : {kTicketMode, kOneClickMode, kDoubleClickMode})
+        if (c.Text(mode, "CFenbiView")) return mode;
+    return {};
+}
+
+bool TradeModeJourney::ClickQuickTradeMode()
+{
+    std::optional<CensusText> at;
+    if (!WaitUntil([&](const Census& c) {
+            const std::string mode = QuickTradeMode(c);
+            if (!mode.empty()) at = c.Text(mode, "CFenbiView");
+            return at.has_value();
+        }))
+        return false;
+    screen.Click(AlternateX(at->rect, m_clicks), at->rect.CenterY());
+    return true;
+}
+
+bool TradeModeJourney::WaitQuickTradeMode(const std::string& mode)
+{
+    return WaitUntil([&](const Census& c) { return QuickTradeMode(c) == mode; });
+}
+
+std::string TradeModeJourney::CloseMode(const Census& c) const
+{
+    const CensusWindow* panel = c.Find("CDlgIndent");
+    const CensusWindow* button = panel ? c.Control(*panel, 5005) : nullptr;
+    return button ? button->text : std::string();
+}
+
+bool TradeModeJourney::ClickCloseMode()
+{
+    const auto r = ControlOf("CDlgIndent", 5005);
+    if (r) screen.Click(AlternateX(*r, m_clicks), r->CenterY());
+    return r.has_value();
+}
+
+bool TradeModeJourney::WaitCloseMode(const std::string& mode)
+{
+    return WaitUntil([&](const Census& c) { return CloseMode(c) == mode; });
+}
+
+bool TradeModeJourney::AnswerTradeDisclaimer(bool agree, bool notAgain)
+{
+    if (!WaitWindow("CDlgTradeMZSM")) return false;
+    if (notAgain) {
+        if (!ClickControl("CDlgTradeMZSM", 1003)) return false;
+        // The box shows the tick before the answer is given.
+        if (!WaitUntil([](const Census& c) {
+                const CensusWindow* d = c.Find("CDlgTradeMZSM");
+                const CensusWindow* box = d ? c.Control(*d, 1003) : nullptr;
+                return box && box->checked;
+            }))
+            return false;
+    }
+    return ClickControl("CDlgTradeMZSM", agree ? 1001 : 1002) && WaitGone("CDlgTradeMZSM");
+}
+
+bool TradeModeJourney::WaitWithoutDisclaimer(const std::function<bool(const Census&)>& cond, std::string& why)
+{
+    bool asked = false;
+    const bool held = WaitUntil([&](const Census& c) {
+        asked = c.Find("CDlgTradeMZSM") != nullptr;
+        return asked || cond(c);
+    });
+    why = asked ? "the trade disclaimer came up" : held ? "" : "the screen never showed it";
+    return held && !asked;
+}
+
+bool TradeModeJourney::RightClickTile()
+{
+    // Each tile labels its last price; the topmost label is the first tile's.
+    std::optional<CensusText> label;
+    if (!WaitUntil([&](const Census& c) {
+            for (const CensusText& t : c.TextsEqual("最新价", "CTradeVirtualWnd"))
+                if (!label || t.rect.y < label->rect.y) label = t;
+            return label.has_value();
+        }))
+        return false;
+    RightClickAt(label->rect);
+    return true;
+}
+
+std::vector<CensusWindow> TradeModeJourney::LotBoxes(const Census& c) const
+{
+    std::vector<CensusWindow> boxes;
+    for (const CensusWindow* w : c.FindAll("CTradeCombobox"))
+        if (const CensusWindow* host = c.Find("CTradeVirtualWnd"); host && c.Within(*w, *host)) boxes.push_back(*w);
+    std::sort(boxes.begin(), boxes.end(), [](const CensusWindow& a, const CensusWindow& b) { return a.rect.y < b.rect.y; });
+    return boxes;
+}
+
+std::string TradeModeJourney::TradeSetting(const std::string& section, const std::string& key) const
+{
+    return program->IniValue(std::string("UserData/") + kAccount + "/TradeSetting.ini", section, key);
+}
+
+} // namespace outside
