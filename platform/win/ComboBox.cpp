@@ -64,6 +64,11 @@ public:
         }
         if (message == WM_LBUTTONUP) {
             const CPoint pt(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+            // The release of the press that opened the list comes here too,
+            // over the box: only a release on an entry chooses.
+            CRect client;
+            GetClientRect(&client);
+            if (!client.PtInRect(pt)) return 0;
             const int index = pt.y / kItemHeight;
             CComboBox* owner = m_pOwner;
             const bool button = index < owner->GetCount() && owner->IsListItemButton(index, pt, ItemRect(index));

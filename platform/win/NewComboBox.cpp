@@ -78,12 +78,25 @@ void CNewComboBox::PaintBox(CDC& dc, const CRect& rc)
 void CNewComboBox::PaintListItem(CDC& dc, int index, const CRect& rc, bool selected)
 {
     CComboBox::PaintListItem(dc, index, rc, selected);
-    if (!m_imgClose.IsEmpty()) m_imgClose.DrawPng(&dc, ItemCloseRect(rc), 0);
+    const CRect close = ItemCloseRect(rc);
+    if (!m_imgClose.IsEmpty()) {
+        m_imgClose.DrawPng(&dc, close, 0);
+    } else if (m_pfnDelete) {
+        // No picture given: the box's own mark, a cross in the entry's text colour.
+        CPen pen(PS_SOLID, 1, selected ? RGB(255, 255, 255) : RGB(96, 96, 96));
+        CPen* old = dc.SelectObject(&pen);
+        const CRect x(close.left + 2, close.top + 2, close.right - 2, close.bottom - 2);
+        dc.MoveTo(x.left, x.top);
+        dc.LineTo(x.right, x.bottom);
+        dc.MoveTo(x.right - 1, x.top);
+        dc.LineTo(x.left - 1, x.bottom);
+        if (old) dc.SelectObject(old);
+    }
 }
 
 bool CNewComboBox::IsListItemButton(int, const CPoint& point, const CRect& rc) const
 {
-    return !m_imgClose.IsEmpty() && ItemCloseRect(rc).PtInRect(point);
+    return (!m_imgClose.IsEmpty() || m_pfnDelete) && ItemCloseRect(rc).PtInRect(point);
 }
 
 void CNewComboBox::OnListItemButton(int index)

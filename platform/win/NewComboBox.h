@@ -1,8 +1,9 @@
 // The in-house library's combo box: the framework's combo box with its own
 // pictures (a drop-down button bitmap, or an arrow picture) and, on every
-// entry of the drop-down list, a delete picture. A click on an entry's delete
-// picture closes the list and calls the owner's callback instead of choosing
-// the entry; the owner removes the entry with DeleteOneItem when it agrees.
+// entry of the drop-down list, a delete picture (a drawn cross while the box
+// has a delete callback and no picture). A click on an entry's delete mark
+// closes the list and calls the owner's callback instead of choosing the
+// entry; the owner removes the entry with DeleteOneItem when it agrees.
 #pragma once
 
 #include "win/ComboBox.h"

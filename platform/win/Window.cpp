@@ -601,8 +601,10 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_CLOSE) DestroyWindow();
     // A child window without a context menu of its own leaves the request
-    // to the window it lies in.
-    if (message == WM_CONTEXTMENU && GetParent() && !(GetWidget() && GetWidget()->isWindow()))
+    // to the window it lies in; so with the wheel that it leaves to its
+    // default handling.
+    if ((message == WM_CONTEXTMENU || message == WM_MOUSEWHEEL) && GetParent() &&
+        !(GetWidget() && GetWidget()->isWindow()))
         return GetParent()->SendMessage(message, wParam, lParam);
     return 0;
 }
@@ -739,6 +741,13 @@ CWnd* WndFromWidget(QWidget* widget) { return OwnerOf(widget); }
 
 CWnd* GetFocus() { return OwnerOf(QApplication::focusWidget()); }
 CWnd* GetCapture() { return OwnerOf(QWidget::mouseGrabber()); }
+
+bool HasFocusWithin(const CWnd* pWnd)
+{
+    QWidget* focus = QApplication::focusWidget();
+    QWidget* w = pWnd ? pWnd->GetWidget() : nullptr;
+    return focus && w && (focus == w || w->isAncestorOf(focus));
+}
 
 BOOL ReleaseCapture()
 {

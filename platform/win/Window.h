@@ -289,6 +289,9 @@ inline LRESULT SendMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam
 CWnd* GetFocus();
 CWnd* GetCapture();
 BOOL ReleaseCapture();
+// True when the keyboard focus is in the window or anywhere inside it (a
+// window of its own or a toolkit control it holds).
+bool HasFocusWithin(const CWnd* pWnd);
 
 // True on the thread that runs the windows (the Qt application's thread).
 bool IsGuiThread();

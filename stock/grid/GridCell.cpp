@@ -411,12 +411,20 @@ BOOL CGridCellBase::Draw(CDC* pDC, int nRow, int nCol, CRect rect, BOOL bEraseBk
     LPCTSTR text = GetText();
     if (!text) text = u"";
     // The sort mark after the header text; its colour stays for the text. A
-    // dark orange, readable on the light header as on the dark one.
+    // dark orange, readable on the light header as on the dark one. It starts
+    // where the text ends as the text is laid out (a centred or right-aligned
+    // title does not start at the left edge), so it never covers the text.
     if (grid->GetHeaderSort() && nCol == grid->GetSortColumn() && nRow == 0) {
         const CSize ext = pDC->GetTextExtent(text, -1);
-        CRect mark(rect.left + ext.cx + 1, rect.top + 1, rect.right, rect.bottom);
+        int textLeft = rect.left;
+        if (format & DT_CENTER)
+            textLeft = rect.left + (rect.Width() - ext.cx) / 2;
+        else if (format & DT_RIGHT)
+            textLeft = rect.right - ext.cx;
+        CRect mark(textLeft + ext.cx + 1, rect.top + 1, rect.right, rect.bottom);
         pDC->SetTextColor(RGB(184, 110, 10));
-        pDC->DrawText(CString(grid->GetSortAscending() ? u"\u2191" : u"\u2193"), &mark, format);
+        pDC->DrawText(CString(grid->GetSortAscending() ? u"\u2191" : u"\u2193"), &mark,
+                      format & ~static_cast<UINT>(DT_CENTER | DT_RIGHT));
         underRect.SetRectEmpty();
     }
 

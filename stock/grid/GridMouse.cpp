@@ -213,6 +213,9 @@ void CGridCtrl::OnLButtonUp(UINT, CPoint point)
     if (GetCellTopLeft(m_idCurrentCell.row, m_idCurrentCell.col, &origin))
         rel = CPoint(point.x - origin.x, point.y - origin.y);
     const int modeBefore = m_MouseMode;
+    // A title dragged beyond the start zone moved its column: its release is
+    // no click (no sort, no other reaction to a click on the title).
+    const bool titleDragged = m_bColumnMove && m_DragShowWnd.IsDragging();
 
     bool stop = false;
     switch (m_MouseMode) {
@@ -313,7 +316,7 @@ void CGridCtrl::OnLButtonUp(UINT, CPoint point)
     }
 
     const CCellID under = CellAtPoint(point);
-    if (CGridCellBase* cell = GetCell(under.row, under.col); cell && cell->IsPressed()) {
+    if (CGridCellBase* cell = GetCell(under.row, under.col); cell && cell->IsPressed() && !titleDragged) {
         if (!(m_LeftClickDownCell.row == 0 && modeBefore == MOUSE_SIZING_COL))
             NotifyParent(m_LeftClickDownCell.row, m_LeftClickDownCell.col, NM_CLICK);
     }
@@ -550,7 +553,7 @@ void CGridCtrl::OnMouseMove(UINT, CPoint point)
     m_LastMousePoint = point;
 }
 
-BOOL CGridCtrl::OnMouseWheel(UINT, short zDelta, CPoint)
+BOOL CGridCtrl::OnMouseWheel(UINT nFlags, short zDelta, CPoint pt)
 {
     if (m_nWheelScrollLines == static_cast<UINT>(-1)) {
         const int n = zDelta / 120;
@@ -559,7 +562,10 @@ BOOL CGridCtrl::OnMouseWheel(UINT, short zDelta, CPoint)
         const int n = zDelta * static_cast<int>(m_nWheelScrollLines) / 120;
         for (int i = 0; i < std::abs(n); ++i) PostMessage(WM_VSCROLL, n > 0 ? SB_LINEUP : SB_LINEDOWN, 0);
     }
-    return TRUE;
+    // The default handling hands the wheel on to the window the grid lies in
+    // (the quote board steps its selected row by it).
+    return static_cast<BOOL>(DefWindowProc(WM_MOUSEWHEEL, MAKEWPARAM(nFlags, static_cast<WORD>(zDelta)),
+                                           MAKELPARAM(pt.x, pt.y)));
 }
 
 LRESULT CGridCtrl::OnMouseLeave(WPARAM, LPARAM)

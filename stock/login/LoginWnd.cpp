@@ -305,6 +305,17 @@ CDlgLogin::~CDlgLogin()
 
 CString CDlgLogin::LoadText(UINT id) const { return LoadLangText(id); }
 
+namespace {
+// The account box's delete callback: a person clicked an entry's delete mark.
+// The window asks and deletes when it handles the message.
+int OnAccountItemDelete(HWND hWnd, CNewComboBox* box, int index, const CString&, DWORD_PTR)
+{
+    if (box && index >= 0 && index < box->GetCount() && IsWindow(hWnd))
+        ::PostMessageW(hWnd, WM_LOGIN_DELETE_ACCOUNT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(box));
+    return 0;
+}
+} // namespace
+
 BOOL CDlgLogin::OnInitDialog()
 {
     CDialog::OnInitDialog();
@@ -317,6 +328,7 @@ BOOL CDlgLogin::OnInitDialog()
                m_bNewLook ? kLoginNewHeight : kLoginClassicHeight);
     LayoutClassic();
     m_cmbAccount.Create(CBS_DROPDOWN, m_rcItems[LOGIN_ITEM_ACCOUNT], this, IDC_LOGIN_ACCOUNT);
+    m_cmbAccount.SetDeleteItemCallback(this, &OnAccountItemDelete);
     InstallInputRepaint();
     m_btnLogin.Create(LoadText(IDS_LOGIN_BTN), 0, m_rcItems[LOGIN_ITEM_BUTTON], this, IDC_LOGIN_BUTTON);
     if (m_bNewLook) LayoutNewLook();
@@ -856,7 +868,7 @@ LRESULT CDlgLogin::OnDeleteAccount(WPARAM index, LPARAM)
     ask.Format(LoadText(IDS_LOGIN_DELETE_ASK), name);
     if (ShowMessageBox(ask, LoadText(IDS_LOGIN_DELETE_CAPTION), MB_YESNO | MB_ICONEXCLAMATION) != IDYES) return 0;
     if (DeleteAccountFromUserIni(name) != 1) return 0;
-    m_cmbAccount.DeleteString(item);
+    m_cmbAccount.DeleteOneItem(item);
     if (m_cmbAccount.GetCount() == 0) {
         m_cmbAccount.SetCurSel(-1);
         m_cmbAccount.SetWindowText(u"");

@@ -9,9 +9,9 @@
 #include "login/AccountRecords.h"
 #include "shell/LoginDialogLink.h"
 #include "tradesession/TradeSideHooks.h"
-#include "win/ComboBox.h"
 #include "widgets/PopMenuWnd.h"
 #include "win/Dialog.h"
+#include "win/NewComboBox.h"
 
 #include <map>
 #include <memory>
@@ -284,7 +284,7 @@ private:
     CString LoadText(UINT id) const;
 
     CLoginTradeHooks m_hooks;
-    CComboBox m_cmbAccount;
+    CNewComboBox m_cmbAccount;
     CEdit m_editPassword;
     CButton m_btnLogin;
     CString m_strAccount;

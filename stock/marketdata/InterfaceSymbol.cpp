@@ -66,6 +66,14 @@ RAVN5_DATA_SYMBOL* CInterfaceSymbol::FindByName(const CString& input) const
     return nullptr;
 }
 
+RAVN5_DATA_SYMBOL* CInterfaceSymbol::FindBySymbolName(const CString& symbol) const
+{
+    if (symbol.IsEmpty()) return nullptr;
+    for (const auto& [id, rec] : m_symbols)
+        if (rec->Name == symbol) return rec.get();
+    return nullptr;
+}
+
 void CInterfaceSymbol::Update(const RAVN5_DATA_SYMBOL& record)
 {
     for (auto& [id, rec] : m_symbols) {

@@ -22,6 +22,10 @@ public:
     RAVN5_DATA_SYMBOL* Find(DWORD id) const;
     std::shared_ptr<RAVN5_DATA_SYMBOL> FindShared(DWORD id) const;
     RAVN5_DATA_SYMBOL* FindByName(const CString& name) const;
+    // The record of a trade symbol by the symbol itself (as the dictionary
+    // spells it, "EURUSD"), not by a name shown to people ("EUR/USD" is what
+    // FindByName compares with); null when the group has no such symbol.
+    RAVN5_DATA_SYMBOL* FindBySymbolName(const CString& symbol) const;
     void Update(const RAVN5_DATA_SYMBOL& record);
     void Disable(DWORD id);
     void Clear();

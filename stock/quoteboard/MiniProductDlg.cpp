@@ -250,7 +250,7 @@ void CDlgMiniProduct::FillCandidates()
             if (!data->m_dict.GetItem(code, item)) continue;
             if ((item.nPermission & uint64_t(mask)) == 0) continue;
             if (std::find(m_chosen.begin(), m_chosen.end(), code) != m_chosen.end()) continue;
-            const RAVN5_DATA_SYMBOL* sym = CInterfaceSymbol::GetInstance()->FindByName(item.strSymbol);
+            const RAVN5_DATA_SYMBOL* sym = CInterfaceSymbol::GetInstance()->FindBySymbolName(item.strSymbol);
             if (!sym || (sym->uTradeState != 1 && sym->uTradeState != 3)) continue;
             const int row = m_candidates.InsertRow(u"");
             if (row < 0) break;

@@ -146,13 +146,20 @@ bool IsEditingChord(UINT vk, BYTE mods)
     return false;
 }
 
-// The keyboard focus lies in the window of the view (the view itself or a
-// window inside it): the key reaches it without help.
-bool FocusInsideView(CBusinessWnd* view)
+// The view a window lies in: the view's own window or one inside it, up to
+// the window's top-level window (a dialog or a pop-up is in no view).
+CBusinessWnd* ViewHolding(HWND hWnd)
 {
-    QWidget* focus = QApplication::focusWidget();
-    QWidget* w = view ? view->GetWidget() : nullptr;
-    return focus && w && (focus == w || w->isAncestorOf(focus));
+    for (CWnd* w = CWnd::FromHandle(hWnd); w && w->GetWidget(); w = w->GetParent()) {
+        if (auto* view = dynamic_cast<CBusinessWnd*>(w)) return view;
+        if (w->GetWidget()->isWindow()) break;
+    }
+    return nullptr;
+}
+
+bool IsButtonPress(UINT message)
+{
+    return message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_LBUTTONDBLCLK;
 }
 
 BOOL FrameworkPreTranslate(MSG* pMsg) { return g_framePreTranslate ? g_framePreTranslate(pMsg) : FALSE; }
@@ -243,7 +250,7 @@ void RegisterHotKeyCommands()
         [] {
             CBusinessWnd* active = ActiveViewWithWindow();
             CWnd* target = active;
-            if (FocusInsideView(active))
+            if (HasFocusWithin(active))
                 for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
                     if (CWnd* wnd = WndFromWidget(w)) {
                         target = wnd;
@@ -314,6 +321,11 @@ void DispatchHotKey(int number)
 BOOL PreTranslateAppMessage(MSG* pMsg)
 {
     if (!pMsg) return FALSE;
+    // Whatever a person presses in, a view or any window inside it, becomes
+    // the active view before the press is handled: the keys follow the hand.
+    // (A chart pressed again is announced again, as its mode may have moved.)
+    if (IsButtonPress(pMsg->message))
+        if (CBusinessWnd* view = ViewHolding(pMsg->hwnd)) CBusinessWnd::SetActive(view);
     CWnd* mainWnd = g_hotKeyMain;
     // A modal dialog or another window in front, or a pop-up open (a menu, a
     // drop-down list): the key is theirs.
@@ -370,12 +382,22 @@ BOOL PreTranslateAppMessage(MSG* pMsg)
         }
     }
 
-    // Delivered once: the focused window inside the active view gets it
-    // from the toolkit; a grid keeps its arrows; otherwise the view.
+    // Each window that takes the key gets it once. The focused window gets
+    // it from the toolkit; when that window lies inside the active view, the
+    // view hears it as well, after it (the board opens its row on Enter and
+    // turns its tab on Tab while its list has the keyboard), except Escape
+    // and a grid's own arrows. With the keyboard outside the view, the view
+    // takes the key instead (a grid there keeps its arrows).
     CBusinessWnd* active = ActiveViewWithWindow();
-    if (!active || FocusInsideView(active)) return FrameworkPreTranslate(pMsg);
-    if (g_hotKeyTargets && g_hotKeyTargets->IsGridWindow(pMsg->hwnd) && (vk == VK_UP || vk == VK_DOWN))
+    if (!active) return FrameworkPreTranslate(pMsg);
+    const bool gridArrow =
+        g_hotKeyTargets && g_hotKeyTargets->IsGridWindow(pMsg->hwnd) && (vk == VK_UP || vk == VK_DOWN);
+    if (HasFocusWithin(active)) {
+        if (QApplication::focusWidget() != active->GetWidget() && vk != VK_ESCAPE && !gridArrow)
+            active->PostMessage(WM_KEYDOWN, pMsg->wParam, pMsg->lParam);
         return FrameworkPreTranslate(pMsg);
+    }
+    if (gridArrow) return FrameworkPreTranslate(pMsg);
     active->SendMessage(WM_KEYDOWN, pMsg->wParam, pMsg->lParam);
     return TRUE;
 }

@@ -4,8 +4,11 @@
 // in the key rows of the command registry (the frame's accelerators); a
 // command found runs and the key is consumed. A text input keeps its keys
 // (Ctrl and Alt chords that are no editing keys aside); letters and digits
-// open the keyboard wizard; any other key is delivered once: to the focused
-// window when it lies inside the active business view, else to that view.
+// open the keyboard wizard; any other key reaches each window once: the
+// focused window, and the active business view when the focus lies inside it
+// (a grid's arrows and Escape stay with the focused window), else that view
+// alone. A mouse press in a view or in any window inside it makes that view
+// the active one before the press is handled.
 #pragma once
 
 #include "win/Input.h"

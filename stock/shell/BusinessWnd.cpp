@@ -6,6 +6,7 @@
 #include "core/ImageHelpers.h"
 #include "shell/LayoutManager.h"
 #include "shell/MainView.h"
+#include "shell/ShellHost.h"
 #include "widgets/MemDCLy.h"
 #include "win/Input.h"
 #include "win/Sync.h"
@@ -212,9 +213,17 @@ CBusinessWnd* CBusinessWnd::SetActive(CBusinessWnd* pView)
     if (!pView) return old;
     if (old && old != pView && old->GetSafeHwnd()) old->Invalidate(FALSE);
     if (pView->GetSafeHwnd()) {
-        pView->SetFocus();
+        // A press inside the view has already put the keyboard where the
+        // person clicked (the list, a tile's lot box): it stays there.
+        if (!HasFocusWithin(pView)) pView->SetFocus();
         pView->Invalidate(FALSE);
-        if (CMainView* mv = CMainView::GetMainView()) mv->OnActiveViewChanged(pView);
+        if (CMainView* mv = CMainView::GetMainView()) {
+            mv->OnActiveViewChanged(pView);
+            // The frame's commands that depend on the kind of view in use
+            // (the board's column editor) follow a change of kind.
+            if (IShellHost* host = GetShellHost(); host && (!old || old->GetViewType() != pView->GetViewType()))
+                host->RefreshCommandBars();
+        }
     }
     return old;
 }
@@ -379,7 +388,6 @@ void CBusinessWnd::PreTranslate(UINT message, WPARAM wParam, LPARAM lParam)
         break;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
-        SetActive(this);
         if (m_nHotBtn >= 0) m_bPressed = 1;
         break;
     case WM_LBUTTONUP:

@@ -82,11 +82,16 @@ protected:
         m_lastType = t;
         m_lastStamp = m->timestamp();
         if (t == QEvent::MouseMove && !m_pTrio->m_bDragging) return false;
+        // The panel changes windows under the held button (a tear-off floats
+        // it), and the toolkit may then deliver the button's release to no
+        // window at all: the first move without the button ends the drag
+        // there, as the release would have.
+        const bool released = t == QEvent::MouseButtonRelease || !(m->buttons() & Qt::LeftButton);
         CWnd* wnd = nullptr;
         for (QWidget* w = widget; w && !wnd; w = w->parentWidget()) wnd = CWndFromWidget(w);
         MSG msg{};
         msg.hwnd = wnd ? wnd->GetSafeHwnd() : nullptr;
-        msg.message = t == QEvent::MouseButtonPress ? WM_LBUTTONDOWN : (t == QEvent::MouseMove ? WM_MOUSEMOVE : WM_LBUTTONUP);
+        msg.message = t == QEvent::MouseButtonPress ? WM_LBUTTONDOWN : (released ? WM_LBUTTONUP : WM_MOUSEMOVE);
         const QPoint g = m->globalPosition().toPoint();
         msg.pt = POINT{g.x(), g.y()};
         m_pTrio->FilterMouseMessage(msg, HeaderProbe() ? HeaderProbe()() : nullptr);

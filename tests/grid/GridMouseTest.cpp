@@ -20,15 +20,22 @@ class DragOwner : public Owner
 {
 public:
     std::vector<std::pair<int, int>> drags;
+    std::vector<int> wheels;
     LRESULT OnRowDrag(WPARAM w, LPARAM l)
     {
         drags.emplace_back(static_cast<int>(w), static_cast<int>(l));
+        return 0;
+    }
+    LRESULT OnWheel(WPARAM w, LPARAM)
+    {
+        wheels.push_back(GET_WHEEL_DELTA_WPARAM(w));
         return 0;
     }
     DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(DragOwner, Owner)
 ON_MESSAGE(WM_GRID_ROWDRAGGED, OnRowDrag)
+ON_MESSAGE(WM_MOUSEWHEEL, OnWheel)
 END_MESSAGE_MAP()
 
 // One header row of 20 pixels and 19 data rows of 20; six columns of 50.
@@ -220,6 +227,8 @@ TEST_F(MouseGrid, WheelScrollsByLinesOrByPages)
     grid.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, -120), 0);
     // One page: the client height less the header.
     ASSERT_TRUE(testsupport::WaitUntil([&] { return grid.GetScrollPos32(SB_VERT) == 180; }));
+    // Each turn also reaches the window the grid lies in (a board steps its row by it).
+    EXPECT_EQ((std::vector<int>{-120, 120, -120}), owner.wheels);
 }
 
 TEST_F(MouseGrid, HoldingBelowTheGridScrollsAndExtendsTheSelection)
@@ -270,6 +279,32 @@ TEST_F(MouseGrid, HeaderDragMovesTheColumnWithItsWidth)
 } // namespace
 
 namespace {
+
+TEST_F(MouseGrid, ATitleDraggedBeyondFivePixelsIsNoClick)
+{
+    grid.SetColumnMove(TRUE);
+    grid.SetHeaderSort(TRUE);
+    struct Case
+    {
+        int dx; // the pointer's way from the press, along the title row
+        bool click;
+    } cases[] = {
+        {5, true},   // a wobble within the start zone stays a click
+        {8, false},  // dragged, let go on the same title
+        {60, false}, // dragged onto the next title: the column moves
+    };
+    for (const Case& c : cases) {
+        owner.notices.clear();
+        Down(X(1), Y(0));
+        for (int x = 1; x <= c.dx; x += 4) Move(X(1) + std::min(x, c.dx), Y(0));
+        Move(X(1) + c.dx, Y(0));
+        Up(X(1) + c.dx, Y(0));
+        const std::vector<UINT> codes = Codes();
+        EXPECT_EQ(c.click, std::count(codes.begin(), codes.end(), UINT(NM_CLICK)) == 1) << c.dx;
+        EXPECT_FALSE(grid.GetDragImage().IsWindowVisible()) << c.dx;
+    }
+    EXPECT_EQ(CString(u"1"), grid.GetItemText(0, 2)); // the last drag moved the column
+}
 
 TEST_F(MouseGrid, DoubleClickTogglesTheRowCheckBoxWithSingleChoice)
 {

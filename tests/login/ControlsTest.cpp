@@ -106,6 +106,41 @@ TEST(NewComboBox, DeletePictureCallsTheOwnerInsteadOfChoosing)
     EXPECT_EQ(combo.DeleteOneItem(5), CB_ERR);
 }
 
+TEST(NewComboBox, ThePressThatOpensTheListLetsGoOverTheBoxAndADrawnMarkDeletes)
+{
+    CWnd owner;
+    ASSERT_TRUE(owner.CreateWnd(nullptr, CRect(0, 0, 300, 200)));
+    CNewComboBox combo;
+    ASSERT_TRUE(combo.Create(CBS_DROPDOWN, CRect(10, 10, 210, 32), &owner, 890));
+    for (const char16_t* s : {u"demo01", u"demo02"}) combo.AddString(s);
+    g_delete = DeleteCall();
+    combo.SetDeleteItemCallback(&owner, [](HWND o, CNewComboBox* c, int i, const CString& t, DWORD_PTR d) {
+        g_delete = {o, c, i, t, d, g_delete.calls + 1};
+        return 0;
+    });
+
+    // A press on the arrow opens the list; its release, over the box above
+    // the list, chooses nothing and leaves the list open.
+    combo.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(200 - 8, 11));
+    CWnd* list = combo.GetDropDownWnd();
+    ASSERT_TRUE(list);
+    ::SendMessage(list->GetSafeHwnd(), WM_LBUTTONUP, 0, MAKELPARAM(190, -12));
+    PumpMessages(20);
+    EXPECT_TRUE(combo.GetDroppedState());
+    EXPECT_EQ(combo.GetCurSel(), CB_ERR);
+
+    // Without a delete picture the box draws its own mark, which deletes.
+    CRect rc;
+    list->GetClientRect(&rc);
+    const CRect close = CNewComboBox::ItemCloseRect(CRect(2, 0, rc.right - 2, CComboBox::kListItemHeight));
+    const CPoint c = close.CenterPoint();
+    EXPECT_NE(PixelOf(list, c.x, c.y), PixelOf(list, close.left - 6, c.y)) << "no mark drawn";
+    ::SendMessage(list->GetSafeHwnd(), WM_LBUTTONUP, 0, MAKELPARAM(c.x, c.y));
+    ASSERT_TRUE(testsupport::WaitUntil([] { return g_delete.calls == 1; }));
+    EXPECT_EQ(g_delete.index, 0);
+    EXPECT_EQ(combo.GetCurSel(), CB_ERR);
+}
+
 TEST(ImageObj, StateFramesFromAResourceNumber)
 {
     testsupport::TempAppFolder app;

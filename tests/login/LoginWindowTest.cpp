@@ -390,9 +390,17 @@ TEST_F(LoginWindowFixture, RememberedAccountsFillRestoreAndDelete)
     wnd->SendMessage(WM_LOGIN_DELETE_ACCOUNT, 3, 0);
     EXPECT_EQ(wnd->GetAccountCount(), 4);
     answer = 1;
-    // The last of several: the new last one is chosen.
-    wnd->SendMessage(WM_LOGIN_DELETE_ACCOUNT, 3, 0);
-    ASSERT_EQ(wnd->GetAccountCount(), 3);
+    // The last of several, by the delete mark of its entry in the box's
+    // list: the new last one is chosen.
+    box->ShowDropDown();
+    CWnd* drop = box->GetDropDownWnd();
+    ASSERT_TRUE(drop);
+    CRect dropRect;
+    drop->GetClientRect(&dropRect);
+    const int h = CComboBox::kListItemHeight;
+    const CPoint mark = CNewComboBox::ItemCloseRect(CRect(2, 3 * h, dropRect.right - 2, 4 * h)).CenterPoint();
+    ::SendMessage(drop->GetSafeHwnd(), WM_LBUTTONUP, 0, MAKELPARAM(mark.x, mark.y));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return wnd->GetAccountCount() == 3; }));
     EXPECT_EQ(wnd->GetAccount(), CString(u"middle"));
     EXPECT_EQ(ReadFile(GetUserIniPath().ToUtf8()).find("old"), std::string::npos);
     for (int i = 0; i < 3; ++i) wnd->SendMessage(WM_LOGIN_DELETE_ACCOUNT, 0, 0);

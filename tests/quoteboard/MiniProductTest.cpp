@@ -53,7 +53,10 @@ protected:
         RAVN5_DATA_SYMBOL sym;
         sym.id = ++m_nextSymbolId;
         sym.Name = p.symbol;
-        sym.Text3 = p.symbol; // the registry finds symbols by this text
+        // The session shows currency pairs with a slash ("EUR/USD"), the
+        // dictionary spells the symbol without one.
+        const CString symbol(p.symbol);
+        sym.Text3 = symbol.GetLength() == 6 ? symbol.Left(3) + u"/" + symbol.Mid(3) : symbol;
         sym.Enable = 1;
         sym.uTradeState = 1;
         CInterfaceSymbol::GetInstance()->Add(sym);
@@ -160,7 +163,7 @@ TEST_F(MiniProductTest, CandidatesLeaveOutChosenProductsAcrossTabs)
     EXPECT_EQ(RowCodes(dlg.m_chosenGrid), (std::vector<DWORD>{Code("XAGU"), Code("GBPU")})) << "tabs keep the list";
 
     // A symbol the trading registry does not open is not offered.
-    CInterfaceSymbol::GetInstance()->FindByName(u"HK50")->uTradeState = 2;
+    CInterfaceSymbol::GetInstance()->FindBySymbolName(u"HK50")->uTradeState = 2;
     dlg.SelectTab(1);
     dlg.SelectTab(0);
     EXPECT_EQ(RowCodes(dlg.m_candidates), (std::vector<DWORD>{Code("AUTD")}));

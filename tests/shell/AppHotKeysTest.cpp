@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QWidget>
 
@@ -259,6 +260,71 @@ TEST(AppHotKeys, RealKeysRunTheirCommandOrReachTheViewOnce)
         EXPECT_EQ(f.view.got, c.view) << c.key << " focus in view " << c.focusInView;
         EXPECT_EQ(f.main.got, c.main) << c.key << " focus in view " << c.focusInView;
     }
+}
+
+// A window inside a view (a board's list): notes which view was active when
+// a press reached it.
+class HkInnerWnd : public HkRecorderWnd
+{
+public:
+    CBusinessWnd* activeAtPress = nullptr;
+    LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override
+    {
+        if (m == WM_LBUTTONDOWN) activeAtPress = CBusinessWnd::GetActive();
+        if (m == WM_GETDLGCODE) return DLGC_WANTTAB; // as a grid, which moves by Tab
+        return HkRecorderWnd::WindowProc(m, w, l);
+    }
+};
+
+TEST(AppHotKeys, APressInsideAViewMakesItActiveAndItsKeysReachTheWindowAndTheView)
+{
+    HotKeyFixture f; // a chart is the active view
+    ASSERT_TRUE(f.active);
+    HkView board(VIEW_KIND_BOARD);
+    ASSERT_TRUE(board.CreateView(&f.main, CRect(200, 0, 400, 200), IDC_BUSINESS_VIEW));
+    HkInnerWnd list;
+    ASSERT_TRUE(list.CreateWnd(&board, CRect(10, 10, 150, 150), u"", true));
+    f.Pump();
+
+    // The toolkit gives a clicked window the keyboard before the press reaches it.
+    list.SetFocus();
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return QApplication::focusWidget() == list.GetWidget(); }));
+    const QPointF at(20, 20);
+    QMouseEvent press(QEvent::MouseButtonPress, at, list.GetWidget()->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list.GetWidget(), &press);
+    f.Pump();
+    EXPECT_EQ(list.activeAtPress, &board) << "the press was handled before its view became active";
+    EXPECT_EQ(CBusinessWnd::GetActive(), &board);
+    EXPECT_EQ(QApplication::focusWidget(), list.GetWidget()) << "activating the view took the keyboard from the list";
+
+    f.targets.grid = list.GetSafeHwnd();
+    struct Case
+    {
+        int key;
+        UINT vk;
+        bool toView; // the view hears it besides the list
+    } cases[] = {
+        {Qt::Key_Return, VK_RETURN, true},
+        {Qt::Key_PageDown, VK_NEXT, true},
+        {Qt::Key_Tab, VK_TAB, true},
+        {Qt::Key_Escape, VK_ESCAPE, false},
+        {Qt::Key_Up, VK_UP, false}, // a grid's own arrow
+    };
+    for (const Case& c : cases) {
+        list.got.clear();
+        board.got.clear();
+        f.view.got.clear();
+        QKeyEvent e(QEvent::KeyPress, c.key, Qt::NoModifier);
+        QApplication::sendEvent(list.GetWidget(), &e);
+        f.Pump();
+        const Msgs once{{WM_KEYDOWN, c.vk, KeyMessageLParam(c.vk, false)}};
+        EXPECT_EQ(list.got, once) << c.key;
+        EXPECT_EQ(board.got, c.toView ? once : Msgs{}) << c.key;
+        EXPECT_TRUE(f.view.got.empty()) << c.key;
+    }
+    list.DestroyWindow();
+    board.DestroyWindow();
 }
 
 TEST(AppHotKeys, ATextInputKeepsItsEditingKeys)

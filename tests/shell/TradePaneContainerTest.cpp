@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QWidget>
 
@@ -217,6 +219,38 @@ TEST_F(PaneContainer, AReleaseAwayFromTheMarkerLeavesThePaneFloating)
     PumpMessages(50);
     EXPECT_TRUE(Floating());
     EXPECT_EQ(container->m_nState, 1);
+}
+
+TEST_F(PaneContainer, AMoveWithoutTheButtonEndsADragWhoseReleaseNeverCame)
+{
+    Request(TRADE_PANE_DOCK, &pane);
+    Request(TRADE_PANE_FLOAT, &pane);
+    ASSERT_TRUE(Floating());
+    CRect fw;
+    trio->m_wndFloat.GetWindowRect(&fw);
+    trio->FilterMouseMessage(Mouse(WM_LBUTTONDOWN, &trio->m_wndFloat, fw.left + 300, fw.top + 5), &pane.header);
+    ASSERT_EQ(trio->m_bDragging, 1);
+    // Moves reach the drag through the program's mouse watch, as the toolkit gives them.
+    quint64 stamp = 1000;
+    auto move = [&](int x, int y, Qt::MouseButtons held) {
+        const QPointF global(x, y);
+        QMouseEvent e(QEvent::MouseMove, frame.GetWidget()->mapFromGlobal(global), global, Qt::NoButton, held,
+                      Qt::NoModifier);
+        e.setTimestamp(++stamp);
+        QApplication::sendEvent(frame.GetWidget(), &e);
+    };
+    move(work.left + 500, work.top + 100, Qt::LeftButton);
+    EXPECT_EQ(trio->m_bDragging, 1);
+    CRect held;
+    trio->m_wndFloat.GetWindowRect(&held);
+    EXPECT_EQ(held.left, work.left + 200);
+    move(work.left + 700, work.top + 300, Qt::NoButton);
+    EXPECT_EQ(trio->m_bDragging, 0);
+    CRect after;
+    trio->m_wndFloat.GetWindowRect(&after);
+    EXPECT_EQ(after, held) << "the window followed a mouse without its button";
+    PumpMessages(50);
+    EXPECT_TRUE(Floating());
 }
 
 TEST_F(PaneContainer, ADraggedWindowStaysWithinReachOfTheWorkArea)

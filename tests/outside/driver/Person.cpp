@@ -92,7 +92,8 @@ bool Person::TypeLogin(const std::string& account, const std::string& password)
 {
     const auto login = WaitWindow("CDlgLogin");
     if (!login) return false;
-    const CensusWindow* accountBox = census.Find("CComboBox");
+    const CensusWindow* accountBox = census.Find("CNewComboBox");
+    if (!accountBox) accountBox = census.Find("CComboBox");
     const CensusWindow* passwordBox = nullptr;
     for (const CensusWindow& w : census.Windows())
         if (w.secret >= 0 && census.Within(w, *census.Find("CDlgLogin"))) passwordBox = &w;

@@ -1,0 +1,75 @@
+// The login window's account box: after two accounts have logged in, a click
+// on the box's arrow lists both, and one is deleted from the list by its
+// delete mark (after the window asks); it stays gone after a restart.
+#include "driver/Journey.h"
+
+using namespace outside;
+
+namespace {
+constexpr int kLoginAnswerMs = 20000;
+constexpr const char* kAccountList = "CComboBox::CListWnd";
+} // namespace
+
+class LoginAccountsJourney : public Journey
+{
+protected:
+    // Logs an account in (answering the questions of its first use), then
+    // quits through the menu; starts the program first unless its login
+    // window is showing already.
+    bool LogInAndQuit(const std::string& account, const std::string& password, bool start = true)
+    {
+        if ((start && !Launch()) || !LogIn(account, password)) return false;
+        if (!WaitUntil([](const Census& c) {
+                return c.Find("CDlgDefaultSettingFirst") || (c.Find("CMainFrame") && !c.Find("CDlgLogin"));
+            }))
+            return false;
+        if (census.Find("CDlgDefaultSettingFirst") && !AnswerFirstUse(true)) return false;
+        return WaitMainFrame() && QuitThroughMenu();
+    }
+    // Clicks the account box's arrow; true once its list shows the account.
+    bool OpenAccountList(const std::string& shows)
+    {
+        if (!WaitWindow("CDlgLogin")) return false;
+        const CensusWindow* box = census.Find("CNewComboBox");
+        if (!box) return false;
+        screen.Click(box->rect.Right() - 8, box->rect.CenterY());
+        return WaitText(shows, kAccountList, kLoginAnswerMs).has_value();
+    }
+};
+
+TEST_F(LoginAccountsJourney, TheArrowListsTheRememberedAccountsAndOneIsDeleted)
+{
+    ASSERT_TRUE(LogInAndQuit("demo01", "Demo#2024"));
+    ASSERT_TRUE(LogInAndQuit("demo02", "Demo#2025"));
+
+    ASSERT_TRUE(Launch());
+    ASSERT_TRUE(OpenAccountList("demo01")) << census.Dump();
+    EXPECT_TRUE(census.Text("demo02", kAccountList).has_value());
+    SavePicture("list");
+
+    // The delete mark at the end of demo01's entry; the window asks first.
+    const CensusText entry = *census.Text("demo01", kAccountList);
+    const CensusWindow* list = census.Find(kAccountList);
+    ASSERT_TRUE(list);
+    screen.Click(list->rect.Right() - 12, entry.rect.CenterY());
+    const auto ask = WaitWindow("CDlgMessage", kLoginAnswerMs);
+    ASSERT_TRUE(ask) << census.Dump();
+    EXPECT_EQ(ask->text, "删除账号");
+    const CensusWindow* yes = census.Control(*census.Find("CDlgMessage"), 1);
+    ASSERT_TRUE(yes);
+    ClickAt(yes->rect);
+    ASSERT_TRUE(WaitGone("CDlgMessage"));
+    EXPECT_TRUE(WaitUntil(
+        [&](const Census&) { return program->ReadFile("UserData/User.ini").find("demo01") == std::string::npos; }));
+
+    ASSERT_TRUE(OpenAccountList("demo02"));
+    EXPECT_FALSE(census.Text("demo01", kAccountList).has_value());
+    screen.Key("Escape");
+    ASSERT_TRUE(WaitGone(kAccountList));
+
+    // Started again, the list holds only the account that is left.
+    ASSERT_TRUE(LogInAndQuit("demo02", "Demo#2025", false));
+    ASSERT_TRUE(Launch());
+    ASSERT_TRUE(OpenAccountList("demo02"));
+    EXPECT_FALSE(census.Text("demo01", kAccountList).has_value());
+}

@@ -1,0 +1,59 @@
+// The positions panel torn off the bottom of the main window by its header:
+// it floats where the button was let go, stays there while the mouse moves
+// on, a click elsewhere leaves it floating, and its dock button puts it back.
+#include "driver/Journey.h"
+
+using namespace outside;
+
+TEST_F(Journey, TornOffPositionsPanelStaysWhereTheButtonWasLetGo)
+{
+    ASSERT_TRUE(Launch());
+    ASSERT_TRUE(LogIn("demo01", "Demo#2024"));
+    ASSERT_TRUE(AnswerFirstUse(true));
+    ASSERT_TRUE(WaitMainFrame());
+    const auto header = WaitWindow("CDlgIndentTop");
+    ASSERT_TRUE(header);
+
+    // Pressed on the header's free middle and pulled up: the panel comes off.
+    const int x0 = header->rect.x + header->rect.w / 2, y0 = header->rect.CenterY();
+    screen.MoveTo(x0, y0);
+    screen.Press(1);
+    for (int step = 1; step <= 4; ++step) screen.MoveTo(x0 + 2 * step, y0 - 10 * step);
+    ASSERT_TRUE(WaitWindow("CDragWnd").has_value()) << census.Dump();
+    for (int step = 1; step <= 8; ++step) screen.MoveTo(x0 + 10, y0 - 40 - 30 * step);
+    screen.Release(1);
+    ASSERT_TRUE(WaitUntil([&](const Census& c) {
+        const CensusWindow* floating = c.Find("CDragWnd");
+        return floating && c.Find("CDlgIndent") && c.Within(*c.Find("CDlgIndent"), *floating);
+    }));
+    const Rect letGo = census.Find("CDragWnd")->rect;
+    SavePicture("let-go");
+
+    // The mouse moves on without the button: the panel stays, no docking
+    // preview shows; a click beside it (the tick list) leaves it floating.
+    for (int step = 1; step <= 6; ++step) screen.MoveTo(x0 + 60 * step, y0 - 300 + 20 * step);
+    const auto ticks = WaitWindow("CFenbiView");
+    ASSERT_TRUE(ticks);
+    const int cx = ticks->rect.Right() - 20, cy = ticks->rect.Bottom() - 20;
+    ASSERT_FALSE(letGo.Contains(cx, cy));
+    screen.Click(cx, cy);
+    for (int look = 0; look < 3; ++look) {
+        Look();
+        const CensusWindow* floating = census.Find("CDragWnd");
+        ASSERT_TRUE(floating) << "the panel docked again";
+        EXPECT_EQ(floating->rect.x, letGo.x);
+        EXPECT_EQ(floating->rect.y, letGo.y);
+        EXPECT_EQ(census.Find("CDragShadowWnd"), nullptr) << "the docking preview shows";
+    }
+    SavePicture("moved-on");
+
+    // Its dock button puts it back at the bottom of the main window.
+    const CensusWindow* dock = census.Control(*census.Find("CDragWnd"), 20002);
+    ASSERT_TRUE(dock);
+    ClickAt(dock->rect);
+    EXPECT_TRUE(WaitUntil([](const Census& c) {
+        const CensusWindow* panel = c.Find("CDlgIndent");
+        const CensusWindow* container = c.Find("CPaneManager");
+        return !c.Find("CDragWnd") && panel && container && c.Within(*panel, *container);
+    }));
+}
