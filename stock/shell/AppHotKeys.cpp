@@ -10,6 +10,7 @@
 
 #include "toolkit/CommandBars.h"
 #include "toolkit/CommandRegistry.h"
+#include "widgets/VirtualScreen.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -393,7 +394,11 @@ BOOL PreTranslateAppMessage(MSG* pMsg)
     const bool gridArrow =
         g_hotKeyTargets && g_hotKeyTargets->IsGridWindow(pMsg->hwnd) && (vk == VK_UP || vk == VK_DOWN);
     if (HasFocusWithin(active)) {
-        if (QApplication::focusWidget() != active->GetWidget() && vk != VK_ESCAPE && !gridArrow)
+        // A chart's screen hands its keys to its view itself.
+        QWidget* focused = QApplication::focusWidget();
+        auto* screen = dynamic_cast<CVirtualScreen*>(WndFromWidget(focused));
+        const bool handsOn = screen && screen->GetKeyOwner() == active;
+        if (focused != active->GetWidget() && !handsOn && vk != VK_ESCAPE && !gridArrow)
             active->PostMessage(WM_KEYDOWN, pMsg->wParam, pMsg->lParam);
         return FrameworkPreTranslate(pMsg);
     }

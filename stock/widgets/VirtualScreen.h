@@ -103,6 +103,7 @@ public:
     // The window that handles the keys the screen receives while it has the
     // focus (the view that hosts it); none: the focused widget gets them.
     void SetKeyOwner(CWnd* pOwner) { m_pKeyOwner = pOwner; }
+    CWnd* GetKeyOwner() const { return m_pKeyOwner; }
     CVirtualWnd* GetFocusWnd() const;
     CVirtualWnd* GetCaptureWnd() const;
     CVirtualWnd* GetHoverWnd() const;

@@ -183,8 +183,8 @@ protected:
             },
             30000);
         ASSERT_TRUE(found) << "the mouse does not find the line where it shows";
-        ASSERT_TRUE(RightClickForMenu(middle.first, middle.second, "属性(&P)")) << "the line's menu does not open there";
-        ASSERT_TRUE(ChooseDrawn({"属性(&P)"}));
+        ASSERT_TRUE(RightClickForMenu(middle.first, middle.second, "属性")) << "the line's menu does not open there";
+        ASSERT_TRUE(ChooseDrawn({"属性"}));
         const auto dialog = WaitWindow("CDlgDrawlineProprety");
         ASSERT_TRUE(dialog) << "its properties did not open";
         SavePicture(name + "-properties");

@@ -168,7 +168,8 @@ std::optional<CensusItem> Census::MenuItem(const std::string& text) const
         for (const CensusWindow& w : m_windows) {
             if ((pass == 0) != (w.cls == "QMenu")) continue;
             for (const CensusItem& i : w.items)
-                if (i.text == text) return i;
+                // An item may be named with the key it shows after a tab.
+                if (i.text == text || (!i.shortcut.empty() && i.text + "\t" + i.shortcut == text)) return i;
         }
     return std::nullopt;
 }

@@ -6,7 +6,7 @@
 
 namespace outside {
 
-const char* const kDrawnMenu = "(anonymous namespace)::CPngMenuWnd";
+const char* const kDrawnMenu = "CPngMenuWnd";
 
 namespace {
 
