@@ -664,7 +664,8 @@ void CReportView::UpdateTitleButtons()
 {
     if (m_pPageBar) {
         m_pPageBar->LoadSkinBitmaps();
-        OnShowTypeInner();
+        // A new skin redraws the list in the order it had.
+        OnShowTypeInner(true);
         m_grid.Redraw();
     }
     m_grid.ApplyStyle();

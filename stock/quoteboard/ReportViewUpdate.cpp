@@ -92,8 +92,10 @@ bool CReportView::ReloadTabsIfProductsChanged()
     const int tabs = m_pPageBar->GetPageCount();
     const CString name = GetCurrentPage().strName;
     LoadBlockTabs();
-    // The block shown stays shown when it is still there.
-    if (!name.IsEmpty() && m_pPageBar->HasPage(name))
+    // The block shown stays shown when it is still there, in the order the
+    // person chose for it.
+    const bool same = !name.IsEmpty() && m_pPageBar->HasPage(name);
+    if (same)
         m_pPageBar->SelectPageByName(name);
     else
         m_pPageBar->SetActivePage((index >= 0 && index < m_pPageBar->GetPageCount()) ? index : 0);
@@ -101,7 +103,7 @@ bool CReportView::ReloadTabsIfProductsChanged()
     const int rows = g ? g->GetRowCount() - g->GetFixedRowCount() : 0;
     const int shown = m_nListMode ? rows : int(m_cellWnd.GetActiveTiles().size());
     if (m_pPageBar->GetPageCount() == tabs && shown == CountBlockProducts(true)) return false;
-    OnShowTypeInner();
+    OnShowTypeInner(same);
     return true;
 }
 

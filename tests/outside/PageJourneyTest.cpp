@@ -103,7 +103,9 @@ TEST_F(PageJourney, APageComesBackAsLeftAndAChangedPageAsksToBeSaved)
     EXPECT_TRUE(chartShows("英镑美元", "30分钟")) << census.Dump();
     const CensusWindow boardBack = PageViewsOf(census, "CReportView").front();
     EXPECT_TRUE(TextIn(census, boardBack, "伦敦金")) << "the board is not on the precious metals";
-    EXPECT_EQ(SortedColumn(census, boardBack), "卖出价");
+    // The sort comes back with the board's first quotes.
+    EXPECT_TRUE(WaitUntil([&](const Census& c) { return SortedColumn(c, boardBack) == "卖出价"; }, 60000))
+        << "the board is sorted by " << SortedColumn(census, boardBack);
 
     // It differs from the page saved: leaving it asks whether to save it.
     ASSERT_TRUE(ChooseMenu({"图表(C)", "系统页面（竖）"}));
