@@ -58,12 +58,13 @@ protected:
         ASSERT_TRUE(close);
         const Rect closeButton = close->rect;
         Picture p;
-        // The enabled button wears the skin's face: dark on black, light on white.
+        // The enabled button wears the skin's face (dark on black, light on
+        // white) and shows its text: the dialog is drawn.
         ASSERT_TRUE(WaitFor(
             [&] {
                 p = screen.Capture();
                 const int face = Luma(p.Commonest(newButton));
-                return white ? face > 180 : face < 100;
+                return (white ? face > 180 : face < 100) && ButtonTextContrast(p, newButton) > 80;
             },
             kWaitMs))
             << "the new button does not wear the " << skin << " skin's face";
