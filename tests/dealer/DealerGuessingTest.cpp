@@ -144,7 +144,9 @@ void OwnerAndOtherAccountGetInWithinTheCapWhileGuessingStaysSlow(Sources sources
                 c.SetMayBeDropped(true);
                 if (!c.Connect(dealer.TradePort(), 5000) || !c.Handshake(5000)) continue;
                 LoginInfo info;
-                if (TradeLogIn(c, "demo01", "guess" + std::to_string(i) + "-" + std::to_string(n), info, 30000))
+                // A guesser gives up on an answer after 5 s and comes again
+                // on a new connection, as guessing scripts do.
+                if (TradeLogIn(c, "demo01", "guess" + std::to_string(i) + "-" + std::to_string(n), info, 5000))
                     break; // cannot happen: no guess is the password
                 if (info.ret == kRetWrongPassword) ++refused;
             }
