@@ -82,6 +82,12 @@ TEST_F(WindowJourney, RegionScreenshotSavesTheDraggedRectangleOnADoubleClick)
     EXPECT_FALSE(Look().Find("CScreenCaptureWnd")) << "the capture stays after the double-click";
     SavePicture("save-dialog");
     const std::string path = program->File("region.bmp");
+    // Typed once the name box has the keyboard, as a person sees its caret.
+    ASSERT_TRUE(WaitUntil([](const Census& c) {
+        const CensusWindow* box = c.Find("QFileDialog");
+        const CensusWindow* focus = c.Focused();
+        return box && focus && c.Within(*focus, *box) && focus->cls.find("LineEdit") != std::string::npos;
+    })) << "the save dialog's name box never takes the keyboard";
     screen.Type(path);
     const CensusWindow* save = nullptr;
     ASSERT_TRUE(WaitUntil([&](const Census& c) {
