@@ -41,23 +41,6 @@ bool IsPrice(const std::string& s)
 class ChartStop : public Journey
 {
 protected:
-    std::optional<Rect> ControlOf(const std::string& dialog, int ctrl)
-    {
-        std::optional<Rect> r;
-        WaitUntil([&](const Census& c) {
-            const CensusWindow* d = c.Find(dialog);
-            const CensusWindow* w = d ? c.Control(*d, ctrl) : nullptr;
-            if (w && w->enabled) r = w->rect;
-            return r.has_value();
-        });
-        return r;
-    }
-    bool ClickControl(const std::string& dialog, int ctrl)
-    {
-        const auto r = ControlOf(dialog, ctrl);
-        if (r) ClickAt(*r);
-        return r.has_value();
-    }
     // The first enabled line edit of the stop dialog: its stop-loss price.
     std::optional<CensusWindow> StopBox(const Census& c)
     {

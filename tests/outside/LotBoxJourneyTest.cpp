@@ -11,19 +11,6 @@ namespace {
 class LotBoxJourney : public BoardJourney
 {
 protected:
-    // The enabled control of a shown dialog, found by its class and id.
-    bool ClickControl(const std::string& dialog, int ctrl)
-    {
-        std::optional<Rect> r;
-        WaitUntil([&](const Census& c) {
-            const CensusWindow* d = c.Find(dialog);
-            const CensusWindow* w = d ? c.Control(*d, ctrl) : nullptr;
-            if (w && w->enabled) r = w->rect;
-            return r.has_value();
-        });
-        if (r) ClickAt(*r);
-        return r.has_value();
-    }
     // The first tile's lot box (in the last census), once the tiles show it.
     std::optional<CensusWindow> WaitLotBox()
     {

@@ -15,24 +15,6 @@ using namespace outside;
 class TradingDay : public Journey
 {
 protected:
-    // The control of a shown dialog, found by its class and id.
-    std::optional<Rect> ControlOf(const std::string& dialog, int ctrl)
-    {
-        std::optional<Rect> r;
-        WaitUntil([&](const Census& c) {
-            const CensusWindow* d = c.Find(dialog);
-            const CensusWindow* w = d ? c.Control(*d, ctrl) : nullptr;
-            if (w && w->enabled) r = w->rect;
-            return r.has_value();
-        });
-        return r;
-    }
-    bool ClickControl(const std::string& dialog, int ctrl)
-    {
-        const auto r = ControlOf(dialog, ctrl);
-        if (r) ClickAt(*r);
-        return r.has_value();
-    }
     // The first row of the positions panel's list that names the product.
     std::optional<Rect> PanelRow(const std::string& product)
     {

@@ -71,6 +71,25 @@ bool Person::ChooseMenu(const std::vector<std::string>& path)
     return true;
 }
 
+std::optional<Rect> Person::ControlOf(const std::string& cls, int ctrl)
+{
+    std::optional<Rect> r;
+    WaitUntil([&](const Census& c) {
+        const CensusWindow* d = c.Find(cls);
+        const CensusWindow* w = d ? c.Control(*d, ctrl) : nullptr;
+        if (w && w->enabled) r = w->rect;
+        return r.has_value();
+    });
+    return r;
+}
+
+bool Person::ClickControl(const std::string& cls, int ctrl)
+{
+    const auto r = ControlOf(cls, ctrl);
+    if (r) ClickAt(*r);
+    return r.has_value();
+}
+
 bool Person::ChoosePopup(const std::string& item)
 {
     // A pop-up is a toolkit menu or one of the program's own drawn menus.

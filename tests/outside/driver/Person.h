@@ -53,6 +53,10 @@ public:
     void ClickAt(const Rect& r) { screen.Click(r.CenterX(), r.CenterY()); }
     void DoubleClickAt(const Rect& r) { screen.DoubleClick(r.CenterX(), r.CenterY()); }
     void RightClickAt(const Rect& r) { screen.Click(r.CenterX(), r.CenterY(), 3); }
+    // The enabled control of a shown window, found by the window's class and
+    // the control's id, once it shows.
+    std::optional<Rect> ControlOf(const std::string& cls, int ctrl);
+    bool ClickControl(const std::string& cls, int ctrl);
     // Clicks a painted text, once it shows.
     bool ClickText(const std::string& text, const std::string& inClass = {});
     // Clicks into a box, selects what it holds and types the text over it.

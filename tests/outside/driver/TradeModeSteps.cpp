@@ -55,25 +55,6 @@ bool TradeModeJourney::RestartAndLogIn()
     return WaitMainFrame();
 }
 
-std::optional<Rect> TradeModeJourney::ControlOf(const std::string& cls, int ctrl)
-{
-    std::optional<Rect> r;
-    WaitUntil([&](const Census& c) {
-        const CensusWindow* d = c.Find(cls);
-        const CensusWindow* w = d ? c.Control(*d, ctrl) : nullptr;
-        if (w && w->enabled) r = w->rect;
-        return r.has_value();
-    });
-    return r;
-}
-
-bool TradeModeJourney::ClickControl(const std::string& cls, int ctrl)
-{
-    const auto r = ControlOf(cls, ctrl);
-    if (r) ClickAt(*r);
-    return r.has_value();
-}
-
 std::string TradeModeJourney::QuickTradeMode(const Census& c) const
 {
     for (const char* mode : {kTicketMode, kOneClickMode, kDoubleClickMode})

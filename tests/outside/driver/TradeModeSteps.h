@@ -41,9 +41,6 @@ protected:
     // disclaimer answered again when it asks); true once the main frame shows.
     bool RestartAndLogIn();
 
-    // A shown control of a window of the class, found by its id.
-    std::optional<Rect> ControlOf(const std::string& cls, int ctrl);
-    bool ClickControl(const std::string& cls, int ctrl);
 
     // The text the quick-trade panel's mode button shows (empty when none).
     std::string QuickTradeMode(const Census& c) const;
