@@ -41,7 +41,11 @@ struct FrameServer::Impl : std::enable_shared_from_this<FrameServer::Impl>
     Impl(asio::io_context& io, std::string name) : io(io), name(std::move(name)), acceptor(io), retryTimer(io) {}
 
     void Accept();
-    void Admit(asio::ip::tcp::socket sock);
+    // False when the newcomer is held back until a peer may give way: the
+    // accepting then waits, and the next newcomers wait in the listen
+    // queue in the order they came.
+    bool Admit(asio::ip::tcp::socket sock);
+    void Hold(asio::ip::tcp::socket sock);
     void Remove(uint64_t id);
     // At most one line a second about refused connections, so a flood does
     // not flood the log.
@@ -56,10 +60,12 @@ struct FrameServer::Impl : std::enable_shared_from_this<FrameServer::Impl>
     std::string name;
     asio::ip::tcp::acceptor acceptor;
     asio::steady_timer retryTimer;
+    std::optional<asio::ip::tcp::socket> held;
     uint16_t port = 0;
     bool stopped = false;
     std::map<uint16_t, FrameHandler> handlers;
     std::function<void(uint64_t)> onClosed;
+    std::function<uint32_t(const std::string&)> sourceFailures;
     std::map<uint64_t, std::shared_ptr<Connection>> connections;
     uint64_t nextId = 1;
     DealerConfig::Limits limits;
@@ -89,7 +95,8 @@ public:
     {
         asio::error_code ec;
         auto ep = m_sock.remote_endpoint(ec);
-        m_peer = ec ? std::string("unknown peer") : ep.address().to_string() + ":" + std::to_string(ep.port());
+        m_address = ec ? std::string("unknown peer") : ep.address().to_string();
+        m_peer = ec ? m_address : m_address + ":" + std::to_string(ep.port());
         if (server->tls) m_tls = std::make_unique<TlsStream>(std::move(m_sock), *server->tls);
         m_budget->holders.insert(this);
         m_portBudget->holders.insert(this);
@@ -127,17 +134,18 @@ public:
 
     bool LoggedIn() const override { return m_loggedIn; }
 
-    void SetLoginWaiting(bool waiting, uint32_t failures) override
+    void SetLoginWaiting(bool waiting, uint32_t failures, bool next) override
     {
         if (waiting && !m_loginWaiting) Stepped();
         m_loginWaiting = waiting;
         m_loginFailures = failures;
+        m_loginNext = waiting && next;
     }
     bool LoginWaiting() const { return m_loginWaiting; }
+    bool LoginNext() const { return m_loginNext; }
     uint32_t LoginFailures() const { return m_loginFailures; }
-    // The handshake steps taken (TLS, HELLO; a login queued is one more) and
-    // when the last one was.
-    int Steps() const { return m_steps; }
+    // When the last handshake step was taken (TLS, HELLO; a login queued is
+    // one more).
     Clock::time_point LastStep() const { return m_lastStep; }
 
     void SetLoggedIn() override
@@ -151,6 +159,7 @@ public:
 
     uint64_t Id() const override { return m_id; }
     const std::string& Peer() const override { return m_peer; }
+    const std::string& Address() const { return m_address; }
     bool IsOpen() const override { return m_state == State::AwaitHello || m_state == State::Ready; }
 
     bool Send(uint16_t command, uint32_t requestNo, const std::vector<uint8_t>& payload) override
@@ -220,7 +229,6 @@ private:
 
     void Stepped()
     {
-        ++m_steps;
         m_lastStep = Clock::now();
     }
 
@@ -472,12 +480,13 @@ private:
     bool m_loggedIn = false;
     bool m_loginWaiting = false;
     uint32_t m_loginFailures = 0;
-    int m_steps = 0;
+    bool m_loginNext = false;
     Clock::time_point m_lastStep = Clock::now();
     Clock::time_point m_lastRead = Clock::now();
     bool m_pinged = false;
     uint64_t m_id;
     std::string m_peer;
+    std::string m_address;
     State m_state = State::AwaitHello;
     wire::FrameDecoder m_decoder;
     std::array<uint8_t, kReadChunk> m_readBuf{};
@@ -501,85 +510,129 @@ void FrameServer::Impl::Accept()
             });
             return;
         }
-        self->Admit(std::move(sock));
-        self->Accept();
+        if (self->Admit(std::move(sock))) self->Accept();
     });
 }
 
 namespace {
 
+// How long a newcomer held back waits before the peers are looked at again
+// (a peer may have asked to log in, failed or stalled meanwhile).
+constexpr std::chrono::milliseconds kHoldFor{50};
+
 // Where a connection that has not logged in stands when a newcomer needs its
-// place; the one that compares lowest gives way.
+// place; of those that may give way, the one that compares lowest does.
 //
-// Those that have asked to log in and wait for their password check, or
-// have failed, go first, the most failed logins first, then the oldest: a
+// Those with failures of their own go first (they have failed a login, or
+// wait for the check of a password to an account that guessers are trying),
+// the most failures first, then those of their address, then the oldest: a
 // good client's login is checked at once (an account no one guesses, or the
-// owner with its device token), so what waits is mostly guessing, however
-// many addresses it comes from. Then those still in their handshake: a
-// stalled one first (no step for a while: a silent or slow peer), then the
-// one with the fewest steps, then the oldest, so that a good client taking
-// its steps is the last to go, and a churn of guessers coming back makes
-// room from among themselves.
+// owner with its device token), so what waits on a guessed account is
+// mostly guessing, however many addresses it comes from. Then those stalled
+// in their handshake (no step for a while: a silent or slow peer), the
+// oldest first. Then logins with nothing against them but their address,
+// waiting for its slot behind others from it, the most failures of their
+// address first, then the oldest.
+//
+// Two never give way, so that a good client can ask and be checked however
+// many guessers share its address: one taking its handshake steps (a churn
+// of guessers coming back cannot push it out before it has asked), and a
+// login first in line for the check of its account and of its address (it
+// is checked at their next slot, within the cap). When all the others are
+// of these two, the newcomer waits for a place.
 struct Standing
 {
-    bool handshake; // no login asked for and none failed
-    uint32_t failures;
-    bool fresh; // in its handshake and not stalled
-    int steps;
+    uint32_t own; // failures of its own and of the account it names
+    uint32_t source; // failures of its address
+    int kind; // 0: failures of its own, 1: stalled in its handshake, 2: waiting behind others, 3: stays
     uint64_t id;
 
-    Standing(const Connection& c, Clock::time_point now)
-        : handshake(!c.LoginWaiting() && c.LoginFailures() == 0), failures(c.LoginFailures()),
-          fresh(handshake && now - c.LastStep() < kStallAfter), steps(c.Steps()), id(c.Id())
+    Standing(const Connection& c, uint32_t sourceFailures, Clock::time_point now)
+        : own(c.LoginFailures()), source(sourceFailures), kind(KindOf(c, now)), id(c.Id())
     {}
+
+    static int KindOf(const Connection& c, Clock::time_point now)
+    {
+        if (c.LoginWaiting() && c.LoginNext()) return 3;
+        if (c.LoginFailures() > 0) return 0;
+        if (c.LoginWaiting()) return 2;
+        return now - c.LastStep() >= kStallAfter ? 1 : 3;
+    }
 
     bool operator<(const Standing& o) const
     {
-        if (handshake != o.handshake) return !handshake;
-        if (!handshake) return std::tie(o.failures, id) < std::tie(failures, o.id);
-        return std::tie(fresh, steps, id) < std::tie(o.fresh, o.steps, o.id);
+        if (kind != o.kind) return kind < o.kind;
+        if (kind == 0) return std::tie(o.own, o.source, id) < std::tie(own, source, o.id);
+        if (kind == 2) return std::tie(o.source, id) < std::tie(source, o.id);
+        return id < o.id;
+    }
+
+    std::string Why() const
+    {
+        const std::string failures = " (" + std::to_string(own) + " failed logins, " + std::to_string(source) +
+            " from its address), the oldest among equals,";
+        switch (kind) {
+        case 0: return "the one with the most failed logins against it" + failures;
+        case 1: return "the oldest stalled in its handshake" + failures;
+        default: return "a login waiting behind others from its address" + failures;
+        }
     }
 };
 
 } // namespace
 
-void FrameServer::Impl::Admit(asio::ip::tcp::socket sock)
+bool FrameServer::Impl::Admit(asio::ip::tcp::socket sock)
 {
     // A newcomer past a cap takes the place of a peer that has not logged
     // in, so silent, slow or guessing connections cannot keep good clients
     // out (Standing says which goes).
-    const auto now = Clock::now();
-    std::shared_ptr<Connection> victim;
-    std::optional<Standing> lowest;
     size_t notLoggedIn = 0;
-    for (auto& [id, c] : connections) {
-        if (c->LoggedIn()) continue;
-        ++notLoggedIn;
-        const Standing standing(*c, now);
-        if (!lowest || standing < *lowest) {
-            lowest = standing;
-            victim = c;
-        }
-    }
+    for (auto& [id, c] : connections) notLoggedIn += !c->LoggedIn();
     if (connections.size() >= limits.maxConnections || notLoggedIn >= limits.maxUnauthenticated) {
-        if (!victim) {
+        if (!notLoggedIn) {
             LogRefusal(name + ": connection refused: " + std::to_string(connections.size()) + " connections open");
             asio::error_code ec;
             sock.close(ec);
-            return;
+            return true;
         }
-        const std::string which = lowest->handshake
-            ? std::string(lowest->fresh ? "the one with the fewest handshake steps (" : "a stalled one in its handshake (") +
-                std::to_string(lowest->steps) + " steps), the oldest among equals,"
-            : std::string("the one waiting for a login check or failed with the most failed logins (") +
-                std::to_string(lowest->failures) + "), the oldest among equals,";
+        const auto now = Clock::now();
+        std::optional<Standing> lowest;
+        std::shared_ptr<Connection> victim;
+        for (auto& [id, c] : connections) {
+            if (c->LoggedIn()) continue;
+            const Standing standing(*c, sourceFailures ? sourceFailures(c->Address()) : 0, now);
+            if (standing.kind == 3) continue;
+            if (!lowest || standing < *lowest) {
+                lowest = standing;
+                victim = c;
+            }
+        }
+        if (!victim) {
+            LogRefusal(name + ": a newcomer waits: " + std::to_string(notLoggedIn) +
+                       " not logged in, each taking its handshake steps or next to be checked");
+            Hold(std::move(sock));
+            return false;
+        }
         victim->Abort(std::to_string(connections.size()) + " connections open, " + std::to_string(notLoggedIn) +
-                      " not logged in; " + which + " gives way to a newcomer");
+                      " not logged in; " + lowest->Why() + " gives way to a newcomer");
     }
     const uint64_t id = nextId++;
     auto conn = std::make_shared<Connection>(shared_from_this(), std::move(sock), id);
     connections[id] = conn;
     conn->Start();
+    return true;
+}
+
+void FrameServer::Impl::Hold(asio::ip::tcp::socket sock)
+{
+    held.emplace(std::move(sock));
+    retryTimer.expires_after(kHoldFor);
+    retryTimer.async_wait([self = shared_from_this()](const asio::error_code& ec) {
+        if (ec || self->stopped || !self->held) return;
+        asio::ip::tcp::socket sock = std::move(*self->held);
+        self->held.reset();
+        if (self->Admit(std::move(sock))) self->Accept();
+    });
 }
 
 void FrameServer::Impl::LogRefusal(const std::string& line)
@@ -642,6 +695,11 @@ void FrameServer::SetBufferBudget(std::shared_ptr<FrameBufferBudget> budget) { m
 
 void FrameServer::SetClosedHandler(std::function<void(uint64_t)> handler) { m->onClosed = std::move(handler); }
 
+void FrameServer::SetSourceFailures(std::function<uint32_t(const std::string& address)> failures)
+{
+    m->sourceFailures = std::move(failures);
+}
+
 bool FrameServer::Listen(const std::string& host, uint16_t port, std::string& error)
 {
     const std::string where = m->name + ": cannot listen on " + host + ":" + std::to_string(port) + ": ";
@@ -686,6 +744,7 @@ void FrameServer::Stop()
     asio::error_code ec;
     m->acceptor.close(ec);
     m->retryTimer.cancel();
+    m->held.reset();
     m->tlsReportTimer.cancel();
     m->ReportTlsFailures();
     auto connections = m->connections;

@@ -66,10 +66,12 @@ public:
     virtual void SetLoggedIn() = 0;
     virtual bool LoggedIn() const = 0;
     // Called by a handler when the peer's login waits to be checked or no
-    // longer does, with the failed logins that count against it: when a
-    // newcomer needs room, a connection whose login waits or that has failed
-    // goes before one still in its handshake, the most failures first.
-    virtual void SetLoginWaiting(bool waiting, uint32_t failures) = 0;
+    // longer does, with the failed logins that count against it (its own
+    // and those of the account it names; its address's come from the
+    // server's SetSourceFailures) and whether its login is the next to be
+    // checked: when a newcomer needs room, a connection with failures goes
+    // first, the most first, and one next to be checked stays.
+    virtual void SetLoginWaiting(bool waiting, uint32_t failures, bool next) = 0;
 };
 
 // The largest frame read from a peer that has not logged in: a login with
@@ -123,6 +125,9 @@ public:
     void SetBufferBudget(std::shared_ptr<FrameBufferBudget> budget);
     // Called once for each connection that closes, for any reason.
     void SetClosedHandler(std::function<void(uint64_t connectionId)> handler);
+    // Before Listen: the recent failed logins from an address ("127.0.0.1"),
+    // asked when a newcomer needs the place of a peer that has not logged in.
+    void SetSourceFailures(std::function<uint32_t(const std::string& address)> failures);
 
     // Binds and listens (port 0 picks a free one) and starts accepting.
     bool Listen(const std::string& host, uint16_t port, std::string& error);

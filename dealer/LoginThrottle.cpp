@@ -91,16 +91,12 @@ std::optional<LoginThrottle::Login> LoginThrottle::TakeDue(Clock::time_point now
             login.knownDevice = true;
             return login;
         }
-    using Rank = std::tuple<unsigned, unsigned, unsigned, uint64_t>;
     std::optional<Rank> best;
     auto chosen = m_waiting.end();
     for (auto it = m_waiting.begin(); it != m_waiting.end(); ++it) {
         const Login& l = it->second;
-        const Entry* a = Find(m_accounts, l.account);
-        const Entry* s = Find(m_sources, l.source);
-        if (NotBefore(a) > now || NotBefore(s) > now) continue;
-        auto c = m_connections.find(l.conn);
-        const Rank rank{Failures(s, now), Failures(a, now), c == m_connections.end() ? 0u : c->second, l.ticket};
+        if (NotBefore(Find(m_accounts, l.account)) > now || NotBefore(Find(m_sources, l.source)) > now) continue;
+        const Rank rank = RankOf(l, now);
         if (!best || rank < *best) {
             best = rank;
             chosen = it;
@@ -119,6 +115,31 @@ std::optional<LoginThrottle::Login> LoginThrottle::TakeDue(Clock::time_point now
     return login;
 }
 
+LoginThrottle::Rank LoginThrottle::RankOf(const Login& l, Clock::time_point now) const
+{
+    auto c = m_connections.find(l.conn);
+    return Rank{Failures(Find(m_sources, l.source), now), Failures(Find(m_accounts, l.account), now),
+                c == m_connections.end() ? 0u : c->second, l.ticket};
+}
+
+std::set<uint64_t> LoginThrottle::NextInLine(Clock::time_point now) const
+{
+    // The first in line of each account and of each source, as TakeDue
+    // takes them when both have their slot.
+    std::map<std::string, std::pair<Rank, uint64_t>> byAccount, bySource;
+    for (const auto& [ticket, l] : m_waiting) {
+        const Rank rank = RankOf(l, now);
+        for (auto [m, key] : {std::pair{&byAccount, &l.account}, std::pair{&bySource, &l.source}}) {
+            auto [it, inserted] = m->try_emplace(*key, rank, ticket);
+            if (!inserted && rank < it->second.first) it->second = {rank, ticket};
+        }
+    }
+    std::set<uint64_t> next;
+    for (const auto& [account, first] : byAccount)
+        if (bySource.at(m_waiting.at(first.second).source).second == first.second) next.insert(first.second);
+    return next;
+}
+
 LoginThrottle::Clock::time_point LoginThrottle::NextDue() const
 {
     Clock::time_point next = Clock::time_point::max();
@@ -130,12 +151,16 @@ LoginThrottle::Clock::time_point LoginThrottle::NextDue() const
     return next;
 }
 
-uint32_t LoginThrottle::FailuresOf(const std::string& account, const std::string& source, uint64_t conn,
-                                   Clock::time_point now) const
+uint32_t LoginThrottle::FailuresOf(const std::string& account, uint64_t conn, Clock::time_point now) const
 {
     auto c = m_connections.find(conn);
-    return Failures(Find(m_sources, source), now) + (account.empty() ? 0u : Failures(Find(m_accounts, account), now)) +
+    return (account.empty() ? 0u : Failures(Find(m_accounts, account), now)) +
         (c == m_connections.end() ? 0u : c->second);
+}
+
+uint32_t LoginThrottle::SourceFailures(const std::string& source, Clock::time_point now) const
+{
+    return Failures(Find(m_sources, source), now);
 }
 
 void LoginThrottle::Failed(const Login& login, Clock::time_point now)

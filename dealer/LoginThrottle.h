@@ -32,7 +32,9 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace dealer {
@@ -82,10 +84,14 @@ public:
     Clock::time_point NextDue() const;
 
     // The recent failures that count against a connection when the port
-    // needs room: its own, its source's and those of the account it names
-    // (empty when none).
-    uint32_t FailuresOf(const std::string& account, const std::string& source, uint64_t conn,
-                        Clock::time_point now) const;
+    // needs room: its own and those of the account it names (empty when
+    // none), and apart from them its source's.
+    uint32_t FailuresOf(const std::string& account, uint64_t conn, Clock::time_point now) const;
+    uint32_t SourceFailures(const std::string& source, Clock::time_point now) const;
+    // The tickets of the waiting logins that are first in line both for
+    // their account and for their source: each is checked at the next slot
+    // of the two, within the cap.
+    std::set<uint64_t> NextInLine(Clock::time_point now) const;
 
     void Failed(const Login& login, Clock::time_point now);
     // The password was right: `newDevice` replaces the device token the
@@ -103,6 +109,10 @@ private:
         Clock::time_point notBefore{};
     };
     static unsigned Failures(const Entry* e, Clock::time_point now);
+    // Where a login stands in the line of its account and of its source:
+    // the lowest is checked first once both have their slot.
+    using Rank = std::tuple<unsigned, unsigned, unsigned, uint64_t>;
+    Rank RankOf(const Login& login, Clock::time_point now) const;
     static Clock::time_point NotBefore(const Entry* e);
     static void Trim(std::map<std::string, Entry>& m, size_t cap, Clock::time_point now);
     static const Entry* Find(const std::map<std::string, Entry>& m, const std::string& key);

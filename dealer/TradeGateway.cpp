@@ -411,7 +411,6 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         if (waiting >= kMaxWaitingLogins) return conn->Close("too many logins waiting");
         const uint64_t ticket = throttle.Enqueue(req.account, SourceOf(conn->Peer()), conn->Id(), req.device);
         pendingLogins[ticket] = PendingLogin{conn, conn->Id(), std::move(req), f.requestNo};
-        NoteWaiting(*conn);
         PumpLogins();
     }
 
@@ -430,11 +429,9 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
             auto conn = p.conn.lock();
             if (!conn || !conn->IsOpen()) continue;
             CheckLogin(conn, *login, p.req, p.seq);
-            if (conn->IsOpen() && !conn->LoggedIn()) NoteWaiting(*conn);
+            if (conn->IsOpen() && !conn->LoggedIn()) NoteWaiting(*conn, {});
         }
-        // What the others' logins have against them has grown with the checks.
-        for (const auto& [ticket, p] : pendingLogins)
-            if (auto conn = p.conn.lock(); conn && conn->IsOpen()) NoteWaiting(*conn);
+        NoteAllWaiting();
         const auto next = throttle.NextDue();
         if (next == LoginThrottle::Clock::time_point::max()) {
             loginTimer.cancel();
@@ -447,21 +444,33 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
     }
 
     // A connection whose password waits for its slot, or that has failed,
-    // makes room for newcomers before one still in its handshake; it tells
-    // how many failures its source, its own logins and the accounts it names
-    // have, so that guessers go first.
-    void NoteWaiting(FrameConnection& conn)
+    // tells the failures of its own logins and of the accounts it names, so
+    // that guessers make room for newcomers first (its address's failures
+    // the port asks for itself), and whether one of its logins is first in
+    // line (`next`, from the throttle), so that it keeps its place until
+    // its check.
+    void NoteWaiting(FrameConnection& conn, const std::set<uint64_t>& next)
     {
         const auto now = LoginThrottle::Clock::now();
-        const std::string source = SourceOf(conn.Peer());
         bool waiting = false;
-        uint32_t failures = throttle.FailuresOf({}, source, conn.Id(), now);
+        bool first = false;
+        uint32_t failures = throttle.FailuresOf({}, conn.Id(), now);
         for (const auto& [ticket, p] : pendingLogins)
             if (p.connId == conn.Id()) {
                 waiting = true;
-                failures = std::max(failures, throttle.FailuresOf(p.req.account, source, conn.Id(), now));
+                first = first || next.count(ticket);
+                failures = std::max(failures, throttle.FailuresOf(p.req.account, conn.Id(), now));
             }
-        conn.SetLoginWaiting(waiting, failures);
+        conn.SetLoginWaiting(waiting, failures, first);
+    }
+
+    // What the waiting logins have against them grows with the checks, and
+    // which is first in line changes as logins come, are checked and go.
+    void NoteAllWaiting()
+    {
+        const auto next = throttle.NextInLine(LoginThrottle::Clock::now());
+        for (const auto& [ticket, p] : pendingLogins)
+            if (auto conn = p.conn.lock(); conn && conn->IsOpen()) NoteWaiting(*conn, next);
     }
 
     void CheckLogin(const std::shared_ptr<FrameConnection>& conn, const LoginThrottle::Login& login, const LoginReq& req,
@@ -1015,7 +1024,7 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
     void OnTradeClosed(uint64_t id)
     {
         throttle.ConnectionClosed(id);
-        std::erase_if(pendingLogins, [id](const auto& kv) { return kv.second.connId == id; });
+        if (std::erase_if(pendingLogins, [id](const auto& kv) { return kv.second.connId == id; })) NoteAllWaiting();
         auto it = clients.find(id);
         if (it == clients.end()) return;
         const uint32_t acc = it->second.accountId;
@@ -1124,6 +1133,9 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         trade.SetHandler(kReqCancelOrder, bind(&Impl::OnCancelOrder));
         trade.SetHandler(kReqUpdatePosition, bind(&Impl::OnUpdatePosition));
         trade.SetClosedHandler([self](uint64_t id) { self->OnTradeClosed(id); });
+        trade.SetSourceFailures([self](const std::string& address) {
+            return self->throttle.SourceFailures(address, LoginThrottle::Clock::now());
+        });
 
         msg.SetHandler(kReqLoginMsg, bind(&Impl::OnMsgLogin));
         msg.SetHandler(kReqKeepaliveMsg, [](const std::shared_ptr<FrameConnection>& c, const wire::Frame& f) {

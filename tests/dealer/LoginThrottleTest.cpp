@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
+#include <vector>
 
 using dealer::LoginThrottle;
 using namespace std::chrono_literals;
@@ -68,6 +70,9 @@ TEST(LoginThrottle, TheOwnerFromAnotherAddressGoesFirstAtTheNextSlot)
     }
     const uint64_t owner = t.Enqueue("demo01", kOwner, 100);
     EXPECT_FALSE(t.TakeDue(now)) << "the slot was just taken";
+    // Only the owner is first in line of both its account and its source:
+    // the port keeps its connection however many guessers come.
+    EXPECT_EQ(t.NextInLine(now), std::set<uint64_t>{owner});
     const auto slot = t.NextDue();
     EXPECT_EQ(slot - now, LoginThrottle::kMaxDelay);
     auto l = t.TakeDue(slot);
@@ -98,6 +103,21 @@ TEST(LoginThrottle, OnTheGuessersAddressAnAccountNoOneGuessesGoesFirstAtTheAddre
     auto l = t.TakeDue(slot);
     ASSERT_TRUE(l);
     EXPECT_EQ(l->ticket, other) << "older guesses of another account went first";
+}
+
+TEST(LoginThrottle, OneLoginOfEachAddressAndOfEachAccountIsFirstInLine)
+{
+    LoginThrottle t;
+    auto now = LoginThrottle::Clock::now();
+    // One address guesses many names and has failed, so its logins wait.
+    t.Enqueue("nobody0", kGuesser, 1);
+    ASSERT_NE(FailDue(t, now), 0u);
+    std::vector<uint64_t> names;
+    for (uint64_t conn = 2; conn < 10; ++conn) names.push_back(t.Enqueue("nobody" + std::to_string(conn), kGuesser, conn));
+    // Two other addresses ask for demo01.
+    const uint64_t first = t.Enqueue("demo01", "127.0.0.3", 20);
+    t.Enqueue("demo01", "127.0.0.4", 21);
+    EXPECT_EQ(t.NextInLine(now), (std::set<uint64_t>{names.front(), first}));
 }
 
 TEST(LoginThrottle, ADeviceTokenLetsItsClientPastTheGuessersOnceAndOnlyForItsAccount)
