@@ -110,7 +110,9 @@ TEST_F(PageJourney, APageComesBackAsLeftAndAChangedPageAsksToBeSaved)
     // It differs from the page saved: leaving it asks whether to save it.
     ASSERT_TRUE(ChooseMenu({"图表(C)", "系统页面（竖）"}));
     EXPECT_TRUE(WaitText("当前页面已修改，是否保存？", "CDlgMessage", 20000)) << "leaving a changed page asked nothing";
-    screen.Key("Escape");
+    // No: the page is left unsaved (a click, since the question's window
+    // may not have the keyboard yet when its text shows).
+    ASSERT_TRUE(ClickText("否", "CPngButtonEx"));
     ASSERT_TRUE(WaitCharts(1));
 
     // The saved page comes back as it was saved, and is left without a question.
