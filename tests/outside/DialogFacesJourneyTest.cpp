@@ -1,0 +1,91 @@
+// Dialogs as a person opens them from the main menu in the black skin the
+// program starts with and in the white one: the favourites editor, which
+// paints no ground of its own, shows a plain dialog's face with its labels
+// readable on it; the about box's OK is a button with a face, not a word
+// floating on the box's ground.
+#include "driver/TradeModeSteps.h"
+#include "driver/WindowSteps.h"
+
+using namespace outside;
+
+namespace {
+
+// A window of the class showing the text, inside the dialog.
+const CensusWindow* ChildWithText(const Census& c, const CensusWindow& dlg, const std::string& cls,
+                                  const std::string& text)
+{
+    for (const CensusWindow* w : c.FindAll(cls))
+        if (w->text == text && c.Within(*w, dlg)) return w;
+    return nullptr;
+}
+
+} // namespace
+
+class DialogFacesJourney : public WindowJourney
+{
+protected:
+    void LookAtFavouritesEditor(const std::string& skin)
+    {
+        SCOPED_TRACE(skin);
+        ASSERT_TRUE(ChooseMenu({"工具(O)", "自选品种"}));
+        ASSERT_TRUE(WaitUntil([](const Census& c) {
+            const CensusWindow* dlg = c.Find("CEditBlockStock");
+            return dlg && ChildWithText(c, *dlg, "QLabel", "自选板块：");
+        })) << "no favourites editor with its block label";
+        const CensusWindow dlg = *census.Find("CEditBlockStock");
+        const Rect label = ChildWithText(census, dlg, "QLabel", "自选板块：")->rect;
+        const Rect cancel = ChildWithText(census, dlg, "QPushButton", "取消")->rect;
+        Picture p;
+        // The label reads on the dialog's ground once the dialog is drawn.
+        const bool readable = WaitFor(
+            [&] {
+                p = screen.Capture();
+                return TextContrast(p, label) >= 4.5;
+            },
+            kWaitMs);
+        SavePicture("favourites-" + skin);
+        EXPECT_TRUE(readable) << "the block label does not stand out of the dialog's ground";
+        // The ground is a plain dialog's light face, also between the controls.
+        const Rect between{label.x, label.Bottom() + 4, label.w, 8};
+        EXPECT_GT(Luma(p.Commonest(between)), 200) << "the editor's ground is not a dialog face";
+        ClickAt(cancel);
+        ASSERT_TRUE(WaitGone("CEditBlockStock"));
+    }
+
+    void LookAtAboutBox(const std::string& skin)
+    {
+        SCOPED_TRACE(skin);
+        ASSERT_TRUE(ChooseMenu({"帮助(H)", "关于"}));
+        ASSERT_TRUE(WaitUntil([](const Census& c) {
+            const CensusWindow* dlg = c.Find("CAboutDlg");
+            return dlg && c.Control(*dlg, 1) && !c.TextsContaining("版本：", "CAboutDlg").empty();
+        })) << "no about box with its version line and button";
+        const CensusWindow dlg = *census.Find("CAboutDlg");
+        const Rect ok = census.Control(dlg, 1)->rect;
+        // The box's own ground, left of the version line.
+        const Rect ground{dlg.rect.x + 6, dlg.rect.y + 30, 40, dlg.rect.h - 40};
+        Picture p;
+        // Drawn: the button's word stands out of what is behind it.
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                p = screen.Capture();
+                return TextContrast(p, ok) >= 3.0;
+            },
+            kWaitMs))
+            << "the about box's button shows no word";
+        SavePicture("about-" + skin);
+        EXPECT_NE(p.Commonest(ok), p.Commonest(ground)) << "the OK button has no face of its own";
+        ClickAt(ok);
+        ASSERT_TRUE(WaitGone("CAboutDlg"));
+    }
+};
+
+TEST_F(DialogFacesJourney, TheFavouritesEditorAndTheAboutBoxInBothSkins)
+{
+    ASSERT_TRUE(StartLoggedIn());
+    ASSERT_NO_FATAL_FAILURE(LookAtFavouritesEditor("black"));
+    ASSERT_NO_FATAL_FAILURE(LookAtAboutBox("black"));
+    ASSERT_TRUE(ChooseMenu({"工具(O)", "配色", "白色"}));
+    ASSERT_NO_FATAL_FAILURE(LookAtFavouritesEditor("white"));
+    ASSERT_NO_FATAL_FAILURE(LookAtAboutBox("white"));
+}
