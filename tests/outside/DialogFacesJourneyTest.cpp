@@ -36,15 +36,16 @@ protected:
         const Rect label = ChildWithText(census, dlg, "QLabel", "自选板块：")->rect;
         const Rect cancel = ChildWithText(census, dlg, "QPushButton", "取消")->rect;
         Picture p;
-        // The label reads on the dialog's ground once the dialog is drawn.
-        const bool readable = WaitFor(
+        // Drawn: the cancel button's word shows on its face.
+        ASSERT_TRUE(WaitFor(
             [&] {
                 p = screen.Capture();
-                return TextContrast(p, label) >= 4.5;
+                return TextContrast(p, cancel) >= 4.5;
             },
-            kWaitMs);
+            kWaitMs))
+            << "the favourites editor is not drawn";
         SavePicture("favourites-" + skin);
-        EXPECT_TRUE(readable) << "the block label does not stand out of the dialog's ground";
+        EXPECT_GE(TextContrast(p, label), 4.5) << "the block label does not stand out of the dialog's ground";
         // The ground is a plain dialog's light face, also between the controls.
         const Rect between{label.x, label.Bottom() + 4, label.w, 8};
         EXPECT_GT(Luma(p.Commonest(between)), 200) << "the editor's ground is not a dialog face";
