@@ -46,7 +46,10 @@ inline void ApplySkinCheckLook(QAbstractButton* button)
 // Lists and text boxes hosted by a formula dialog: inside, the dialog's
 // ground and text colour of the skin; the scroll bars in the skin's frame
 // colour on that ground. The toolkit's white box would stand out of the
-// black skin's dark dialog with its texts meant for a light ground.
+// black skin's dark dialog with its texts meant for a light ground. The
+// toolkit draws the outlines of the box and of a list's check boxes a shade
+// darker than the window colour: that colour is set so they come out in the
+// skin's frame colour.
 inline void ApplySkinBoxLook(QWidget* box)
 {
     CColorManager* cm = CColorManager::GetInstance();
@@ -56,7 +59,7 @@ inline void ApplySkinBoxLook(QWidget* box)
     for (const QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         p.setColor(g, QPalette::Base, ground);
         p.setColor(g, QPalette::AlternateBase, ground);
-        p.setColor(g, QPalette::Window, ground);
+        p.setColor(g, QPalette::Window, frame.lighter(140));
         p.setColor(g, QPalette::Text, text);
         p.setColor(g, QPalette::WindowText, text);
         p.setColor(g, QPalette::Button, frame);
