@@ -1,8 +1,9 @@
 // Dialogs as a person opens them from the main menu in the black skin the
-// program starts with and in the white one: the favourites editor, which
-// paints no ground of its own, shows a plain dialog's face with its labels
-// readable on it; the about box's OK is a button with a face, not a word
-// floating on the box's ground.
+// program starts with and in the white one: the favourites editor and the
+// column editor, which paint no ground of their own, show a plain dialog's
+// face with their labels readable on it, and the column editor names the
+// page shown on its tab; the about box's OK is a button with a face, not a
+// word floating on the box's ground.
 #include "driver/TradeModeSteps.h"
 #include "driver/WindowSteps.h"
 
@@ -53,6 +54,36 @@ protected:
         ASSERT_TRUE(WaitGone("CEditBlockStock"));
     }
 
+    // The column editor: its labels on the dialog's face and the page shown
+    // named on its tab.
+    void LookAtColumnEditor(const std::string& skin)
+    {
+        SCOPED_TRACE(skin);
+        ASSERT_TRUE(ChooseMenu({"工具(O)", "栏目设置"}));
+        ASSERT_TRUE(WaitUntil([](const Census& c) {
+            const CensusWindow* dlg = c.Find("CEditColumn");
+            return dlg && ChildWithText(c, *dlg, "QLabel", "已选栏目：") &&
+                   !c.TextsEqual("外汇", "CTabCtlBarEx").empty();
+        })) << "no column editor with its label and the tab of the page shown";
+        const CensusWindow dlg = *census.Find("CEditColumn");
+        const Rect label = ChildWithText(census, dlg, "QLabel", "已选栏目：")->rect;
+        const Rect cancel = ChildWithText(census, dlg, "QPushButton", "取消")->rect;
+        const Rect tab = census.TextsEqual("外汇", "CTabCtlBarEx").front().rect;
+        Picture p;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                p = screen.Capture();
+                return TextContrast(p, cancel) >= 4.5;
+            },
+            kWaitMs))
+            << "the column editor is not drawn";
+        SavePicture("columns-" + skin);
+        EXPECT_GE(TextContrast(p, label), 4.5) << "the chosen columns' label does not stand out of the ground";
+        EXPECT_GE(TextContrast(p, tab), 4.5) << "the tab of the page shown does not show its name";
+        ClickAt(cancel);
+        ASSERT_TRUE(WaitGone("CEditColumn"));
+    }
+
     void LookAtAboutBox(const std::string& skin)
     {
         SCOPED_TRACE(skin);
@@ -81,12 +112,14 @@ protected:
     }
 };
 
-TEST_F(DialogFacesJourney, TheFavouritesEditorAndTheAboutBoxInBothSkins)
+TEST_F(DialogFacesJourney, TheFavouritesAndColumnEditorsAndTheAboutBoxInBothSkins)
 {
     ASSERT_TRUE(StartLoggedIn());
     ASSERT_NO_FATAL_FAILURE(LookAtFavouritesEditor("black"));
+    ASSERT_NO_FATAL_FAILURE(LookAtColumnEditor("black"));
     ASSERT_NO_FATAL_FAILURE(LookAtAboutBox("black"));
     ASSERT_TRUE(ChooseMenu({"工具(O)", "配色", "白色"}));
     ASSERT_NO_FATAL_FAILURE(LookAtFavouritesEditor("white"));
+    ASSERT_NO_FATAL_FAILURE(LookAtColumnEditor("white"));
     ASSERT_NO_FATAL_FAILURE(LookAtAboutBox("white"));
 }
