@@ -1,5 +1,7 @@
 #include "win/Dialog.h"
 #include "win/ControlMessages.h"
+#include "win/Gdi.h"
+#include "win/SysColors.h"
 
 #include <algorithm>
 #include <vector>
@@ -423,6 +425,17 @@ LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if ((wParam & 0xFFF0) == SC_CLOSE) OnCancel();
         return 0;
     case WM_NCHITTEST: return HTCLIENT;
+    case WM_PAINT: {
+        // A dialog that paints nothing of its own shows a plain dialog's face,
+        // as the system's dialog class erases it: the window's pixels would
+        // otherwise stay undefined (black, or what lay under it), hiding the
+        // dark labels of its template.
+        CPaintDC dc(this);
+        CRect rc;
+        GetClientRect(&rc);
+        dc.FillSolidRect(&rc, GetSysColor(COLOR_BTNFACE));
+        return 0;
+    }
     default: return CWnd::DefWindowProc(message, wParam, lParam);
     }
 }

@@ -10,6 +10,8 @@ class CFont;
 class CPngButtonEx;
 
 #include <QAbstractButton>
+#include <QColor>
+#include <QWidget>
 #include <QPalette>
 #include <QString>
 
@@ -39,6 +41,31 @@ inline void ApplySkinCheckLook(QAbstractButton* button)
     p.setColor(QPalette::Base, Qt::white);
     p.setColor(QPalette::Text, Qt::black);
     button->setPalette(p);
+}
+
+// Lists and text boxes hosted by a formula dialog: inside, the dialog's
+// ground and text colour of the skin; the scroll bars in the skin's frame
+// colour on that ground. The toolkit's white box would stand out of the
+// black skin's dark dialog with its texts meant for a light ground. The
+// toolkit draws the outlines of the box and of a list's check boxes a shade
+// darker than the window colour: that colour is set so they come out in the
+// skin's frame colour.
+inline void ApplySkinBoxLook(QWidget* box)
+{
+    CColorManager* cm = CColorManager::GetInstance();
+    const auto colour = [](COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); };
+    const QColor ground = colour(cm->GetColor(48)), text = colour(cm->GetColor(89)), frame = colour(cm->GetColor(53));
+    QPalette p = box->palette();
+    for (const QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        p.setColor(g, QPalette::Base, ground);
+        p.setColor(g, QPalette::AlternateBase, ground);
+        p.setColor(g, QPalette::Window, frame.lighter(140));
+        p.setColor(g, QPalette::Text, text);
+        p.setColor(g, QPalette::WindowText, text);
+        p.setColor(g, QPalette::Button, frame);
+        p.setColor(g, QPalette::ButtonText, text);
+    }
+    box->setPalette(p);
 }
 
 // A child's rectangle in the dialog's client coordinates (empty when absent).

@@ -55,11 +55,22 @@ constexpr UINT WM_FE_TREE = WM_USER + 0x331;
 constexpr UINT IDS_SET_PASSWORD = 49030, IDS_FULL_ENCRYPT = 49031, IDS_SOURCE_LABEL = 49032,
                IDS_EXPORT_NOT_WRITTEN = 49033, IDS_SKIP_ALL = 49034, IDS_PASSWORD_LABEL = 49035;
 
-constexpr COLORREF kGroupColour = RGB(20, 0, 100);
 // The document's tree pictures of a category group and of a formula.
 constexpr int kGroupImage = 1, kFormulaImage = 2;
-constexpr COLORREF kCommonColour = RGB(0, 0, 255);
-constexpr COLORREF kPlainColour = RGB(0, 0, 0);
+
+// Item colours: dark indigo groups, blue common and black other formulas on
+// the white skin's light ground; on the black skin's dark ground the same
+// hues light enough to be read, and the other formulas in the dialog's text.
+COLORREF GroupColour()
+{
+    return CColorManager::GetInstance()->IsWhiteSkin() ? RGB(20, 0, 100) : RGB(180, 170, 255);
+}
+COLORREF CommonColour() { return CColorManager::GetInstance()->IsWhiteSkin() ? RGB(0, 0, 255) : RGB(90, 170, 255); }
+COLORREF PlainColour()
+{
+    CColorManager* cm = CColorManager::GetInstance();
+    return cm->IsWhiteSkin() ? RGB(0, 0, 0) : cm->GetColor(89);
+}
 
 // Stays: a test's chooser and watch in place of the file dialog, set and cleared by the test.
 FormulaFileChooser g_chooser = nullptr;
@@ -198,7 +209,7 @@ CString CKlineTreeCtl::LabelFor(const CFormularContent& f) const
 
 void CKlineTreeCtl::StyleFormulaItem(HTREEITEM item, CFormularContent* f)
 {
-    SetItemColor(item, f->m_block.commonFlag ? kCommonColour : kPlainColour);
+    SetItemColor(item, f->m_block.commonFlag ? CommonColour() : PlainColour());
     SetItemData(item, reinterpret_cast<uintptr_t>(f));
     SetItemImage(item, kFormulaImage);
 }
@@ -223,7 +234,7 @@ void CKlineTreeCtl::BuildTree(int rootCode, int expand, int viewKind)
             HTREEITEM g = InsertItem(c);
             SetItemData(g, 0);
             SetItemImage(g, kGroupImage);
-            SetItemColor(g, kGroupColour);
+            SetItemColor(g, GroupColour());
             groups.push_back(g);
         }
         for (auto& [name, f] : byName) {
@@ -454,8 +465,10 @@ BOOL CKlineIndicatorsManage::OnInitDialog()
     m_tree.Create(MapDialogUnits(CRect(7, 19, 7 + 235, 19 + 118)), this, IDC_FM_TREE);
     m_tree.SetImageList(&GetDocumentImageList());
     m_tree.SetNotifyMessage(WM_FM_TREE);
+    formuladlg::ApplySkinBoxLook(m_tree.GetWidget());
     auto* explanation = new QPlainTextEdit;
     explanation->setReadOnly(true);
+    formuladlg::ApplySkinBoxLook(explanation);
     m_explanation.CreateOverWidget(this, explanation, MapDialogUnits(CRect(7, 145, 7 + 234, 145 + 54)),
                                    IDC_FM_EXPLANATION);
 
@@ -836,20 +849,28 @@ BOOL CExportFormular::OnInitDialog()
     m_tree.Create(MapDialogUnits(CRect(7, 7, 7 + 140, 7 + 165)), this, IDC_FM_TREE);
     m_tree.SetImageList(&GetDocumentImageList());
     m_tree.SetNotifyMessage(WM_FE_TREE);
+    formuladlg::ApplySkinBoxLook(m_tree.GetWidget());
     m_tree.BuildTree(0, 1, 0);
     if (HTREEITEM first = m_tree.GetRootItem(0)) m_tree.EnsureVisible(first);
     auto makePlain = [this](CWnd& w, UINT id, const CRect& dlu) {
         auto* e = new QPlainTextEdit;
         e->setReadOnly(true);
+        formuladlg::ApplySkinBoxLook(e);
         w.CreateOverWidget(this, e, MapDialogUnits(dlu), id);
     };
     makePlain(m_editExplanation, 1230, CRect(155, 49, 155 + 168, 49 + 40));
     makePlain(m_editSource, 1004, CRect(155, 105, 155 + 168, 105 + 68));
     if (CWnd* w = GetDlgItem(1002))
-        if (auto* e = qobject_cast<QLineEdit*>(w->GetWidget())) e->setReadOnly(true);
+        if (auto* e = qobject_cast<QLineEdit*>(w->GetWidget())) {
+            e->setReadOnly(true);
+            formuladlg::ApplySkinBoxLook(e);
+        }
     // The password is typed masked and never shown again.
     if (CWnd* w = GetDlgItem(1000))
-        if (auto* e = qobject_cast<QLineEdit*>(w->GetWidget())) e->setEchoMode(QLineEdit::Password);
+        if (auto* e = qobject_cast<QLineEdit*>(w->GetWidget())) {
+            e->setEchoMode(QLineEdit::Password);
+            formuladlg::ApplySkinBoxLook(e);
+        }
     auto makeBox = [this](CWnd& w, UINT id, UINT text, const CRect& dlu) {
         auto* b = new QCheckBox(ToQString(LoadLangText(text)));
         formuladlg::ApplySkinCheckLook(b);

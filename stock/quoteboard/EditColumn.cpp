@@ -4,6 +4,7 @@
 #include "core/StockPublic.h"
 #include "shell/MessageBoxes.h"
 #include "win/ControlMessages.h"
+#include "win/SysColors.h"
 #include "win/WindowKeyWatch.h"
 
 #include <algorithm>
@@ -116,6 +117,14 @@ BOOL CEditColumn::OnInitDialog()
     }
     m_tabs.Create(MapDialogUnits(kColTabsRect), this, IDC_COLUMN_TABS);
     m_tabs.m_nNotifyMsg = WM_COLUMN_TAB_CHANGED;
+    // A plain tab control's look on the plain dialog's face: dark names, the
+    // page shown on white (the bar's own defaults, black on black, hid it).
+    m_tabs.m_crBack = GetSysColor(COLOR_BTNFACE);
+    m_tabs.m_crText = RGB(0, 0, 0);
+    m_tabs.m_crSelText = RGB(0, 0, 0);
+    m_tabs.m_crSelFill = RGB(255, 255, 255);
+    m_tabs.m_crSelLine = RGB(0, 120, 215);
+    m_tabs.m_crFrame = RGB(160, 160, 160);
     size_t i = 0;
     for (const auto& [index, page] : m_pages) {
         (void)index;

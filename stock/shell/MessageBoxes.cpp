@@ -4,6 +4,7 @@
 #include "core/ColorManager.h"
 #include "core/HttpRequest.h"
 #include "core/LangPublic.h"
+#include "core/UserUsageHabit.h"
 #include "shell/MainFrm.h"
 #include "widgets/DlgMessage.h"
 #include "widgets/MemDCLy.h"
@@ -141,8 +142,7 @@ BOOL CAboutDlg::OnInitDialog()
     GetClientRect(&client);
     const int w = okRect.Width(), h = okRect.Height();
     m_btnOk.Create(LoadLangText(IDS_ABOUT_OK), CRect(client.right - 2 - w, 2, client.right - 2, 2 + h), this, IDOK, 0x464);
-    m_btnOk.m_crBack = CColorManager::GetInstance()->GetColor(48);
-    m_btnOk.m_crText = CColorManager::GetInstance()->GetColor(89);
+    m_btnOk.UseDialogLook(CUserUsageHabit::GetInstance()->GetTheme() == 1 ? 640 : 645, &m_font);
     return TRUE;
 }
 

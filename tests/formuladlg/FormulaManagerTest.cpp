@@ -16,6 +16,8 @@
 #include "win/Files.h"
 #include "win/ImageList.h"
 #include "shell/MessageBoxes.h"
+#include "core/ColorManager.h"
+#include "core/UserUsageHabit.h"
 
 #include <fstream>
 #include <functional>
@@ -254,7 +256,11 @@ TEST_F(FormulaManagerTest, CommonMarksKeepFourSubChartIndicators)
                              EXPECT_EQ(Store().FindFormula(u"MINE")->m_block.commonFlag, 1);
                              EXPECT_EQ(m.m_tree.GetItemText(mine), CString(u"MINE about MINE") + marker);
                              m.m_tree.SelectItem(m.m_tree.GetRootItem(0));
-                             EXPECT_EQ(m.m_tree.GetDrawnColour(mine), RGB(0, 0, 255));
+                             if (CColorManager::GetInstance()->IsWhiteSkin()) {
+                                 EXPECT_EQ(m.m_tree.GetDrawnColour(mine), RGB(0, 0, 255));
+                             }
+                             EXPECT_NE(m.m_tree.GetDrawnColour(mine),
+                                       m.m_tree.GetDrawnColour(FindItem(m.m_tree, u"TREND")));
                              // Then one of the five may go; in the common tab its item goes with it.
                              m.m_tabBar.SetCurSel(2);
                              ASSERT_TRUE(testsupport::WaitUntil([&] { return m.m_tree.m_nViewKind == 2; }));
@@ -468,4 +474,43 @@ TEST_F(FormulaManagerTest, TreeItemsShowTheGroupAndFormulaPictures)
     EXPECT_NE(std::find(seen.begin(), seen.end(), std::make_pair(0, 1)), seen.end()) << "the groups";
     EXPECT_NE(std::find(seen.begin(), seen.end(), std::make_pair(1, 2)), seen.end()) << "formulas in their group";
     EXPECT_NE(std::find(seen.begin(), seen.end(), std::make_pair(0, 2)), seen.end()) << "formulas of the flat view";
+}
+
+namespace {
+
+int Luma(COLORREF c) { return (GetRValue(c) * 299 + GetGValue(c) * 587 + GetBValue(c) * 114) / 1000; }
+
+} // namespace
+
+// The tree and the explanation stand on the dialog's ground of the skin, not
+// on the toolkit's white, and every item's text reads on it.
+TEST_F(FormulaManagerTest, TreeAndExplanationTakeTheSkinsGroundWithReadableItems)
+{
+    CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
+    const int theme = habit->GetTheme();
+    for (const int skin : {0, 1}) {
+        SCOPED_TRACE(skin ? "white skin" : "black skin");
+        habit->SetTheme(skin);
+        const COLORREF ground = CColorManager::GetInstance()->GetColor(48);
+        RunManager(IDS_FM_MANAGE, [&](Manager& m) {
+            for (QWidget* box : {m.m_tree.GetWidget(), m.GetDlgItem(IDC_FM_EXPLANATION)->GetWidget()}) {
+                ASSERT_TRUE(box);
+                const QImage shot = box->grab().toImage();
+                // A point inside, clear of the frame, the items and the scroll bar.
+                const QRgb inside = shot.pixel(shot.width() / 2, shot.height() - 6);
+                EXPECT_EQ(inside & 0xFFFFFF, qRgb(GetRValue(ground), GetGValue(ground), GetBValue(ground)) & 0xFFFFFF)
+                    << box->metaObject()->className();
+            }
+            // Groups, common and other formulas (none selected) in a colour apart from the ground.
+            for (const CString& name : {CString(u"SUB1"), CString(u"TREND")}) {
+                HTREEITEM item = FindItem(m.m_tree, name);
+                ASSERT_TRUE(item);
+                EXPECT_GT(std::abs(Luma(m.m_tree.GetDrawnColour(item)) - Luma(ground)), 90) << name.ToUtf8();
+            }
+            HTREEITEM group = m.m_tree.GetRootItem(m.m_tree.GetRootCount() - 1);
+            EXPECT_GT(std::abs(Luma(m.m_tree.GetDrawnColour(group)) - Luma(ground)), 90) << "a group";
+            m.EndDialog(IDCANCEL);
+        });
+    }
+    habit->SetTheme(theme);
 }

@@ -2,7 +2,8 @@
 // skin the program starts with and again after choosing the white one: with
 // a group selected, the buttons that need a formula (delete, edit, common)
 // are disabled and look it beside the enabled ones: a faded face and a text
-// that stands out less.
+// that stands out less. The formula tree and the explanation box take the
+// skin's ground with readable labels, as the rest of the dialog does.
 #include "driver/WindowSteps.h"
 
 #include <algorithm>
@@ -20,6 +21,14 @@ const CensusWindow* Manager(const Census& c)
 {
     for (const CensusWindow& w : c.Windows())
         if (w.text == kTitle && c.Control(w, kNew)) return &w;
+    return nullptr;
+}
+
+// The dialog's box of a class (the tree, the explanation).
+const CensusWindow* BoxOf(const Census& c, const CensusWindow& dlg, const std::string& cls)
+{
+    for (const CensusWindow* w : c.FindAll(cls))
+        if (c.Within(*w, dlg)) return w;
     return nullptr;
 }
 
@@ -71,6 +80,26 @@ protected:
         SavePicture("formula-manager-" + skin);
         const Rgb enabledFace = p.Commonest(newButton);
         const int enabledText = ButtonTextContrast(p, newButton);
+        // The formula tree and the explanation stand on the skin's ground as
+        // the dialog does, and the tree's labels read on it.
+        const Rgb ground = p.Commonest(Rect{newButton.x - 8, newButton.y - 16, 4, 8});
+        for (const char* cls : {"QTreeWidget", "QPlainTextEdit"}) {
+            SCOPED_TRACE(cls);
+            const CensusWindow* box = BoxOf(census, dlg, cls);
+            ASSERT_TRUE(box) << census.Dump();
+            const int inside = Luma(p.Commonest(box->rect));
+            EXPECT_TRUE(white ? inside > 180 : inside < 100) << "the box's ground is not the " << skin << " skin's";
+            EXPECT_LT(std::abs(inside - Luma(ground)), 40) << "the box's ground stands apart from the dialog's";
+        }
+        {
+            // Below the selected first row: the other groups' labels.
+            Rect rows = BoxOf(census, dlg, "QTreeWidget")->rect;
+            rows.y += 30;
+            rows.h = std::min(rows.h - 30, 100);
+            rows.x += 40;
+            rows.w -= 60;
+            EXPECT_GT(ButtonTextContrast(p, rows), 90) << "the tree's labels do not stand out of its ground";
+        }
         for (const int id : {kEdit, kDelete, kCommon}) {
             SCOPED_TRACE(id);
             const CensusWindow* b = census.Control(dlg, id);

@@ -1,0 +1,125 @@
+// Dialogs as a person opens them from the main menu in the black skin the
+// program starts with and in the white one: the favourites editor and the
+// column editor, which paint no ground of their own, show a plain dialog's
+// face with their labels readable on it, and the column editor names the
+// page shown on its tab; the about box's OK is a button with a face, not a
+// word floating on the box's ground.
+#include "driver/TradeModeSteps.h"
+#include "driver/WindowSteps.h"
+
+using namespace outside;
+
+namespace {
+
+// A window of the class showing the text, inside the dialog.
+const CensusWindow* ChildWithText(const Census& c, const CensusWindow& dlg, const std::string& cls,
+                                  const std::string& text)
+{
+    for (const CensusWindow* w : c.FindAll(cls))
+        if (w->text == text && c.Within(*w, dlg)) return w;
+    return nullptr;
+}
+
+} // namespace
+
+class DialogFacesJourney : public WindowJourney
+{
+protected:
+    void LookAtFavouritesEditor(const std::string& skin)
+    {
+        SCOPED_TRACE(skin);
+        ASSERT_TRUE(ChooseMenu({"工具(O)", "自选品种"}));
+        ASSERT_TRUE(WaitUntil([](const Census& c) {
+            const CensusWindow* dlg = c.Find("CEditBlockStock");
+            return dlg && ChildWithText(c, *dlg, "QLabel", "自选板块：");
+        })) << "no favourites editor with its block label";
+        const CensusWindow dlg = *census.Find("CEditBlockStock");
+        const Rect label = ChildWithText(census, dlg, "QLabel", "自选板块：")->rect;
+        const Rect cancel = ChildWithText(census, dlg, "QPushButton", "取消")->rect;
+        Picture p;
+        // Drawn: the cancel button's word shows on its face.
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                p = screen.Capture();
+                return TextContrast(p, cancel) >= 4.5;
+            },
+            kWaitMs))
+            << "the favourites editor is not drawn";
+        SavePicture("favourites-" + skin);
+        EXPECT_GE(TextContrast(p, label), 4.5) << "the block label does not stand out of the dialog's ground";
+        // The ground is a plain dialog's light face, also between the controls.
+        const Rect between{label.x, label.Bottom() + 4, label.w, 8};
+        EXPECT_GT(Luma(p.Commonest(between)), 200) << "the editor's ground is not a dialog face";
+        ClickAt(cancel);
+        ASSERT_TRUE(WaitGone("CEditBlockStock"));
+    }
+
+    // The column editor: its labels on the dialog's face and the page shown
+    // named on its tab.
+    void LookAtColumnEditor(const std::string& skin)
+    {
+        SCOPED_TRACE(skin);
+        ASSERT_TRUE(ChooseMenu({"工具(O)", "栏目设置"}));
+        ASSERT_TRUE(WaitUntil([](const Census& c) {
+            const CensusWindow* dlg = c.Find("CEditColumn");
+            return dlg && ChildWithText(c, *dlg, "QLabel", "已选栏目：") &&
+                   !c.TextsEqual("外汇", "CTabCtlBarEx").empty();
+        })) << "no column editor with its label and the tab of the page shown";
+        const CensusWindow dlg = *census.Find("CEditColumn");
+        const Rect label = ChildWithText(census, dlg, "QLabel", "已选栏目：")->rect;
+        const Rect cancel = ChildWithText(census, dlg, "QPushButton", "取消")->rect;
+        const Rect tab = census.TextsEqual("外汇", "CTabCtlBarEx").front().rect;
+        Picture p;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                p = screen.Capture();
+                return TextContrast(p, cancel) >= 4.5;
+            },
+            kWaitMs))
+            << "the column editor is not drawn";
+        SavePicture("columns-" + skin);
+        EXPECT_GE(TextContrast(p, label), 4.5) << "the chosen columns' label does not stand out of the ground";
+        EXPECT_GE(TextContrast(p, tab), 4.5) << "the tab of the page shown does not show its name";
+        ClickAt(cancel);
+        ASSERT_TRUE(WaitGone("CEditColumn"));
+    }
+
+    void LookAtAboutBox(const std::string& skin)
+    {
+        SCOPED_TRACE(skin);
+        ASSERT_TRUE(ChooseMenu({"帮助(H)", "关于"}));
+        ASSERT_TRUE(WaitUntil([](const Census& c) {
+            const CensusWindow* dlg = c.Find("CAboutDlg");
+            return dlg && c.Control(*dlg, 1) && !c.TextsContaining("版本：", "CAboutDlg").empty();
+        })) << "no about box with its version line and button";
+        const CensusWindow dlg = *census.Find("CAboutDlg");
+        const Rect ok = census.Control(dlg, 1)->rect;
+        // The box's own ground, left of the version line.
+        const Rect ground{dlg.rect.x + 6, dlg.rect.y + 30, 40, dlg.rect.h - 40};
+        Picture p;
+        // Drawn: the button's word stands out of what is behind it.
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                p = screen.Capture();
+                return TextContrast(p, ok) >= 3.0;
+            },
+            kWaitMs))
+            << "the about box's button shows no word";
+        SavePicture("about-" + skin);
+        EXPECT_NE(p.Commonest(ok), p.Commonest(ground)) << "the OK button has no face of its own";
+        ClickAt(ok);
+        ASSERT_TRUE(WaitGone("CAboutDlg"));
+    }
+};
+
+TEST_F(DialogFacesJourney, TheFavouritesAndColumnEditorsAndTheAboutBoxInBothSkins)
+{
+    ASSERT_TRUE(StartLoggedIn());
+    ASSERT_NO_FATAL_FAILURE(LookAtFavouritesEditor("black"));
+    ASSERT_NO_FATAL_FAILURE(LookAtColumnEditor("black"));
+    ASSERT_NO_FATAL_FAILURE(LookAtAboutBox("black"));
+    ASSERT_TRUE(ChooseMenu({"工具(O)", "配色", "白色"}));
+    ASSERT_NO_FATAL_FAILURE(LookAtFavouritesEditor("white"));
+    ASSERT_NO_FATAL_FAILURE(LookAtColumnEditor("white"));
+    ASSERT_NO_FATAL_FAILURE(LookAtAboutBox("white"));
+}
