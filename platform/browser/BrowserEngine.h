@@ -42,6 +42,9 @@ public:
     virtual void EngineScriptReady() = 0;
     // The page gives up its process while hidden.
     virtual bool EngineReleaseWhenHidden() = 0;
+    // The engine draws its pages in software, without OpenGL (asked once,
+    // before the first page).
+    virtual bool EngineDrawsInSoftware() = 0;
     virtual void EngineLog(const QString& text) = 0;
 };
 

@@ -16,6 +16,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <unistd.h>
 
 namespace {
@@ -30,6 +31,26 @@ QUrl BrowserUrlOf(const CString& url)
         s.startsWith(u"file:", Qt::CaseInsensitive) || s.startsWith(u"about:", Qt::CaseInsensitive))
         return QUrl(s);
     return QUrl::fromLocalFile(s);
+}
+
+// Whether the engine draws its pages in software. Without a graphics card
+// (no render node of the kernel's graphics driver) OpenGL is a software
+// rasteriser, and the engine's GPU compositing on it costs far more time and
+// memory than the engine's own software drawing; the offscreen platform has
+// no OpenGL at all. Decided once: the engine keeps its way of drawing.
+bool BrowserDrawsInSoftware()
+{
+    static const bool software = [] {
+        const char* qpa = std::getenv("QT_QPA_PLATFORM");
+        if ((qpa && std::strcmp(qpa, "offscreen") == 0) ||
+            (qApp && QGuiApplication::platformName() == QLatin1String("offscreen")))
+            return true;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec))
+            if (entry.path().filename().string().rfind("renderD", 0) == 0) return false;
+        return true;
+    }();
+    return software;
 }
 
 // A page may pass no more than this to the host.
@@ -118,6 +139,7 @@ public:
     void EngineClick(const QString& json) override { m_pCtrl->OnScriptClick(json.toStdString()); }
     void EngineScriptReady() override { m_pCtrl->m_bScriptReady = true; }
     bool EngineReleaseWhenHidden() override { return m_pCtrl->m_bReleaseWhenHidden; }
+    bool EngineDrawsInSoftware() override { return BrowserDrawsInSoftware(); }
     void EngineLog(const QString& text) override { PlatformLog(1, FromQString(text)); }
 
     QStringList m_methods;
@@ -169,10 +191,14 @@ void PrepareBrowserEngine()
         if (!flags.empty()) flags += ' ';
         flags += flag;
     };
-    const char* qpa = std::getenv("QT_QPA_PLATFORM");
-    const bool offscreen = (qpa && std::strcmp(qpa, "offscreen") == 0) ||
-        (qApp && QGuiApplication::platformName() == QLatin1String("offscreen"));
-    if (offscreen) add("--disable-gpu");
+    if (BrowserDrawsInSoftware()) {
+        add("--disable-gpu");
+        // Nor does the X platform offer OpenGL then: asked whether it has
+        // OpenGL, it would load the driver (the software rasteriser), and the
+        // engine would set up its GPU side on it for nothing. Nothing of the
+        // program has drawn with OpenGL before the first page.
+        if (!std::getenv("QT_XCB_GL_INTEGRATION")) setenv("QT_XCB_GL_INTEGRATION", "none", 1);
+    }
     // Without the sandbox the engine's zygote processes serve no purpose, and
     // they would live as long as the program: each page's process is started
     // on its own and ends with the page. The sandbox needs them and keeps them.

@@ -7,7 +7,9 @@
 
 #include <QContextMenuEvent>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QMenu>
+#include <QQuickWindow>
 #include <QWebChannel>
 #include <QWebEngineContextMenuRequest>
 #include <QWebEnginePage>
@@ -19,6 +21,8 @@
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
+
+#include <cstring>
 
 namespace {
 
@@ -300,17 +304,31 @@ extern "C" __attribute__((visibility("default"))) IBrowserEngineView*
 Ravn5CreateBrowserEngineView(IBrowserEngineHost* host, const QStringList& methods)
 {
     if (!host) return nullptr;
-    // The engine draws with an OpenGL context shared with the windows that
-    // show its pages, and on a display that has OpenGL it needs one. Qt makes
-    // it while the application is built when asked before (the program does
-    // not ask: the graphics stack would load at every start); the module,
-    // loaded with the first page shown, has the engine make it now, on the
-    // GUI thread, before any window draws with OpenGL. Qt warns that it comes
-    // late.
-    static const bool sharedContext = [] {
-        QtWebEngineQuick::initialize();
+    // Once, before the first page: the engine draws either in software, its
+    // views' scene graph too, so that no OpenGL is loaded at all; or with an
+    // OpenGL context shared with the windows that show its pages. Qt makes
+    // that context while the application is built when asked before (the
+    // program does not ask: the graphics stack would load at every start);
+    // the module, loaded with the first page shown, has the engine make it
+    // now, on the GUI thread, before any window draws with OpenGL. Qt warns
+    // that it comes late.
+    static const bool prepared = [host] {
+        if (!host->EngineDrawsInSoftware()) {
+            QtWebEngineQuick::initialize();
+            return true;
+        }
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        // The engine's start report reads the shared OpenGL context's format
+        // without asking whether there is one, and there is none here: the
+        // report is left out, the rest of the engine's messages kept.
+        static QLoggingCategory::CategoryFilter previous = nullptr;
+        previous = QLoggingCategory::installFilter([](QLoggingCategory* category) {
+            if (previous) previous(category);
+            if (std::strcmp(category->categoryName(), "qt.webenginecontext") == 0)
+                category->setEnabled(QtInfoMsg, false);
+        });
         return true;
     }();
-    (void)sharedContext;
+    (void)prepared;
     return new BrowserView(host, methods);
 }

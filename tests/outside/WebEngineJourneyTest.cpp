@@ -1,7 +1,8 @@
 // The web engine comes with the first web page a person sees: a program
 // logged in with no web window on the screen holds neither the engine nor
 // the graphics stack nor any helper process, and the message centre opened
-// then still draws its page.
+// then still draws its page, on a machine without a graphics card without
+// loading the graphics stack at all.
 #include "driver/Journey.h"
 
 #include <dirent.h>
@@ -32,18 +33,39 @@ std::vector<int> ChildrenOf(int pid)
     return children;
 }
 
+// The graphics stack proper that the process holds: the toolkit's OpenGL
+// link and the driver behind it (the dispatch libraries the toolkit is linked
+// with come with every start and load nothing by themselves).
+std::string GraphicsStack(int pid)
+{
+    std::string found;
+    const std::string maps = MapsOf(pid);
+    for (const char* lib : {"libqxcb-glx-integration", "libGLX_mesa", "libLLVM", "_dri.so"})
+        if (maps.find(lib) != std::string::npos) found += std::string(lib) + " ";
+    return found;
+}
+
 // What a program that shows no web page must not hold.
 std::string WebAndGraphics(int pid)
 {
     std::string found;
     const std::string maps = MapsOf(pid);
-    // The graphics stack proper: the toolkit's OpenGL link and the driver
-    // behind it (the dispatch libraries the toolkit is linked with come with
-    // every start and load nothing by themselves).
-    for (const char* lib : {"libravn5_browserengine", "libQt6WebEngineCore", "libqxcb-glx-integration", "libGLX_mesa",
-                            "libLLVM", "_dri.so"})
+    for (const char* lib : {"libravn5_browserengine", "libQt6WebEngineCore"})
         if (maps.find(lib) != std::string::npos) found += std::string(lib) + " ";
+    found += GraphicsStack(pid);
     for (int child : ChildrenOf(pid)) found += "process " + std::to_string(child) + " ";
+    return found;
+}
+
+// A render node of the kernel's graphics driver: the machine has a card.
+bool HasGraphicsCard()
+{
+    DIR* dri = opendir("/dev/dri");
+    if (!dri) return false;
+    bool found = false;
+    while (dirent* e = readdir(dri))
+        if (std::string(e->d_name).rfind("renderD", 0) == 0) found = true;
+    closedir(dri);
     return found;
 }
 
@@ -71,4 +93,9 @@ TEST_F(Journey, NoWebEngineUntilAWebWindowShowsThenTheMessageCentreDrawsItsPage)
     ASSERT_TRUE(WaitUntil([](const Census& c) { return c.Find("CWebPageDlg1") != nullptr; })) << census.Dump();
     EXPECT_TRUE(WaitPageDrawn(census.Find("CWebPageDlg1")->rect, before));
     SavePicture("message-centre");
+    // Without a graphics card OpenGL would be the software rasteriser: the
+    // page is drawn in software, and no OpenGL driver is loaded for it.
+    if (!HasGraphicsCard()) {
+        EXPECT_EQ(GraphicsStack(program->Pid()), "") << "a page drawn without a graphics card";
+    }
 }
