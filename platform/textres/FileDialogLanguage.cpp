@@ -12,8 +12,10 @@
 
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLocale>
+#include <QTreeView>
 
 namespace {
 
@@ -75,4 +77,10 @@ void FollowLanguageInFileDialog(QFileDialog& dlg)
     // desktop's language whatever the program's.
     dlg.setOption(QFileDialog::DontUseNativeDialog, true);
     dlg.setProxyModel(new CLanguageColumns(&dlg));
+    // A type or a date in the language may be longer than the column the
+    // toolkit gives it ("2026/12/17 上午2:24"): the columns take the width
+    // of what they show, never a cut text.
+    if (auto* tree = dlg.findChild<QTreeView*>(QStringLiteral("treeView")))
+        for (const int column : {kSizeColumn, kTypeColumn, kDateColumn})
+            tree->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
 }

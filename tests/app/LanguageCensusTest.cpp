@@ -387,6 +387,14 @@ void NoteItemView(Seen& seen, QAbstractItemView* view, const std::string& where)
             const CString text = FromQString(index.data().toString());
             Note(seen, text, where + " list");
             if (inFileDialog && column > 0) Note(seen.dialogTexts, text, where + " list");
+            // A column's text whole in its cell, with the margins the cell
+            // keeps on both sides (a tree's first column holds its marks too).
+            if (column == 0) continue;
+            const int margins = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+            const int need = view->fontMetrics().horizontalAdvance(ToQString(text)) + margins,
+                      room = view->visualRect(index).width();
+            if (need > room)
+                Note(seen.cut, text, where + " (" + std::to_string(need - room) + " px too narrow)");
         }
     }
 }
