@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,6 +19,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSocketNotifier>
+#include <QTreeView>
 #include <QWidget>
 
 #include <cxxabi.h>
@@ -96,20 +98,46 @@ QJsonArray ActionItems(QWidget* w, const QList<QAction*>& actions, const std::fu
     return items;
 }
 
+// The rows in sight, each shown column of a row an item of its own (a
+// table's columns say what a row is: a file's type, its date).
 QJsonArray ListItems(QAbstractItemView* view)
 {
     QJsonArray items;
     QAbstractItemModel* model = view->model();
     if (!model) return items;
+    auto* tree = qobject_cast<QTreeView*>(view);
+    const int columns = tree ? model->columnCount(view->rootIndex()) : 1;
     const QRect shown = view->viewport()->rect();
-    for (int row = 0; row < model->rowCount(view->rootIndex()) && items.size() < 500; ++row) {
-        const QModelIndex index = model->index(row, 0, view->rootIndex());
-        const QRect r = view->visualRect(index);
-        if (!r.intersects(shown)) continue;
-        items.append(QJsonObject{{"text", index.data().toString()},
-                                 {"rect", Box(OnScreen(view->viewport(), r))},
-                                 {"enabled", (model->flags(index) & Qt::ItemIsEnabled) != 0},
-                                 {"checked", view->selectionModel() && view->selectionModel()->isSelected(index)}});
+    for (int row = 0; row < model->rowCount(view->rootIndex()) && items.size() < 500; ++row)
+        for (int column = 0; column < columns; ++column) {
+            if (tree && tree->isColumnHidden(column)) continue;
+            const QModelIndex index = model->index(row, column, view->rootIndex());
+            const QRect r = view->visualRect(index);
+            if (!r.intersects(shown)) continue;
+            items.append(QJsonObject{{"text", index.data().toString()},
+                                     {"rect", Box(OnScreen(view->viewport(), r))},
+                                     {"enabled", (model->flags(index) & Qt::ItemIsEnabled) != 0},
+                                     {"checked", view->selectionModel() && view->selectionModel()->isSelected(index)}});
+        }
+    return items;
+}
+
+// A header's titles in their sections.
+QJsonArray HeaderItems(QHeaderView* header)
+{
+    QJsonArray items;
+    QAbstractItemModel* model = header->model();
+    if (!model) return items;
+    const bool across = header->orientation() == Qt::Horizontal;
+    for (int section = 0; section < header->count(); ++section) {
+        if (header->isSectionHidden(section)) continue;
+        const int at = header->sectionViewportPosition(section), size = header->sectionSize(section);
+        const QRect r = across ? QRect(at, 0, size, header->height()) : QRect(0, at, header->width(), size);
+        if (!r.intersects(header->viewport()->rect())) continue;
+        items.append(QJsonObject{{"text", model->headerData(section, header->orientation()).toString()},
+                                 {"rect", Box(OnScreen(header->viewport(), r))},
+                                 {"enabled", true},
+                                 {"checked", false}});
     }
     return items;
 }
@@ -152,6 +180,8 @@ QJsonObject Describe(QWidget* w, int id, int parent)
         o["items"] = ActionItems(w, menu->actions(), [menu](QAction* a) { return menu->actionGeometry(a); });
     else if (auto* bar = qobject_cast<QMenuBar*>(w))
         o["items"] = ActionItems(w, bar->actions(), [bar](QAction* a) { return bar->actionGeometry(a); });
+    else if (auto* header = qobject_cast<QHeaderView*>(w))
+        o["items"] = HeaderItems(header);
     else if (auto* view = qobject_cast<QAbstractItemView*>(w))
         o["items"] = ListItems(view);
     return o;

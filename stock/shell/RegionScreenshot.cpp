@@ -1,11 +1,13 @@
 #include "shell/RegionScreenshot.h"
 #include "shell/ShellState.h"
 
+#include "core/LangPublic.h"
 #include "shell/AppHotKeys.h"
 #include "shell/ChromeBitmap.h"
 #include "widgets/Screenshot.h"
 #include "win/AppMessageFilter.h"
 #include "win/Gdi.h"
+#include "win/QtString.h"
 #include "platform/FileDialogLanguage.h"
 
 #include <QFileDialog>
@@ -26,7 +28,7 @@ CString AskScreenshotSavePath()
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     FollowLanguageInFileDialog(dlg);
     dlg.setDefaultSuffix(QStringLiteral("bmp"));
-    dlg.setNameFilter(QStringLiteral("BMP Files (*.bmp)"));
+    dlg.setNameFilter(ToQString(LoadLangText(IDS_FILE_DIALOG_BMP_FILTER)));
     dlg.setOption(QFileDialog::DontConfirmOverwrite, false);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return CString();
     return CString(dlg.selectedFiles().front().toStdString());

@@ -10,6 +10,8 @@
 
 #include <QWidget>
 
+#include <algorithm>
+
 namespace {
 // Filled at start-up by the drawing tools, read only afterwards.
 IDrawToolFaces*& Faces()
@@ -22,13 +24,26 @@ IDrawToolFaces*& Faces()
 void SetDrawToolFaces(IDrawToolFaces* pFaces) { Faces() = pFaces; }
 IDrawToolFaces* GetDrawToolFaces() { return Faces(); }
 
-CRect CToolDrawPalette::ButtonRect(int nButton)
+namespace {
+// The caption's font, also the one it is measured in.
+bool CreateCaptionFont(CFont& font)
 {
-    const int x = 2 + (nButton % kColumns) * kCell, y = kTitle + 2 + (nButton / kColumns) * kCell;
+    LOGFONTW lf{};
+    lf.lfHeight = -12;
+    lf.lfCharSet = 134;
+    return font.CreateFontIndirect(&lf);
+}
+constexpr int kCaptionLeft = 4;
+} // namespace
+
+CRect CToolDrawPalette::ButtonRect(int nButton) const
+{
+    const int x = 2 + (m_nWidth - kWidth) / 2 + (nButton % kColumns) * kCell,
+              y = kTitle + 2 + (nButton / kColumns) * kCell;
     return CRect(x, y, x + kCell - 1, y + kCell - 1);
 }
 
-int CToolDrawPalette::ButtonAt(CPoint pt)
+int CToolDrawPalette::ButtonAt(CPoint pt) const
 {
     for (int i = 0; i < kButtons; ++i)
         if (ButtonRect(i).PtInRect(pt)) return i;
@@ -40,6 +55,30 @@ BOOL CToolDrawPalette::CreatePalette(int x, int y)
     if (!CreateWnd(nullptr, CRect(x, y, x + kWidth, y + kHeight), u"", false)) return FALSE;
     MakeToolPopup(this);
     return TRUE;
+}
+
+void CToolDrawPalette::FitCaption()
+{
+    CClientDC dc(this);
+    CFont font;
+    CFont* old = CreateCaptionFont(font) ? dc.SelectObject(&font) : nullptr;
+    const int caption = dc.GetTextExtent(GetWindowTextString()).cx;
+    if (old) dc.SelectObject(old);
+    // The caption, a gap, and the close box at 16 pixels from the right edge.
+    const int width = std::max(int(kWidth), kCaptionLeft + caption + 4 + 16);
+    if (width == m_nWidth) return;
+    m_nWidth = width;
+    CRect rc;
+    GetWindowRect(&rc);
+    MoveWindow(rc.left, rc.top, m_nWidth, kHeight);
+    Invalidate(FALSE);
+}
+
+void CToolDrawPalette::SetWindowText(LPCTSTR text)
+{
+    CWnd::SetWindowText(text);
+    // A caption in another language may need another width.
+    FitCaption();
 }
 
 void CToolDrawPalette::PressButton(int nButton)
@@ -57,7 +96,7 @@ void CToolDrawPalette::Close()
 void CToolDrawPalette::OnPaint()
 {
     CPaintDC paint(this);
-    const CRect rc(0, 0, kWidth, kHeight);
+    const CRect rc(0, 0, m_nWidth, kHeight);
     CMemDCLy dc(&paint, rc);
     const bool white = CConfig::GetInstance()->IsWhiteSkin();
     const COLORREF back = white ? 0xFFFFFF : 0x201B13, frame = white ? 0xCCC6BB : 0x554938,
@@ -68,16 +107,13 @@ void CToolDrawPalette::OnPaint()
     dc.SelectStockObject(NULL_BRUSH);
     dc.Rectangle(&rc);
     dc.MoveTo(0, kTitle);
-    dc.LineTo(kWidth, kTitle);
-    LOGFONTW lf{};
-    lf.lfHeight = -12;
-    lf.lfCharSet = 134;
+    dc.LineTo(m_nWidth, kTitle);
     CFont font;
-    CFont* oldFont = font.CreateFontIndirect(&lf) ? dc.SelectObject(&font) : nullptr;
+    CFont* oldFont = CreateCaptionFont(font) ? dc.SelectObject(&font) : nullptr;
     dc.SetBkMode(TRANSPARENT);
     dc.SetTextColor(text);
-    CRect title(4, 0, CloseRect().left, kTitle);
-    dc.DrawText(LoadLangText(IDS_PALETTE_TITLE), &title, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+    CRect title(kCaptionLeft, 0, CloseRect().left, kTitle);
+    dc.DrawText(GetWindowTextString(), &title, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
     CRect close = CloseRect();
     dc.DrawText(CString(u"\u00D7"), &close, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     IDrawToolFaces* faces = GetDrawToolFaces();

@@ -354,6 +354,8 @@ void CWebPageDlg1::ShowMessageCenter(int messageId)
 void CWebPageDlg1::RefreshLanguage()
 {
     SetWindowText(LoadLangText(IDS_MSGCENTRE_TITLE).GetString());
+    // The boxes its page raises are titled in the new language too.
+    if (m_view.GetSafeHwnd()) m_view.m_strMsgCaption = LoadLangText(IDS_MSGCENTRE_TITLE);
     // Reloaded in the new language through the trade side, which opens the
     // centre only while it has its window.
     if (IsWindowVisible()) OpenMessageCenterItem(0);

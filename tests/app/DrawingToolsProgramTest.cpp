@@ -323,7 +323,7 @@ TEST(DrawingToolsProgram, TheFramesPaletteShowsEveryToolAndChoosesItOnTheActiveC
     const QImage picture = Grab(palette->GetWidget());
     const QRgb ground = picture.pixel(CToolDrawPalette::kWidth / 2, CToolDrawPalette::kHeight - 2);
     for (int i = 0; i < CToolDrawPalette::kButtons; ++i) {
-        const CRect rc = CToolDrawPalette::ButtonRect(i);
+        const CRect rc = palette->ButtonRect(i);
         int ink = 0;
         for (int y = rc.top + 3; y < rc.top + 19; ++y)
             for (int x = rc.left + 3; x < rc.left + 19; ++x) ink += picture.pixel(x, y) != ground ? 1 : 0;

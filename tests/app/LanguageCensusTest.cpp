@@ -3,16 +3,23 @@
 // test walks the main windows (the board in its grid and tile modes, the
 // chart page in its three modes, the positions panel's tabs with a position
 // and a pending order, the order ticket, the close and stop dialogs, the
-// display-defaults page, the about box, the drawing palette, the main menu,
-// and in both skins the system
-// settings' two tabs and the chart's context menu with its indicator
-// categories and descriptions) and reads every text they draw
-// through the device context or hold in their controls. It fails on
+// display-defaults page, the about box, the drawing palettes, the account
+// summary, the formula manager with its import file dialog, the message
+// centre's window, the mini window, the region capture's save dialog, the
+// main menu, and in both skins the system settings' two tabs, the chart's
+// context menu with its indicator categories and descriptions, and the
+// context menu of a drawn line) and reads every text they draw through the
+// device context or hold in their controls and item views. It fails on
 // - a Han character or Chinese punctuation in English;
 // - a character of the other Chinese script in simplified or traditional
 //   Chinese (a table of characters whose two forms differ);
 // - an English text of the language tables shown in a Chinese window where
 //   the table has a Chinese text for it;
+// - Latin letters among a Chinese file dialog's own texts (its labels,
+//   buttons, tips, filters, column titles, types and dates: all but the
+//   names of files and places), unless a file pattern, an acronym or a unit;
+// - an access-key mark drawn as written ("(&E)"), where the window draws
+//   its texts as they are;
 // - in every language, a text cut by its box: a one-line text drawn into a
 //   box narrower than it, or a label's, button's or list box's text wider
 //   than its control, measured in the font it is shown in.
@@ -31,6 +38,13 @@
 #include "shell/DlgSysSetting.h"
 #include "shell/MessageBoxes.h"
 #include "drawtools/DrawToolPalette.h"
+#include "formuladlg/FormulaManager.h"
+#include "quoteboard/MiniModeWnd.h"
+#include "shell/TitleBar.h"
+#include "tradepanels/DlgAccount.h"
+#include "web/MessageCentre.h"
+#include "widgets/Screenshot.h"
+#include "shell/RegionScreenshot.h"
 #include "tradepanels/DlgIndent.h"
 #include "tradesession/TradeData.h"
 #include "tradesession/TradeWindows.h"
@@ -41,14 +55,21 @@
 #include "win/WidgetOwner.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 
 #include <cxxabi.h>
+
+#include <QTest>
 
 #include <fstream>
 #include <typeinfo>
@@ -200,6 +221,51 @@ std::string Fault(const CString& text, int type, const std::set<CString>& englis
     return {};
 }
 
+// Whether a Chinese file dialog's own text has Latin letters that are no
+// file pattern ("*.bmp"), no acronym in capitals ("BMP"), no unit of a size
+// ending it after its number ("12 KB") and no access key ("(&S)"): an
+// English word, or a letter of a format the toolkit did not understand (a
+// "B" before the hour).
+bool HasLatinWord(const CString& text)
+{
+    const int n = text.GetLength();
+    for (int i = 0; i < n;) {
+        const auto letter = [&](int k) {
+            return k < n && ((text[k] >= u'A' && text[k] <= u'Z') || (text[k] >= u'a' && text[k] <= u'z'));
+        };
+        if (!letter(i)) {
+            ++i;
+            continue;
+        }
+        int end = i;
+        bool small = false;
+        while (letter(end)) small |= text[end++] >= u'a';
+        const CString word = text.Mid(i, end - i);
+        const bool pattern = i >= 2 && text[i - 1] == u'.' && text[i - 2] == u'*';
+        const bool acronym = !small && word.GetLength() >= 2;
+        const bool unit = end == n && i >= 2 && text[i - 1] == u' ' && text[i - 2] >= u'0' && text[i - 2] <= u'9' &&
+                          (word == u"B" || word == u"KB" || word == u"MB" || word == u"GB" || word == u"KiB" ||
+                           word == u"MiB" || word == u"GiB");
+        // A button's or label's access key, underlined: "保存(&S)".
+        const bool accessKey = i >= 1 && text[i - 1] == u'&' && word.GetLength() == 1;
+        if (!pattern && !acronym && !unit && !accessKey) return true;
+        i = end;
+    }
+    return false;
+}
+
+// Whether a text shows an access-key mark as written: an "&" right before a
+// letter or digit.
+bool ShowsAccessMark(const CString& text)
+{
+    for (int i = 0; i + 1 < text.GetLength(); ++i) {
+        const char16_t n = text[i + 1];
+        if (text[i] == u'&' && ((n >= u'A' && n <= u'Z') || (n >= u'a' && n <= u'z') || (n >= u'0' && n <= u'9')))
+            return true;
+    }
+    return false;
+}
+
 std::string ClassName(const std::type_info& type)
 {
     int status = 0;
@@ -215,6 +281,10 @@ using Places = std::map<CString, std::vector<std::string>>;
 struct Seen : Places
 {
     Places cut;
+    // The own texts of file dialogs: in Chinese none is English.
+    Places dialogTexts;
+    // Texts drawn as they are written, marks and all.
+    Places drawnAsWritten;
 };
 
 void Note(Places& seen, const CString& text, const std::string& where)
@@ -282,10 +352,92 @@ int ControlTextOverflow(QWidget* w)
     return std::max(0, need - room);
 }
 
+// The file dialog a widget belongs to, if any.
+QFileDialog* FileDialogOf(QWidget* w)
+{
+    for (; w; w = w->parentWidget())
+        if (auto* dlg = qobject_cast<QFileDialog*>(w)) return dlg;
+    return nullptr;
+}
+
+// An item view's texts in sight: a header's titles; the rows' shown columns.
+// A file dialog's names of files and places (its lists' first column, its
+// side bar) are the disk's, not the dialog's own texts.
+void NoteItemView(Seen& seen, QAbstractItemView* view, const std::string& where)
+{
+    QAbstractItemModel* model = view->model();
+    if (!model) return;
+    const bool inFileDialog = FileDialogOf(view) != nullptr;
+    if (auto* header = qobject_cast<QHeaderView*>(view)) {
+        for (int section = 0; section < header->count(); ++section) {
+            if (header->isSectionHidden(section)) continue;
+            const CString title = FromQString(model->headerData(section, header->orientation()).toString());
+            Note(seen, title, where + " header");
+            if (inFileDialog) Note(seen.dialogTexts, title, where + " header");
+        }
+        return;
+    }
+    auto* tree = qobject_cast<QTreeView*>(view);
+    const QRect shown = view->viewport()->rect();
+    for (int row = 0; row < model->rowCount(view->rootIndex()) && row < 200; ++row) {
+        for (int column = 0; column < model->columnCount(view->rootIndex()); ++column) {
+            if ((tree && tree->isColumnHidden(column)) || (!tree && column > 0)) continue;
+            const QModelIndex index = model->index(row, column, view->rootIndex());
+            if (!view->visualRect(index).intersects(shown)) continue;
+            const CString text = FromQString(index.data().toString());
+            Note(seen, text, where + " list");
+            if (inFileDialog && column > 0) Note(seen.dialogTexts, text, where + " list");
+            // A column's text whole in its cell, with the margins the cell
+            // keeps on both sides (a tree's first column holds its marks too).
+            if (column == 0) continue;
+            const int margins = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+            const int need = view->fontMetrics().horizontalAdvance(ToQString(text)) + margins,
+                      room = view->visualRect(index).width();
+            if (need > room)
+                Note(seen.cut, text, where + " (" + std::to_string(need - room) + " px too narrow)");
+        }
+    }
+}
+
+// Every visible window painted whole and the texts its controls and item
+// views hold; the texts drawn since the text census opened. Closes the census.
+void ReadShown(Seen& seen, const std::string& scene)
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible()) (void)top->grab();
+    for (const CString& t : StopTextCensus()) {
+        Note(seen, t, scene + " (drawn)");
+        Note(seen.drawnAsWritten, t, scene + " (drawn)");
+    }
+    for (const tagCutText& cut : CutTextsOfLastCensus())
+        Note(seen.cut, cut.strText, scene + " (drawn " + std::to_string(cut.nTextWidth) + " px into " +
+                                        std::to_string(cut.nBoxWidth) + ")");
+    for (QWidget* w : QApplication::allWidgets()) {
+        if (!w->isVisible()) continue;
+        const std::string where = scene + " / " + WindowName(w);
+        // A file dialog's own texts: all but the names of files, folders and
+        // places (the folder box and the name box).
+        Places* own = nullptr;
+        if (FileDialogOf(w) && w->objectName() != QLatin1String("lookInCombo")) own = &seen.dialogTexts;
+        auto note = [&](const CString& text, const std::string& place) {
+            Note(seen, text, place);
+            if (own) Note(*own, text, place);
+        };
+        if (const int need = ControlTextOverflow(w)) Note(seen.cut, ControlText(w), where + " (" + std::to_string(need) + " px too narrow)");
+        if (CWnd* wnd = WndFromWidget(w)) Note(seen, wnd->GetWindowTextString(), where);
+        if (w->isWindow()) note(FromQString(w->windowTitle()), where + " title");
+        note(FromQString(w->toolTip()), where + " tip");
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) note(FromQString(b->text()), where);
+        if (auto* l = qobject_cast<QLabel*>(w)) note(FromQString(l->text()), where);
+        if (auto* c = qobject_cast<QComboBox*>(w))
+            for (int i = 0; i < c->count(); ++i) note(FromQString(c->itemText(i)), where + " list");
+        if (auto* v = qobject_cast<QAbstractItemView*>(w)) NoteItemView(seen, v, where);
+    }
+}
+
 // One step of the walk: what it draws while it runs (unless the step is a
 // change of language, whose windows may draw once more in the language they
-// leave), and then every visible window painted whole and the texts its
-// controls hold.
+// leave), and then what shows after it.
 void Scene(Seen& seen, const std::string& scene, const std::function<void()>& step, bool stepCounts = true)
 {
     // A pushed notice is the dealer's text in the language it was pushed in:
@@ -296,24 +448,95 @@ void Scene(Seen& seen, const std::string& scene, const std::function<void()>& st
     step();
     Settle();
     if (!stepCounts) StartTextCensus();
+    ReadShown(seen, scene);
+}
+
+// A stage of a walk through modal windows: its scene is read once `ready`
+// says the window shows what a person reads; then `next` (if any) leads to
+// the next stage's window.
+struct tagModalStage
+{
+    std::string scene;
+    std::function<bool()> ready;
+    std::function<void()> next;
+};
+
+// A step that opens modal windows, one inside the other: each is read while
+// it shows; after the last, each is closed again as a person's Esc closes it.
+void ModalScenes(LoggedInProgram& program, Seen& seen, const std::function<void()>& open,
+                 const std::vector<tagModalStage>& stages)
+{
+    CloseAllNoticePopups();
+    Settle();
+    size_t stage = 0;
+    bool given_up = false;
+    QElapsedTimer waiting;
+    waiting.start();
+    program.SetBlockHandler([&] {
+        if (stage >= stages.size() || given_up) return false;
+        if (!stages[stage].ready()) {
+            // A window that never shows leaves the others to be closed.
+            given_up = waiting.elapsed() > kEventWaitMs;
+            return !given_up;
+        }
+        waiting.restart();
+        ReadShown(seen, stages[stage].scene);
+        if (stages[stage].next) {
+            StartTextCensus();
+            // Posted: the next window's own loop must not run inside this handler.
+            QTimer::singleShot(0, stages[stage].next);
+        }
+        ++stage;
+        return true;
+    });
+    StartTextCensus();
+    open();
+    program.SetBlockHandler({});
+    if (TextCensusOpen()) (void)StopTextCensus();
+    for (size_t i = stage; i < stages.size(); ++i) ADD_FAILURE() << stages[i].scene << " never showed";
+    Settle();
+}
+
+// The shown top-level window of a class of the program's, if any.
+template <class T>
+T* ShownWindow()
+{
     for (QWidget* top : QApplication::topLevelWidgets())
-        if (top->isVisible()) (void)top->grab();
-    for (const CString& t : StopTextCensus()) Note(seen, t, scene + " (drawn)");
-    for (const tagCutText& cut : CutTextsOfLastCensus())
-        Note(seen.cut, cut.strText, scene + " (drawn " + std::to_string(cut.nTextWidth) + " px into " +
-                                        std::to_string(cut.nBoxWidth) + ")");
-    for (QWidget* w : QApplication::allWidgets()) {
-        if (!w->isVisible()) continue;
-        const std::string where = scene + " / " + WindowName(w);
-        if (const int need = ControlTextOverflow(w)) Note(seen.cut, ControlText(w), where + " (" + std::to_string(need) + " px too narrow)");
-        if (CWnd* wnd = WndFromWidget(w)) Note(seen, wnd->GetWindowTextString(), where);
-        if (w->isWindow()) Note(seen, FromQString(w->windowTitle()), where + " title");
-        Note(seen, FromQString(w->toolTip()), where + " tip");
-        if (auto* b = qobject_cast<QAbstractButton*>(w)) Note(seen, FromQString(b->text()), where);
-        if (auto* l = qobject_cast<QLabel*>(w)) Note(seen, FromQString(l->text()), where);
-        if (auto* c = qobject_cast<QComboBox*>(w))
-            for (int i = 0; i < c->count(); ++i) Note(seen, FromQString(c->itemText(i)), where + " list");
+        if (top->isVisible())
+            if (auto* wnd = dynamic_cast<T*>(WndFromWidget(top))) return wnd;
+    return nullptr;
+}
+
+// A click on a dialog's shown control, as the mouse gives it.
+void ClickControl(CWnd* dialog, UINT id)
+{
+    QWidget* top = dialog->GetWidget();
+    for (QWidget* w : top->findChildren<QWidget*>()) {
+        CWnd* wnd = WndFromWidget(w);
+        if (!wnd || !w->isVisible() || wnd->GetDlgCtrlID() != int(id)) continue;
+        LeftClick(top, w->mapTo(top, w->rect().center()));
+        return;
     }
+    ADD_FAILURE() << "no shown control " << id;
+}
+
+// The shown file dialog once a person can read its list: switched to its
+// detail view (the view with types and dates, as a person chooses it with
+// its button) and its folder's entries in.
+QFileDialog* FileDialogInDetail()
+{
+    QFileDialog* dlg = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QFileDialog*>(top); d && d->isVisible()) dlg = d;
+    if (!dlg) return nullptr;
+    auto* detail = dlg->findChild<QAbstractButton*>(QStringLiteral("detailModeButton"));
+    auto* tree = dlg->findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!detail || !tree) return nullptr;
+    if (!tree->isVisible()) {
+        detail->click();
+        return nullptr;
+    }
+    return tree->model() && tree->model()->rowCount(tree->rootIndex()) > 0 ? dlg : nullptr;
 }
 
 // An indicator's item reads "name    description": the name is the
@@ -332,6 +555,9 @@ void NotePngMenu(Seen& seen, const CPngMenu& menu, const std::string& where)
         const tagPNGMENUITEM* item = menu.GetItem(i);
         if (!item) continue;
         Note(seen, WithoutFormulaName(item->strText), where);
+        // The menu draws its texts as they are (a formula's name is written
+        // as it is called: "W&R").
+        Note(seen.drawnAsWritten, WithoutFormulaName(item->strText), where);
         if (item->pSubMenu) NotePngMenu(seen, *item->pSubMenu, where + " > " + item->strText.ToUtf8());
     }
 }
@@ -365,6 +591,45 @@ void NoteChartMenu(LoggedInProgram& program, CMainView* view, Seen& seen, const 
     program.SetBlockHandler({});
 }
 
+// A horizontal line drawn on the K-line chart as a person draws it (its
+// tool chosen, a click on the chart), and the menu a right click on the line
+// opens; the line goes again after.
+void NoteDrawnLineMenu(LoggedInProgram& program, CMainView* view, Seen& seen, const std::string& where)
+{
+    CBusinessWnd* chart = PageView(view, VIEW_KIND_CHART);
+    ASSERT_TRUE(chart && chart->GetWidget());
+    CBusinessWnd::SetActive(chart);
+    QWidget* w = chart->GetWidget();
+    const QPoint at(w->width() / 3, w->height() / 4);
+    chart->SendMessage(WM_COMMAND, 702, 0);
+    LeftClick(w, at);
+    Settle();
+    bool read = false, objectMenu = false;
+    program.SetBlockHandler([&] {
+        CPngMenu* menu = CPngMenu::GetTrackingMenu();
+        CWnd* wnd = CPngMenu::GetTrackingWindow();
+        if (!menu || !wnd) return false;
+        if (read) return true;
+        for (int i = 0; i < menu->GetItemCount(); ++i)
+            if (const tagPNGMENUITEM* item = menu->GetItem(i)) objectMenu |= item->nId == 727;
+        NotePngMenu(seen, *menu, where);
+        read = true;
+        wnd->PostMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+        return true;
+    });
+    // Along the line, off the point it was placed at.
+    RightClick(w, at + QPoint(40, 0));
+    EXPECT_TRUE(WaitUntil([&] {
+        Settle();
+        return read;
+    }, kEventWaitMs)) << "a right click on the drawn line showed no menu";
+    EXPECT_TRUE(objectMenu) << "a right click on the drawn line showed the chart's menu, not the line's";
+    WaitUntil([] { return CPngMenu::GetTrackingMenu() == nullptr; }, kEventWaitMs);
+    program.SetBlockHandler({});
+    chart->SendMessage(WM_COMMAND, 729, 0);
+    Settle();
+}
+
 // The windows of the system settings in one skin: the page tab, the general
 // tab with its switches, and the chart's context menu.
 void WalkSettingsAndChartMenu(LoggedInProgram& program, CMainFrame* frame, Seen& seen, int theme)
@@ -384,6 +649,7 @@ void WalkSettingsAndChartMenu(LoggedInProgram& program, CMainFrame* frame, Seen&
     frame->SendMessage(WM_COMMAND, ID_PANE_CHART_KLINE, 0);
     Settle();
     NoteChartMenu(program, frame->GetMainView(), seen, "chart menu" + skin);
+    NoteDrawnLineMenu(program, frame->GetMainView(), seen, "drawn line's menu" + skin);
 }
 
 // Switches to a language and walks the main windows in it.
@@ -444,6 +710,45 @@ Seen WalkMainWindows(LoggedInProgram& program, CMainFrame* frame, UINT languageC
     Scene(seen, "drawing palette", [&] { palette.Show(nullptr); });
     palette.Hide();
     Settle();
+    // The frame's palette of all the tools, as a tool chosen through the frame brings it.
+    Scene(seen, "the frame's drawing palette", [&] { frame->ShowDrawingPalette(true); });
+    frame->ShowDrawingPalette(false);
+    Scene(seen, "account summary", [&] { frame->SendMessage(WM_COMMAND, 33721, 0); });
+    EXPECT_TRUE(GetAccountSummaryWindow() && GetAccountSummaryWindow()->IsWindowVisible());
+    if (CDlgAccount* account = GetAccountSummaryWindow()) account->OnCancel();
+    Scene(seen, "message centre", [&] { frame->SendMessage(WM_COMMAND, 51060, 0); });
+    if (CWebPageDlg1* centre = ShownWindow<CWebPageDlg1>()) {
+        // The title of the boxes its page raises.
+        Note(seen, centre->GetView().m_strMsgCaption, "message centre's boxes");
+        centre->OnCancel();
+    } else {
+        ADD_FAILURE() << "the message centre did not show";
+    }
+    Scene(seen, "mini window", [&] { frame->GetTitleBar().m_wndTopLogo.SendMessage(WM_TOPLOGO_MINIMODE, 0, 0); });
+    if (CDlgMiniMode* mini = ShownWindow<CDlgMiniMode>())
+        mini->SendMessage(WM_MINI_LEAVE, 0, 0);
+    else
+        ADD_FAILURE() << "the mini window did not show";
+    Settle();
+    EXPECT_TRUE(frame->IsWindowVisible());
+    ModalScenes(program, seen, [&] { frame->SendMessage(WM_COMMAND, 33333, 0); },
+                {{"formula manager", [] { return ShownWindow<CKlineIndicatorsManage>() != nullptr; },
+                  [] {
+                      if (auto* manager = ShownWindow<CKlineIndicatorsManage>()) ClickControl(manager, IDC_FM_IMPORT);
+                  }},
+                 {"formula import dialog", [] { return FileDialogInDetail() != nullptr; }, {}}});
+    // A region of the screen chosen and double-clicked: the save dialog asks where.
+    ModalScenes(program, seen, [&] {
+        frame->SendMessage(WM_COMMAND, 40027, 0);
+        if (!WaitUntil([] { return IsRegionScreenshotActive(); }, kEventWaitMs)) return;
+        auto* capture = static_cast<CScreenCaptureWnd*>(GetRegionScreenshotWindow());
+        capture->m_rcSelection.SetRect(100, 100, 300, 200);
+        QWidget* w = capture->GetWidget();
+        const QPoint at(200, 150);
+        QMouseEvent dbl(QEvent::MouseButtonDblClick, w->mapFromGlobal(at), at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &dbl);
+    }, {{"region capture's save dialog", [] { return FileDialogInDetail() != nullptr; }, {}}});
+    EndRegionScreenshot();
     for (const int theme : {1, 0}) WalkSettingsAndChartMenu(program, frame, seen, theme);
     return seen;
 }
@@ -481,6 +786,9 @@ TEST(LanguageCensus, EachLanguageShowsOnlyItsOwnTexts)
             englishOnly = EnglishOnlyTexts(english, ReadTable(folder + lang.table));
             const std::set<CString> menu = EnglishOnlyTexts(englishMenu, ReadMenuTable(folder + lang.menu));
             englishOnly.insert(menu.begin(), menu.end());
+            // The account's currency is the dealer's code ("USD"), the same
+            // in every language, though a table names the currency in words.
+            englishOnly.erase(CString(CTradeData::GetInstance()->GetGroup().Currency));
         }
         const Seen seen = WalkMainWindows(program, frame, lang.command);
         ASSERT_EQ(CLangPublic::GetInstance()->m_nLangType, lang.type) << lang.name;
@@ -506,6 +814,13 @@ TEST(LanguageCensus, EachLanguageShowsOnlyItsOwnTexts)
             const std::string fault = Fault(text, lang.type, englishOnly);
             if (!fault.empty()) faults[fault].push_back("\"" + text.ToUtf8() + "\" in " + PlaceList(where));
         }
+        if (lang.type != 2)
+            for (const auto& [text, where] : seen.dialogTexts)
+                if (HasLatinWord(text))
+                    faults["Latin letters in a Chinese file dialog"].push_back("\"" + text.ToUtf8() + "\" in " + PlaceList(where));
+        for (const auto& [text, where] : seen.drawnAsWritten)
+            if (ShowsAccessMark(text))
+                faults["an access-key mark drawn as written"].push_back("\"" + text.ToUtf8() + "\" in " + PlaceList(where));
         // Every text whole in its box: a cut one hides what it says.
         for (const auto& [text, where] : seen.cut)
             faults["text cut by its box"].push_back("\"" + text.ToUtf8() + "\" in " + PlaceList(where));

@@ -1,8 +1,11 @@
 // One language at a time, as a person switches it through the System menu:
-// the about box, the welcome notice and the charts' texts speak the language
-// chosen, and nothing of the one left behind stays on the screen.
-#include "driver/Journey.h"
+// the about box, the welcome notice, the charts' texts, a drawn line's menu
+// and the save dialog of the region screenshot speak the language chosen,
+// and nothing of the one left behind stays on the screen.
 #include "driver/Readings.h"
+#include "driver/WindowSteps.h"
+
+#include <regex>
 
 using namespace outside;
 
@@ -20,15 +23,16 @@ struct tagLanguage
     const char* about; // Help > About
     const char* version; // the about box's version line starts so
     const char* ok; // the about box's button
+    const char* lineMenu[3]; // a drawn line's menu: delete, delete all, properties
 };
 const tagLanguage kSimplified{0,      "系统(S)", "语言",   {"简体中文", "繁體中文", "English"},
-                              "帮助(H)", "关于",    "版本：", "确定"};
+                              "帮助(H)", "关于",    "版本：", "确定", {"删除", "全部删除", "属性"}};
 const tagLanguage kTraditional{1,      "系統(S)", "語言",   {"簡體中文", "繁體中文", "English"},
-                               "幫助(H)", "關於",    "版本：", "確定"};
+                               "幫助(H)", "關於",    "版本：", "確定", {"刪除", "全部刪除", "屬性"}};
 const tagLanguage kEnglish{2,       "System(S)", "Language", {"Simplified Chinese", "Traditional Chinese", "English"},
-                           "Help(H)", "About",     "Version: ", "OK"};
+                           "Help(H)", "About",     "Version: ", "OK", {"Delete", "Delete All", "Properties"}};
 
-class LanguageJourney : public Journey
+class LanguageJourney : public WindowJourney
 {
 protected:
     // From the language shown now (`from`) to another through the menu.
@@ -108,4 +112,118 @@ TEST_F(LanguageJourney, TheFullTradeListIsTitledInEachLanguage)
         EXPECT_TRUE(WaitUntil([&](const Census& c) { return c.TextsContaining(titles[lang->type]).empty(); }))
             << census.Dump();
     }
+}
+
+// A line drawn on the K-line chart and its menu, opened with a right click
+// on the line in each language: its three items read in the language, and
+// none shows an access-key mark as written ("删除(&E)").
+TEST_F(LanguageJourney, ADrawnLinesMenuSpeaksEachLanguageWithoutMarks)
+{
+    ASSERT_TRUE(StartLoggedIn());
+    const auto chart = ChartWithData();
+    ASSERT_TRUE(chart);
+    ASSERT_TRUE(ActivateChartAt(chart->x + chart->w / 2, chart->y + chart->h / 2));
+    // A level segment in the price pane, with the drawing tools of the
+    // chart's menu: every point between its ends lies on it.
+    const int x0 = chart->x + chart->w / 5, x1 = chart->x + chart->w / 2, y = chart->y + chart->h / 6;
+    ASSERT_TRUE(RightClickForMenu(x0, y, "画线工具"));
+    ASSERT_TRUE(ChooseDrawn({"画线工具", "线段"}));
+    ASSERT_TRUE(WaitGone(kDrawnMenu));
+    screen.Click(x0, y);
+    screen.MoveTo((x0 + x1) / 2, y);
+    screen.Click(x1, y);
+    screen.MoveTo(chart->x + chart->w / 2, chart->y + 8);
+    ASSERT_TRUE(WaitFor([&] { return screen.Capture().Count(Rect{x0 + 10, y - 1, x1 - x0 - 20, 3}, kDrawColour, 8) > (x1 - x0) / 2; },
+                        kWaitMs))
+        << "no line drawn";
+    SavePicture("line-drawn");
+    const std::pair<int, int> middle{(x0 + x1) / 2, y};
+
+    const tagLanguage* from = &kSimplified;
+    for (const tagLanguage* lang : {&kEnglish, &kTraditional, &kSimplified}) {
+        SCOPED_TRACE(Tag(*lang));
+        ASSERT_TRUE(SwitchLanguage(*from, *lang)) << census.Dump();
+        from = lang;
+        // The pointer comes to the line before the right click, as a hand's does.
+        screen.MoveTo(middle.first, middle.second + 2);
+        screen.MoveTo(middle.first, middle.second);
+        ASSERT_TRUE(RightClickForMenu(middle.first, middle.second, lang->lineMenu[2])) << census.Dump();
+        SavePicture("line-menu-" + Tag(*lang));
+        const CensusText item = *census.Text(lang->lineMenu[2], kDrawnMenu);
+        std::vector<std::string> shown;
+        for (const CensusText& t : census.Texts())
+            if (t.window == item.window) shown.push_back(t.text);
+        for (const char* expected : lang->lineMenu)
+            EXPECT_NE(std::find(shown.begin(), shown.end(), std::string(expected)), shown.end())
+                << expected << " is not an item of the menu" << census.Dump();
+        for (const std::string& text : shown) EXPECT_EQ(text.find('&'), std::string::npos) << text;
+        screen.Key("Escape");
+        ASSERT_TRUE(WaitGone(kDrawnMenu));
+    }
+}
+
+// The save dialog of the region screenshot in traditional Chinese, in its
+// detail view: its column titles, the folders' types and dates and its file
+// filter are traditional Chinese; the dates carry no letter of a format the
+// toolkit did not understand (a "B" before the hour) and no English month.
+TEST_F(LanguageJourney, TheRegionScreenshotsSaveDialogSpeaksTraditionalChinese)
+{
+    ASSERT_TRUE(StartLoggedIn());
+    ASSERT_TRUE(SwitchLanguage(kSimplified, kTraditional)) << census.Dump();
+    ASSERT_TRUE(ChooseMenu({kTraditional.system, "區域截圖"})) << census.Dump();
+    ASSERT_TRUE(WaitWindow("CScreenCaptureWnd"));
+    const Rect selection{300, 200, 300, 200};
+    screen.Drag(selection.x, selection.y, selection.Right(), selection.Bottom());
+    ASSERT_TRUE(WaitFor([&] { return screen.Capture().Count(Rect{selection.x, selection.y, selection.w, 1}, 0x1E90FF, 0) >
+                                     selection.w / 2; },
+                        kWaitMs))
+        << "no selection framed after the drag";
+    screen.DoubleClick(selection.CenterX(), selection.CenterY());
+    const auto dialog = WaitWindow("QFileDialog", 30000);
+    ASSERT_TRUE(dialog) << "no save dialog after the double-click";
+    // The detail view: the right-most of the buttons along the dialog's top.
+    const CensusWindow* detail = nullptr;
+    ASSERT_TRUE(WaitUntil([&](const Census& c) {
+        const CensusWindow* box = c.Find("QFileDialog");
+        detail = nullptr;
+        for (const CensusWindow& w : c.Windows())
+            if (box && c.Within(w, *box) && w.cls == "QToolButton" && w.rect.y < box->rect.y + 60 &&
+                (!detail || w.rect.x > detail->rect.x))
+                detail = &w;
+        return detail != nullptr;
+    })) << census.Dump();
+    ClickAt(detail->rect);
+    const CensusWindow* header = nullptr;
+    ASSERT_TRUE(WaitUntil([&](const Census& c) {
+        header = c.Find("QHeaderView");
+        const CensusWindow* list = c.Find("QTreeView");
+        return header && header->items.size() >= 4 && list && list->items.size() >= 4;
+    })) << "the detail view shows no folders" << census.Dump();
+    SavePicture("save-dialog-big5");
+    const std::regex english("Name|Size|Type|Kind|Date|Folder|File|Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec|"
+                             "[AP]M|[A-Za-z][0-9]");
+    for (const CensusItem& title : header->items)
+        EXPECT_FALSE(std::regex_search(title.text, english)) << "a column titled \"" << title.text << "\"";
+    EXPECT_NE(std::find_if(header->items.begin(), header->items.end(), [](const CensusItem& i) { return i.text == "修改日期"; }),
+              header->items.end());
+    const CensusWindow* list = census.Find("QTreeView");
+    int dates = 0;
+    for (const CensusItem& cell : list->items) {
+        // The names are the disk's; the other columns are the dialog's.
+        if (cell.text.find('/') == std::string::npos && cell.text != "資料夾") continue;
+        dates += cell.text.find('/') != std::string::npos;
+        EXPECT_FALSE(std::regex_search(cell.text, english)) << "a folder's type or date reads \"" << cell.text << "\"";
+    }
+    EXPECT_GT(dates, 0) << census.Dump();
+    // The file filter names its pictures in the language.
+    bool filter = false;
+    for (const CensusWindow& w : census.Windows())
+        if (w.cls == "QComboBox" && w.text.find("*.bmp") != std::string::npos) {
+            filter = true;
+            EXPECT_EQ(w.text, "BMP 檔案 (*.bmp)");
+        }
+    EXPECT_TRUE(filter) << census.Dump();
+    screen.Key("Escape");
+    EXPECT_TRUE(WaitGone("QFileDialog"));
+    EXPECT_TRUE(WaitMainFrame());
 }
