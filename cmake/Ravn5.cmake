@@ -29,12 +29,28 @@ option(RAVN5_CTEST_PER_CASE "Register every GoogleTest case as a ctest test of i
 # test of its own (<name>_<Suite>_<Case>); the shards leave them out.
 # ENV K=V...: more environment for every entry of the program.
 
-# ravn5_test(name [PER_CASE] [SHARDS n] [ISOLATE cases...] [ENV vars...] SOURCES... DEPS...):
+# A test program's files are compiled in one batch: unoptimised, a test
+# file costs little beside the Qt, GoogleTest and layer headers that every
+# batch parses again (two thirds of a batch of eight).
+# APART files...: files whose own helpers share a name with another file's
+# helper; they make a second batch together.
+
+# ravn5_test(name [PER_CASE] [SHARDS n] [ISOLATE cases...] [ENV vars...] [APART files...] SOURCES... DEPS...):
 # one GoogleTest executable per test folder.
 function(ravn5_test name)
-  cmake_parse_arguments(ARG "PER_CASE" "SHARDS" "SOURCES;DEPS;ISOLATE;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "PER_CASE" "SHARDS" "SOURCES;DEPS;ISOLATE;ENV;APART" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} ravn5_testsupport GTest::gtest GTest::gmock ravn5_warnings ravn5_test_code)
+  if(ARG_APART)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD_MODE GROUP)
+    list(TRANSFORM ARG_APART PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+    set(together ${ARG_SOURCES})
+    list(REMOVE_ITEM together ${ARG_APART})
+    set_source_files_properties(${together} PROPERTIES UNITY_GROUP together)
+    set_source_files_properties(${ARG_APART} PROPERTIES UNITY_GROUP apart)
+  else()
+    set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE 0)
+  endif()
   # The dealer path is a plain path so that building a test never waits for
   # the dealer.
   set(env "QT_QPA_PLATFORM=offscreen;RAVN5_RUNTIME=${PROJECT_SOURCE_DIR}/runtime;RAVN5_DEALER=${PROJECT_BINARY_DIR}/dealer/ravn5-dealer")
@@ -86,10 +102,10 @@ function(ravn5_folder_library name)
   ravn5_library(${name} SOURCES ${srcs} DEPS ${ARG_DEPS})
 endfunction()
 
-# ravn5_folder_test(name [PER_CASE] [SHARDS n] [ISOLATE cases...] [ENV vars...] DEPS...):
+# ravn5_folder_test(name [PER_CASE] [SHARDS n] [ISOLATE cases...] [ENV vars...] [APART files...] DEPS...):
 # one test program of every .cpp in the folder.
 function(ravn5_folder_test name)
-  cmake_parse_arguments(ARG "PER_CASE" "SHARDS" "DEPS;ISOLATE;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "PER_CASE" "SHARDS" "DEPS;ISOLATE;ENV;APART" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT srcs)
     message(STATUS "${name}: no sources yet, skipped")
@@ -103,5 +119,6 @@ function(ravn5_folder_test name)
   if(ARG_SHARDS)
     set(shards SHARDS ${ARG_SHARDS})
   endif()
-  ravn5_test(${name} ${per_case} ${shards} SOURCES ${srcs} DEPS ${ARG_DEPS} ISOLATE ${ARG_ISOLATE} ENV ${ARG_ENV})
+  ravn5_test(${name} ${per_case} ${shards} SOURCES ${srcs} DEPS ${ARG_DEPS} ISOLATE ${ARG_ISOLATE} ENV ${ARG_ENV}
+    APART ${ARG_APART})
 endfunction()
