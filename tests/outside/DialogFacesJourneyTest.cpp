@@ -11,6 +11,11 @@ using namespace outside;
 
 namespace {
 
+// How long a dialog already drawn may take until all of it has reached the
+// screen: generous for a loaded machine, short beside the suite's time-out
+// when a look is really wrong.
+constexpr int kSettleMs = 60000;
+
 // A window of the class showing the text, inside the dialog.
 const CensusWindow* ChildWithText(const Census& c, const CensusWindow& dlg, const std::string& cls,
                                   const std::string& text)
@@ -36,8 +41,12 @@ protected:
         const CensusWindow dlg = *census.Find("CEditBlockStock");
         const Rect label = ChildWithText(census, dlg, "QLabel", "自选板块：")->rect;
         const Rect cancel = ChildWithText(census, dlg, "QPushButton", "取消")->rect;
+        // The ground is a plain dialog's light face, also between the controls.
+        const Rect between{label.x, label.Bottom() + 4, label.w, 8};
         Picture p;
-        // Drawn: the cancel button's word shows on its face.
+        // Drawn: the cancel button's word shows on its face; then the
+        // ground and the label are judged once the whole dialog has come to
+        // the screen (a window shows black until its first picture arrives).
         ASSERT_TRUE(WaitFor(
             [&] {
                 p = screen.Capture();
@@ -45,10 +54,14 @@ protected:
             },
             kWaitMs))
             << "the favourites editor is not drawn";
+        WaitFor(
+            [&] {
+                p = screen.Capture();
+                return TextContrast(p, label) >= 4.5 && Luma(p.Commonest(between)) > 200;
+            },
+            kSettleMs);
         SavePicture("favourites-" + skin);
         EXPECT_GE(TextContrast(p, label), 4.5) << "the block label does not stand out of the dialog's ground";
-        // The ground is a plain dialog's light face, also between the controls.
-        const Rect between{label.x, label.Bottom() + 4, label.w, 8};
         EXPECT_GT(Luma(p.Commonest(between)), 200) << "the editor's ground is not a dialog face";
         ClickAt(cancel);
         ASSERT_TRUE(WaitGone("CEditBlockStock"));
@@ -77,6 +90,12 @@ protected:
             },
             kWaitMs))
             << "the column editor is not drawn";
+        WaitFor(
+            [&] {
+                p = screen.Capture();
+                return TextContrast(p, label) >= 4.5 && TextContrast(p, tab) >= 4.5;
+            },
+            kSettleMs);
         SavePicture("columns-" + skin);
         EXPECT_GE(TextContrast(p, label), 4.5) << "the chosen columns' label does not stand out of the ground";
         EXPECT_GE(TextContrast(p, tab), 4.5) << "the tab of the page shown does not show its name";
@@ -105,6 +124,12 @@ protected:
             },
             kWaitMs))
             << "the about box's button shows no word";
+        WaitFor(
+            [&] {
+                p = screen.Capture();
+                return p.Commonest(ok) != p.Commonest(ground);
+            },
+            kSettleMs);
         SavePicture("about-" + skin);
         EXPECT_NE(p.Commonest(ok), p.Commonest(ground)) << "the OK button has no face of its own";
         ClickAt(ok);

@@ -89,12 +89,17 @@ TEST_F(WindowJourney, RegionScreenshotSavesTheDraggedRectangleOnADoubleClick)
         return box && focus && c.Within(*focus, *box) && focus->cls.find("LineEdit") != std::string::npos;
     })) << "the save dialog's name box never takes the keyboard";
     screen.Type(path);
+    // The dialog's accepting button: it reads 保存, or 打开 while the name
+    // box held only a folder's path on the way (the label may lag behind the
+    // last keys); either way it takes the whole name typed.
     const CensusWindow* save = nullptr;
     ASSERT_TRUE(WaitUntil([&](const Census& c) {
         const CensusWindow* box = c.Find("QFileDialog");
         save = nullptr;
         for (const CensusWindow& w : c.Windows())
-            if (box && c.Within(w, *box) && w.cls == "QPushButton" && w.text.rfind("保存", 0) == 0) save = &w;
+            if (box && c.Within(w, *box) && w.cls == "QPushButton" &&
+                (w.text.rfind("保存", 0) == 0 || w.text.rfind("打开", 0) == 0))
+                save = &w;
         return save && save->enabled;
     }));
     // The first click may only close the list of names the box suggests
