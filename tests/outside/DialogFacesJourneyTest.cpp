@@ -7,6 +7,8 @@
 #include "driver/TradeModeSteps.h"
 #include "driver/WindowSteps.h"
 
+#include <functional>
+
 using namespace outside;
 
 namespace {
@@ -30,6 +32,28 @@ const CensusWindow* ChildWithText(const Census& c, const CensusWindow& dlg, cons
 class DialogFacesJourney : public WindowJourney
 {
 protected:
+    // The screen once a dialog is drawn: the word on its button stands out
+    // (`drawn` false when it never does), then, within kSettleMs, once
+    // `whole` holds (a window shows black until its first picture arrives).
+    Picture Drawn(const Rect& button, double contrast, const std::function<bool(const Picture&)>& whole, bool& drawn)
+    {
+        Picture p;
+        drawn = WaitFor(
+            [&] {
+                p = screen.Capture();
+                return TextContrast(p, button) >= contrast;
+            },
+            kWaitMs);
+        if (drawn)
+            WaitFor(
+                [&] {
+                    p = screen.Capture();
+                    return whole(p);
+                },
+                kSettleMs);
+        return p;
+    }
+
     void LookAtFavouritesEditor(const std::string& skin)
     {
         SCOPED_TRACE(skin);
@@ -43,23 +67,11 @@ protected:
         const Rect cancel = ChildWithText(census, dlg, "QPushButton", "取消")->rect;
         // The ground is a plain dialog's light face, also between the controls.
         const Rect between{label.x, label.Bottom() + 4, label.w, 8};
-        Picture p;
-        // Drawn: the cancel button's word shows on its face; then the
-        // ground and the label are judged once the whole dialog has come to
-        // the screen (a window shows black until its first picture arrives).
-        ASSERT_TRUE(WaitFor(
-            [&] {
-                p = screen.Capture();
-                return TextContrast(p, cancel) >= 4.5;
-            },
-            kWaitMs))
-            << "the favourites editor is not drawn";
-        WaitFor(
-            [&] {
-                p = screen.Capture();
-                return TextContrast(p, label) >= 4.5 && Luma(p.Commonest(between)) > 200;
-            },
-            kSettleMs);
+        bool drawn = false;
+        const Picture p = Drawn(
+            cancel, 4.5, [&](const Picture& q) { return TextContrast(q, label) >= 4.5 && Luma(q.Commonest(between)) > 200; },
+            drawn);
+        ASSERT_TRUE(drawn) << "the favourites editor is not drawn";
         SavePicture("favourites-" + skin);
         EXPECT_GE(TextContrast(p, label), 4.5) << "the block label does not stand out of the dialog's ground";
         EXPECT_GT(Luma(p.Commonest(between)), 200) << "the editor's ground is not a dialog face";
@@ -82,20 +94,11 @@ protected:
         const Rect label = ChildWithText(census, dlg, "QLabel", "已选栏目：")->rect;
         const Rect cancel = ChildWithText(census, dlg, "QPushButton", "取消")->rect;
         const Rect tab = census.TextsEqual("外汇", "CTabCtlBarEx").front().rect;
-        Picture p;
-        ASSERT_TRUE(WaitFor(
-            [&] {
-                p = screen.Capture();
-                return TextContrast(p, cancel) >= 4.5;
-            },
-            kWaitMs))
-            << "the column editor is not drawn";
-        WaitFor(
-            [&] {
-                p = screen.Capture();
-                return TextContrast(p, label) >= 4.5 && TextContrast(p, tab) >= 4.5;
-            },
-            kSettleMs);
+        bool drawn = false;
+        const Picture p = Drawn(
+            cancel, 4.5, [&](const Picture& q) { return TextContrast(q, label) >= 4.5 && TextContrast(q, tab) >= 4.5; },
+            drawn);
+        ASSERT_TRUE(drawn) << "the column editor is not drawn";
         SavePicture("columns-" + skin);
         EXPECT_GE(TextContrast(p, label), 4.5) << "the chosen columns' label does not stand out of the ground";
         EXPECT_GE(TextContrast(p, tab), 4.5) << "the tab of the page shown does not show its name";
@@ -115,21 +118,10 @@ protected:
         const Rect ok = census.Control(dlg, 1)->rect;
         // The box's own ground, left of the version line.
         const Rect ground{dlg.rect.x + 6, dlg.rect.y + 30, 40, dlg.rect.h - 40};
-        Picture p;
-        // Drawn: the button's word stands out of what is behind it.
-        ASSERT_TRUE(WaitFor(
-            [&] {
-                p = screen.Capture();
-                return TextContrast(p, ok) >= 3.0;
-            },
-            kWaitMs))
-            << "the about box's button shows no word";
-        WaitFor(
-            [&] {
-                p = screen.Capture();
-                return p.Commonest(ok) != p.Commonest(ground);
-            },
-            kSettleMs);
+        bool drawn = false;
+        const Picture p =
+            Drawn(ok, 3.0, [&](const Picture& q) { return q.Commonest(ok) != q.Commonest(ground); }, drawn);
+        ASSERT_TRUE(drawn) << "the about box's button shows no word";
         SavePicture("about-" + skin);
         EXPECT_NE(p.Commonest(ok), p.Commonest(ground)) << "the OK button has no face of its own";
         ClickAt(ok);
