@@ -388,6 +388,52 @@ void CDlgLogin::LayoutClassic()
     std::copy(std::begin(table), std::end(table), m_rcItems);
 }
 
+namespace {
+void CreateLinkFont(CFont& font, int height)
+{
+    font.CreateFont(height, 0, 0, 0, FW_NORMAL, 0, 1, 0, DEFAULT_CHARSET, 0, 0, PROOF_QUALITY, 0, u"");
+}
+} // namespace
+
+void CDlgLogin::FitClassicLinks()
+{
+    m_nLinkFontHeight = kLoginLinkFontHeight;
+    if (m_bNewLook) return;
+    LayoutClassic();
+    const int items[] = {LOGIN_ITEM_REGISTER, LOGIN_ITEM_GUEST, LOGIN_ITEM_FORGOT};
+    const CString texts[] = {LoadText(60739), LoadText(IDS_LOGIN_GUEST), LoadText(60742)};
+    CClientDC dc(this);
+    int widths[3] = {};
+    auto measure = [&](int height) {
+        CFont font;
+        CreateLinkFont(font, height);
+        CFont* old = dc.SelectObject(&font);
+        for (int i = 0; i < 3; ++i) widths[i] = dc.GetTextExtent(texts[i]).cx;
+        if (old) dc.SelectObject(old);
+    };
+    measure(kLoginLinkFontHeight);
+    bool fits = true;
+    for (int i = 0; i < 3; ++i) fits = fits && widths[i] <= m_rcItems[items[i]].Width();
+    if (fits) return;
+    // Each link has its mark (12 px) before it and a gap after it; the row
+    // runs from the left panel's edge to the window's right margin.
+    constexpr int kMark = 12, kGap = 10, kSmallest = 11;
+    CRect client;
+    GetClientRect(&client);
+    const int left = kLoginPanelWidth + 5, right = client.right - 5;
+    int height = kLoginLinkFontHeight;
+    while (height > kSmallest && widths[0] + widths[1] + widths[2] + 3 * kMark + 2 * kGap > right - left)
+        measure(--height);
+    m_nLinkFontHeight = height;
+    int x = right;
+    for (int i = 2; i >= 0; --i) {
+        CRect& r = m_rcItems[items[i]];
+        r.right = x;
+        r.left = std::max(left + kMark, x - widths[i]);
+        x = r.left - kMark - kGap;
+    }
+}
+
 void CDlgLogin::LayoutNewLook()
 {
     CRect client;
@@ -519,7 +565,7 @@ void CDlgLogin::PaintClassic(CDC& mem)
     CRect band(0, 0, rc.Width(), kLoginDragBand);
     mem.FillSolidRect(&band, kLoginBandColor);
     // The left panel of the classic background, with the product's name.
-    CRect panel(0, kLoginDragBand, 180, rc.Height());
+    CRect panel(0, kLoginDragBand, kLoginPanelWidth, rc.Height());
     mem.FillSolidRect(&panel, RGB(0xE3, 0xE9, 0xF1));
     CRect accent(0, kLoginDragBand, 4, rc.Height());
     mem.FillSolidRect(&accent, kLoginLinkColor);
@@ -528,7 +574,7 @@ void CDlgLogin::PaintClassic(CDC& mem)
     titleFont.CreateFont(16, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, PROOF_QUALITY, 0, u"微软雅黑");
     song12.CreateFont(12, 0, 0, 0, FW_NORMAL, 0, 0, 0, CHINESEBIG5_CHARSET, 0, 0, PROOF_QUALITY, 0, u"宋体");
     song13.CreateFont(13, 0, 0, 0, FW_NORMAL, 0, 0, 0, CHINESEBIG5_CHARSET, 0, 0, PROOF_QUALITY, 0, u"宋体");
-    link.CreateFont(16, 0, 0, 0, FW_NORMAL, 0, 1, 0, DEFAULT_CHARSET, 0, 0, PROOF_QUALITY, 0, u"");
+    CreateLinkFont(link, m_nLinkFontHeight);
     CFont* old = mem.SelectObject(&titleFont);
     mem.SetTextColor(RGB(0xFF, 0xFF, 0xFF));
     CRect title(16, 0, rc.Width() - 100, kLoginDragBand);
@@ -758,6 +804,7 @@ void CDlgLogin::ReloadTexts()
     m_btnLogin.SetWindowText(LoadText(IDS_LOGIN_BTN));
     m_nLanguage = GetClientIniInt(u"FUNCCTL", u"onlychsimple", 0) ? 0 : CLangPublic::GetInstance()->m_nLangType;
     ApplyAccountLabel();
+    FitClassicLinks();
     Invalidate();
     if (GetGoldTraderDlg()) ChangeTradeLanguage(m_nLanguage);
 }

@@ -72,6 +72,8 @@ enum ELoginItem : int
     LOGIN_ITEM_COUNT = 22
 };
 // Window sizes of the two looks (the background pictures' sizes).
+// The classic look's left panel, and the height of its links' font.
+constexpr int kLoginPanelWidth = 180, kLoginLinkFontHeight = 16;
 constexpr int kLoginClassicWidth = 510, kLoginClassicHeight = 310, kLoginNewWidth = 654, kLoginNewHeight = 400;
 // The drag band at the top of the borderless window.
 constexpr int kLoginDragBand = 40;
@@ -268,6 +270,12 @@ public:
 
     void LayoutClassic();
     void LayoutNewLook();
+    // The classic look's bottom row (open an account, guest login, forgot
+    // password) stays at its places while each text fits its own; a longer
+    // language's texts are laid end to end against the right edge instead, in
+    // the largest link font that holds them all right of the left panel.
+    void FitClassicLinks();
+    int GetLinkFontHeight() const { return m_nLinkFontHeight; }
     bool IsNewLook() const { return m_bNewLook; }
     // Answer of the drag-band test for a client point (HTCAPTION or HTCLIENT).
     LRESULT HitTestBand(CPoint client) const;
@@ -296,6 +304,7 @@ private:
     int32_t m_bRemember = 0;
     int m_nNetRetryCount = 0;
     int m_nHoverItem = -1;
+    int m_nLinkFontHeight = kLoginLinkFontHeight;
     bool m_bNewLook = false;
     CPopMenuWnd m_wndLanguageMenu;
     std::string m_strAdLink;

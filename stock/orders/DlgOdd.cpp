@@ -86,6 +86,7 @@ constexpr UINT kTextDelayTooLong = 74002;
 constexpr UINT kTextNoSymbol = 74003;
 constexpr UINT kTextNoQuote = 74004;
 constexpr UINT kTextPendingPrice = 74005;
+constexpr UINT kTextPendingPriceNotNumber = 74018;
 constexpr UINT kTextBack = 74006;
 constexpr UINT kTextLogin = 74007;
 constexpr UINT kTextNoStop = 74008;
@@ -1144,22 +1145,31 @@ void CDlgOdd::UpdateButtonRow()
 // ---------------------------------------------------------------------------
 // submitting
 
-bool CDlgOdd::ParseEditValue(const CEdit& edit, const CString& notSet, double& value)
+bool CDlgOdd::IsEditValueSet(const CEdit& edit, const CString& notSet)
 {
     const CString text = edit.GetWindowTextString();
-    if (text.IsEmpty() || text == notSet || text == u"没有设置") return false;
+    return !(text.IsEmpty() || text == notSet || text == u"没有设置");
+}
+
+bool CDlgOdd::ParseEditValue(const CEdit& edit, const CString& notSet, double& value)
+{
+    if (!IsEditValueSet(edit, notSet)) return false;
     char* end = nullptr;
-    const std::string s = text.ToUtf8();
+    const std::string s = edit.GetWindowTextString().ToUtf8();
     value = std::strtod(s.c_str(), &end);
     if (end == s.c_str() || !std::isfinite(value)) return false;
-    return true;
+    // The whole text is the number: "12abc" or "1,5" is not 12 or 1.
+    while (*end == ' ') ++end;
+    return *end == '\0';
 }
 
 bool CDlgOdd::CheckSubmitInputs()
 {
     double price = 0;
     if (m_bPendingTab && (!ParseEditValue(m_editPrice, m_strNotSet, price) || price <= 0)) {
-        Refuse(OddText(kTextPendingPrice));
+        // Letters typed are not a price below 0: say which of the two it is.
+        const bool number = !IsEditValueSet(m_editPrice, m_strNotSet) || ParseEditValue(m_editPrice, m_strNotSet, price);
+        Refuse(OddText(number ? kTextPendingPrice : kTextPendingPriceNotNumber));
         return false;
     }
     double lots = 0;

@@ -316,6 +316,8 @@ private:
     void Refuse(const CString& text, UINT icon = 0);
     bool CheckSubmitInputs();
     bool ReadForm(tagOddFormValues& f);
+    static bool IsEditValueSet(const CEdit& edit, const CString& notSet);
+    // The box's number, when the whole of its text is one.
     static bool ParseEditValue(const CEdit& edit, const CString& notSet, double& value);
     CTradeEdit2* FocusedEdit();
     void StartSend();

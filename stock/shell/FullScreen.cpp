@@ -147,7 +147,42 @@ BOOL CFullScreenTishi::OnInitDialog()
         if (QWidget* w = key->GetWidget())
             w->setStyleSheet(QStringLiteral("color: rgb(255,0,0); background: transparent;"));
     UpdateData(FALSE);
+    FitSentence();
     return TRUE;
+}
+
+void CFullScreenTishi::FitSentence()
+{
+    CWnd* parts[] = {GetDlgItem(IDC_TISHI_TEXT1), GetDlgItem(IDC_TISHI_KEY), GetDlgItem(IDC_TISHI_TEXT2)};
+    for (CWnd* p : parts)
+        if (!p || !p->GetWidget()) return;
+    // Places in the dialog's client area, as the controls were laid out.
+    auto placeOf = [](CWnd* w) {
+        const QRect g = w->GetWidget()->geometry();
+        return CRect(g.left(), g.top(), g.left() + g.width(), g.top() + g.height());
+    };
+    const CRect first = placeOf(parts[0]);
+    constexpr int kGap = 4;
+    int x = first.left;
+    for (CWnd* p : parts) {
+        const QWidget* w = p->GetWidget();
+        const int width = w->fontMetrics().horizontalAdvance(ToQString(p->GetWindowTextString())) + 2;
+        p->MoveWindow(x, first.top, width, first.Height());
+        x += width + kGap;
+    }
+    // A longer language widens the dialog, its buttons keeping to the right.
+    CRect client;
+    GetClientRect(&client);
+    const int grow = x + first.left / 2 - client.right;
+    if (grow <= 0) return;
+    for (UINT id : {UINT(IDOK), UINT(IDCANCEL)})
+        if (CWnd* b = GetDlgItem(id); b && b->GetWidget()) {
+            const CRect r = placeOf(b);
+            b->MoveWindow(r.left + grow, r.top, r.Width(), r.Height());
+        }
+    CRect outer;
+    GetWindowRect(&outer);
+    MoveWindow(outer.left - grow / 2, outer.top, outer.Width() + grow, outer.Height());
 }
 
 LRESULT CFullScreenTishi::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

@@ -40,6 +40,9 @@ protected:
 
 private:
     void OnPaint();
+    // The sentence "press <key> to return" runs on one line, each piece as
+    // wide as its text, however long the language's words.
+    void FitSentence();
 
     std::unique_ptr<CWnd> m_pCheck; // the check box 1086
 };

@@ -457,6 +457,42 @@ TEST_F(LoginWindowFixture, LanguageButtonOpensItsMenuOfThreeLanguages)
     wnd->OnLanguageChosen(0);
 }
 
+// In each language the bottom row's links hold their whole texts in the
+// font they are drawn in, one after another with room for each mark, right
+// of the left panel and inside the window; the Chinese texts keep the row's
+// own places. English ("Open a live account", "Forgot password?") was cut.
+TEST_F(LoginWindowFixture, BottomLinksHoldTheirWholeTextsInEachLanguage)
+{
+    const CRect placeOfGuest = wnd->GetItemRect(LOGIN_ITEM_GUEST);
+    CRect client;
+    wnd->GetClientRect(&client);
+    for (int language : {2, 1, 0}) {
+        wnd->SendMessage(WM_LOGIN_LANGUAGE, WPARAM(language), 0);
+        ASSERT_EQ(CLangPublic::GetInstance()->m_nLangType, language);
+        // The window takes the new texts on the language's notice.
+        ASSERT_TRUE(WaitUntil([&] { return wnd->GetWindowTextString() == LoadLangText(IDS_LOGIN_TITLE); }));
+        CClientDC dc(wnd.get());
+        CFont font;
+        font.CreateFont(wnd->GetLinkFontHeight(), 0, 0, 0, FW_NORMAL, 0, 1, 0, DEFAULT_CHARSET, 0, 0, PROOF_QUALITY, 0, u"");
+        CFont* old = dc.SelectObject(&font);
+        int lastRight = kLoginPanelWidth;
+        for (auto [item, id] : {std::pair{LOGIN_ITEM_REGISTER, 60739u}, {LOGIN_ITEM_GUEST, UINT(IDS_LOGIN_GUEST)},
+                                {LOGIN_ITEM_FORGOT, 60742u}}) {
+            const CRect r = wnd->GetItemRect(item);
+            const CString text = LoadLangText(id);
+            const int width = dc.GetTextExtent(text).cx;
+            EXPECT_GE(r.Width(), width) << language << " " << text.ToUtf8();
+            EXPECT_GE(r.left - 12, lastRight) << language << " " << text.ToUtf8(); // its mark clear of the last text
+            EXPECT_LE(r.right, client.right) << language;
+            lastRight = r.left + width;
+        }
+        dc.SelectObject(old);
+        EXPECT_GE(wnd->GetLinkFontHeight(), 12) << language;
+    }
+    EXPECT_EQ(wnd->GetItemRect(LOGIN_ITEM_GUEST), placeOfGuest);
+    EXPECT_EQ(wnd->GetLinkFontHeight(), kLoginLinkFontHeight);
+}
+
 TEST_F(LoginWindowFixture, HitTestsAndWhatIsDrawn)
 {
     ASSERT_FALSE(wnd->IsNewLook());

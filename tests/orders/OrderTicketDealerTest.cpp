@@ -354,6 +354,8 @@ TEST_F(OrderTicketDealerTest, ValidationRefusesBeforeAnythingIsNumberedOrSent)
     } cases[] = {
         {1, 0, u"0", u"0.10", nullptr, nullptr, 74005}, // pending price of 0
         {1, 0, u"-1", u"0.10", nullptr, nullptr, 74005},
+        {1, 0, u"abc", u"0.10", nullptr, nullptr, 74018}, // letters are not a number, not a price below 0
+        {1, 0, u"2340abc", u"0.10", nullptr, nullptr, 74018}, // nor is a number followed by letters
         {0, 0, nullptr, u"0.015", nullptr, nullptr, 31006}, // off the step (0.01)
         {0, 0, nullptr, u"0", nullptr, nullptr, 31006},
         {0, 0, nullptr, u"500", nullptr, nullptr, 31006}, // above the maximum (100)

@@ -13,6 +13,7 @@
 #include "shell/MainView.h"
 #include "support/TestSupport.h"
 #include "toolkit/MenuItems.h"
+#include "win/QtString.h"
 
 #include <gtest/gtest.h>
 
@@ -162,6 +163,38 @@ TEST(FullScreen, HintUncheckedStoresZeroCancelStoresNothing)
     f.frame->SendMessage(WM_COMMAND, ID_FULLSCREEN_TOGGLE, 0);
     EXPECT_EQ(f.frame->m_bFullScreen, 1);
     EXPECT_EQ(g_fsHintRuns, 2);
+}
+
+// The hint's sentence ("press F11 to return ...") runs on one line in each
+// language, each piece as wide as its text, one after the other, inside the
+// dialog; the English pieces were cut by the template's boxes.
+TEST(FullScreen, HintSentenceShowsWholeInEachLanguage)
+{
+    FullScreenFixture f;
+    ASSERT_TRUE(f.ok);
+    for (int language : {2, 1, 0}) {
+        ASSERT_TRUE(CLangPublic::GetInstance()->SetLanguage(language));
+        CFullScreenTishi dlg;
+        ASSERT_TRUE(dlg.Create(IDD_FULLSCREEN_TISHI, nullptr));
+        CRect client;
+        dlg.GetClientRect(&client);
+        int lastRight = 0;
+        for (UINT id : {IDC_TISHI_TEXT1, IDC_TISHI_KEY, IDC_TISHI_TEXT2}) {
+            CWnd* part = dlg.GetDlgItem(id);
+            ASSERT_NE(part, nullptr);
+            const CString text = part->GetWindowTextString();
+            EXPECT_FALSE(text.IsEmpty()) << language << " " << id;
+            const QRect g = part->GetWidget()->geometry(); // in the dialog's client area
+            const CRect r(g.left(), g.top(), g.left() + g.width(), g.top() + g.height());
+            EXPECT_GE(r.Width(), part->GetWidget()->fontMetrics().horizontalAdvance(ToQString(text)))
+                << language << " " << text.ToUtf8();
+            EXPECT_GE(r.left, lastRight) << language << " " << text.ToUtf8();
+            EXPECT_LE(r.right, client.right) << language << " " << text.ToUtf8();
+            lastRight = r.right;
+        }
+        dlg.DestroyWindow();
+    }
+    CLangPublic::GetInstance()->SetLanguage(0);
 }
 
 TEST(FullScreen, MaximisedFrameComesBackMaximised)
