@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QLabel>
 #include <QScreen>
 #include <QWidget>
 
@@ -28,6 +29,7 @@ ON_WM_SIZE()
 ON_MESSAGE(WM_LOGIN_SM_AGREE, OnAgree)
 ON_MESSAGE(WM_LOGIN_SM_DISAGREE, OnDisagree)
 ON_MESSAGE(WM_LOGIN_SM_CHECK, OnCheck)
+ON_MESSAGE(WM_LOGIN_SM_PAGE_DONE, OnPageDone)
 ON_MESSAGE(WM_ERASEBKGND, OnEraseBkgnd)
 ON_MESSAGE(WM_NCHITTEST, OnNcHitTest)
 END_MESSAGE_MAP()
@@ -129,7 +131,32 @@ CDlgLoginSM::~CDlgLoginSM()
     // The views go before the dialog's window, which is their parent.
     m_pPage.reset();
     m_pSmallPage.reset();
+    if (m_pLoadingNote) m_pLoadingNote->DestroyWindow();
 }
+
+namespace {
+// The disclaimer's page, which tells its dialog when the page is there or
+// could not be loaded; the blank document a browser starts with is neither.
+class CDisclaimerPageView : public CZQHtmlView
+{
+public:
+    explicit CDisclaimerPageView(HWND dialog) : m_hDialog(dialog) {}
+    void OnDocumentComplete(LPCTSTR url) override
+    {
+        CZQHtmlView::OnDocumentComplete(url);
+        const CString address(url);
+        if (!address.IsEmpty() && address != u"about:blank") ::PostMessage(m_hDialog, WM_LOGIN_SM_PAGE_DONE, 0, 0);
+    }
+    void OnLoadFailed(const CString& url) override
+    {
+        CZQHtmlView::OnLoadFailed(url);
+        ::PostMessage(m_hDialog, WM_LOGIN_SM_PAGE_DONE, 0, 0);
+    }
+
+private:
+    HWND m_hDialog;
+};
+} // namespace
 
 CString CDlgLoginSM::PagePath(int language, bool white)
 {
@@ -147,9 +174,8 @@ void CDlgLoginSM::LoadBackground()
                          : SmPicture(PIC_MZSM_BK, u"img/mianzeshengming-bk.bmp"));
 }
 
-std::unique_ptr<CZQHtmlView> CDlgLoginSM::MakePage(UINT id, const CRect& dlu)
+std::unique_ptr<CZQHtmlView> CDlgLoginSM::MakePage(UINT id, const CRect& dlu, std::unique_ptr<CZQHtmlView> view)
 {
-    auto view = std::make_unique<CZQHtmlView>();
     if (view->CreateFromPlaceholder(id, this)) return view;
     if (!view->Create(this, MapDialogUnits(dlu), id)) return nullptr;
     view->m_bViewMode = FALSE;
@@ -171,12 +197,13 @@ BOOL CDlgLoginSM::OnInitDialog()
     for (int id : {IDOK, IDCANCEL, static_cast<int>(IDC_LOGIN_SM_CHECK)})
         if (CWnd* w = GetDlgItem(id)) w->ShowWindow(SW_HIDE);
 
-    m_pSmallPage = MakePage(IDC_LOGIN_SM_SMALL_PAGE, kSmSmallPageDlu);
+    m_pSmallPage = MakePage(IDC_LOGIN_SM_SMALL_PAGE, kSmSmallPageDlu, std::make_unique<CZQHtmlView>());
     if (m_pSmallPage) {
         m_pSmallPage->ShowWindow(SW_HIDE);
         m_pSmallPage->Navigate2(GetAppFolder() + u"htmlpage/sysmsgpage2.html");
     }
-    m_pPage = MakePage(IDC_LOGIN_SM_PAGE, kSmPageDlu);
+    m_pPage = MakePage(IDC_LOGIN_SM_PAGE, kSmPageDlu, std::make_unique<CDisclaimerPageView>(GetSafeHwnd()));
+    MakeLoadingNote();
 
     m_btnAgree.Create(LoadLangText(IDS_LOGIN_SM_AGREE), CRect(), this, IDC_LOGIN_SM_AGREE, WM_LOGIN_SM_AGREE);
     m_btnDisagree.Create(LoadLangText(IDS_LOGIN_SM_DISAGREE), CRect(), this, IDC_LOGIN_SM_DISAGREE,
@@ -224,16 +251,59 @@ void CDlgLoginSM::RefreshSkin()
 
 void CDlgLoginSM::NavigateDisclaimer()
 {
-    m_strPage =
+    const CString page =
         GetAppFolder() + PagePath(CLangPublic::GetInstance()->m_nLangType, CColorManager::GetInstance()->IsWhiteSkin());
+    // Another page (language or skin) is loaded afresh: the note stands over
+    // it until it is there.
+    if (page != m_strPage && m_pLoadingNote) {
+        if (auto* note = qobject_cast<QLabel*>(m_pLoadingNote->GetWidget())) {
+            const COLORREF back = CColorManager::GetInstance()->GetColor(kSmRoleDialogBack),
+                           text = CColorManager::GetInstance()->GetColor(kSmRoleButtonText);
+            note->setText(ToQString(LoadLangText(IDS_LOGIN_SM_LOADING)));
+            note->setStyleSheet(QStringLiteral("background: rgb(%1,%2,%3); color: rgb(%4,%5,%6);")
+                                    .arg(GetRValue(back))
+                                    .arg(GetGValue(back))
+                                    .arg(GetBValue(back))
+                                    .arg(GetRValue(text))
+                                    .arg(GetGValue(text))
+                                    .arg(GetBValue(text)));
+            note->raise();
+        }
+        m_pLoadingNote->ShowWindow(SW_SHOW);
+    }
+    m_strPage = page;
     if (m_pPage) m_pPage->Navigate2(m_strPage);
 }
+
+void CDlgLoginSM::MakeLoadingNote()
+{
+    if (!m_pPage || !m_pPage->GetSafeHwnd()) return;
+    auto* label = new QLabel;
+    label->setAlignment(Qt::AlignCenter);
+    m_pLoadingNote = std::make_unique<CWnd>();
+    CRect place;
+    if (QWidget* page = m_pPage->GetWidget()) {
+        const QRect g = page->geometry();
+        place = CRect(g.left(), g.top(), g.left() + g.width(), g.top() + g.height());
+    }
+    if (!m_pLoadingNote->CreateOverWidget(this, label, place, 0, false)) m_pLoadingNote.reset();
+}
+
+LRESULT CDlgLoginSM::OnPageDone(WPARAM, LPARAM)
+{
+    if (m_pLoadingNote) m_pLoadingNote->ShowWindow(SW_HIDE);
+    return 0;
+}
+
+bool CDlgLoginSM::IsLoadingNoteShown() const { return m_pLoadingNote && m_pLoadingNote->IsWindowVisible(); }
 
 void CDlgLoginSM::OnSize(UINT, int cx, int cy)
 {
     const CRect rc(0, 0, cx, cy);
-    if (m_pPage && m_pPage->GetSafeHwnd() && rc.Width() - 64 > 0 && rc.Height() - 157 > 0)
+    if (m_pPage && m_pPage->GetSafeHwnd() && rc.Width() - 64 > 0 && rc.Height() - 157 > 0) {
         m_pPage->MoveWindow(rc.left + 32, rc.top + 65, rc.Width() - 64, rc.Height() - 157);
+        if (m_pLoadingNote) m_pLoadingNote->MoveWindow(rc.left + 32, rc.top + 65, rc.Width() - 64, rc.Height() - 157);
+    }
     if (m_pSmallPage && m_pSmallPage->GetSafeHwnd()) m_pSmallPage->MoveWindow(rc.right - 77, rc.bottom - 57, 45, 20);
     if (m_btnAgree.GetSafeHwnd()) m_btnAgree.MoveWindow(175, rc.bottom - 65, 130, 28);
     if (m_btnDisagree.GetSafeHwnd()) m_btnDisagree.MoveWindow(385, rc.bottom - 65, 130, 28);

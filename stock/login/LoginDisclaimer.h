@@ -21,9 +21,11 @@ constexpr UINT IDD_LOGIN_SM = 232;
 constexpr UINT IDC_LOGIN_SM_PAGE = 2010, IDC_LOGIN_SM_SMALL_PAGE = 2011, IDC_LOGIN_SM_CHECK = 4078;
 // Notifications of the skinned buttons and the check box.
 constexpr UINT WM_LOGIN_SM_AGREE = 0x5F5, WM_LOGIN_SM_DISAGREE = 0x5F6, WM_LOGIN_SM_CHECK = 0x6C3;
+// The page has loaded (or could not be): its loading note goes.
+constexpr UINT WM_LOGIN_SM_PAGE_DONE = 0x5F7;
 constexpr UINT IDC_LOGIN_SM_AGREE = 1001, IDC_LOGIN_SM_DISAGREE = 1002, IDC_LOGIN_SM_NOSHOW = 2001;
 constexpr UINT IDS_LOGIN_SM_AGREE = 33665, IDS_LOGIN_SM_DISAGREE = 33666, IDS_LOGIN_SM_TITLE = 4637,
-               IDS_LOGIN_SM_HEADING = 33664, IDS_LOGIN_SM_NOSHOW = 46183;
+               IDS_LOGIN_SM_HEADING = 33664, IDS_LOGIN_SM_NOSHOW = 46183, IDS_LOGIN_SM_LOADING = 33667;
 
 class CDlgLoginSM : public CDialog
 {
@@ -54,12 +56,15 @@ public:
     CPngButtonEx* GetAgreeButton() { return &m_btnAgree; }
     CPngButtonEx* GetDisagreeButton() { return &m_btnDisagree; }
     bool HasBackground() const { return m_bmpBack.GetSafeHandle() != nullptr; }
+    // The note that stands over the page until its text is there.
+    bool IsLoadingNoteShown() const;
 
 protected:
     void OnPaint();
     void OnSize(UINT type, int cx, int cy);
     LRESULT OnDisagree(WPARAM, LPARAM);
     LRESULT OnCheck(WPARAM, LPARAM) { return 1; }
+    LRESULT OnPageDone(WPARAM, LPARAM);
     LRESULT OnEraseBkgnd(WPARAM, LPARAM) { return 1; }
     LRESULT OnNcHitTest(WPARAM, LPARAM) { return HTCAPTION; }
     // A change of skin (sent to every window) re-applies this window's colours.
@@ -74,11 +79,15 @@ private:
     void LoadBackground();
     // A browser view in place of the template's placeholder, or at the
     // template's rectangle when the placeholder is missing.
-    std::unique_ptr<CZQHtmlView> MakePage(UINT id, const CRect& dlu);
+    std::unique_ptr<CZQHtmlView> MakePage(UINT id, const CRect& dlu, std::unique_ptr<CZQHtmlView> view);
+    void MakeLoadingNote();
 
     CBitmap m_bmpBack;
     std::unique_ptr<CZQHtmlView> m_pPage;
     std::unique_ptr<CZQHtmlView> m_pSmallPage;
+    // Until the engine has drawn the page (half a second or more at the
+    // session's first page) the person reads that it is coming, not a blank.
+    std::unique_ptr<CWnd> m_pLoadingNote;
     CPngButtonEx m_btnAgree;
     CPngButtonEx m_btnDisagree;
     CFont m_fontButton;

@@ -229,3 +229,24 @@ TEST(LoginDisclaimer, PagesByLanguageAndSkinAndTheLayout)
     EXPECT_EQ(after.Width(), rc.Width() - 64);
     EXPECT_EQ(after.Height(), rc.Height() - 157);
 }
+
+// Shown, the disclaimer tells that its page is coming, in the language in
+// force and over the place of the page, until the page's text is there;
+// the browser's first page of a session can take a second or more.
+TEST(LoginDisclaimer, ANoteStandsOverThePageUntilItsTextIsThere)
+{
+    TempAppFolder home;
+    ASSERT_TRUE(CLangPublic::GetInstance()->SetLanguage(2));
+    CDlgLoginSM sm;
+    ASSERT_TRUE(sm.Create(IDD_LOGIN_SM, nullptr));
+    ShowLoginDisclaimer(&sm);
+    EXPECT_TRUE(sm.IsLoadingNoteShown()); // no event has been handled since the navigation
+    EXPECT_NE(SmPageText(sm.GetPageView()).find("isclaimer"), std::string::npos);
+    EXPECT_TRUE(WaitUntil([&] { return !sm.IsLoadingNoteShown(); }));
+    // Shown again with the same page, nothing is loaded afresh to wait for.
+    sm.ShowWindow(SW_HIDE);
+    ShowLoginDisclaimer(&sm);
+    EXPECT_FALSE(sm.IsLoadingNoteShown());
+    sm.ShowWindow(SW_HIDE);
+    ASSERT_TRUE(CLangPublic::GetInstance()->SetLanguage(0));
+}
