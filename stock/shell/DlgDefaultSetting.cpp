@@ -253,6 +253,36 @@ LRESULT CDlgDefaultSetting::OnNcHitTest(WPARAM wParam, LPARAM lParam)
     return HTCAPTION;
 }
 
+void CDlgDefaultSetting::LayoutNote(CDC& dc, const CRect& content, CString (&pieces)[3], CRect (&places)[3]) const
+{
+    CTextRes* texts = CTextRes::GetInstance();
+    const UINT ids[3] = {IDS_DS_NOTE_HEAD, IDS_DS_NOTE_PAGE, IDS_DS_NOTE_TAIL};
+    int widths[3] = {}, height = 0;
+    for (int i = 0; i < 3; ++i) {
+        pieces[i] = texts->LoadStringW(ids[i], 1);
+        CRect measure(0, 0, 0, 0);
+        dc.DrawText(pieces[i], &measure, DT_SINGLELINE | DT_CALCRECT);
+        widths[i] = measure.Width();
+        height = std::max(height, int(measure.Height()));
+    }
+    constexpr int kLeft = 10, kGap = 5;
+    const int room = (m_btnConfirm.GetSafeHwnd() ? m_rcControls[7].left : content.right) - kGap - kLeft;
+    const bool oneLine = widths[0] + widths[1] + widths[2] + 2 * kGap <= room;
+    // Two lines share the footer's 30 pixels, with a little leading each.
+    const int line = std::min(15, height + 3);
+    int x = kLeft, top = oneLine ? content.bottom - 23 : content.bottom - 31 + (30 - 2 * line) / 2;
+    int bottom = oneLine ? content.bottom - 2 : top + line;
+    for (int i = 0; i < 3; ++i) {
+        if (!oneLine && i == 1) {
+            x = kLeft;
+            top = bottom;
+            bottom = top + line;
+        }
+        places[i] = CRect(x, top, x + widths[i], bottom);
+        x = places[i].right + kGap;
+    }
+}
+
 void CDlgDefaultSetting::OnPaint()
 {
     CPaintDC dc(this);
@@ -276,23 +306,18 @@ void CDlgDefaultSetting::OnPaint()
     if (!m_bPopup) return;
     CRect footer(content.left, content.bottom - 32, content.right, content.bottom - 1);
     mem.FillSolidRect(&footer, cm->GetColor(170));
-    CTextRes* texts = CTextRes::GetInstance();
-    const CString pieces[3] = {texts->LoadStringW(IDS_DS_NOTE_HEAD, 1), texts->LoadStringW(IDS_DS_NOTE_PAGE, 1),
-                               texts->LoadStringW(IDS_DS_NOTE_TAIL, 1)};
     // The link to the page: a light blue on the white skin's dark footer, a
     // deep one on the black skin's light footer.
     const COLORREF link = cm->IsWhiteSkin() ? RGB(37, 154, 233) : RGB(0, 90, 170);
     const COLORREF colours[3] = {cm->GetColor(171), link, cm->GetColor(171)};
     CFont* old = mem.SelectObject(&m_font);
     mem.SetBkMode(TRANSPARENT);
-    int x = 10;
+    CString pieces[3];
+    CRect places[3];
+    LayoutNote(mem, content, pieces, places);
     for (int i = 0; i < 3; ++i) {
-        CRect measure(0, 0, 0, 0);
-        mem.DrawText(pieces[i], &measure, DT_SINGLELINE | DT_CALCRECT);
-        CRect piece(x, content.bottom - 23, x + measure.Width(), content.bottom - 2);
         mem.SetTextColor(colours[i]);
-        mem.DrawText(pieces[i], &piece, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
-        x = piece.right + 5;
+        mem.DrawText(pieces[i], &places[i], DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
     }
     if (old) mem.SelectObject(old);
 }

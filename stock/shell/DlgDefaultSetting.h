@@ -40,6 +40,10 @@ public:
     LRESULT ApplySettings(WPARAM wParam, LPARAM lParam);
     // The box of that control id (4001..4007), null for others.
     CDefaultSettingBox* Box(UINT nId);
+    // The pop-up's footer note (its head, the settings page's name and its
+    // tail) as laid out in this font and language: one line left of the
+    // confirm button, or two when the language's words need more room.
+    void LayoutNote(CDC& dc, const CRect& content, CString (&pieces)[3], CRect (&places)[3]) const;
 
     // white, black, one, two, four charts, red rises, red falls
     CDefaultSettingBox m_box[7];

@@ -100,6 +100,39 @@ TEST_F(SettingsTest, BoxesActAsRadioGroupsAndApplyStoresTheChoices)
     EXPECT_NE(ini.find("UpDownColorMode=1"), std::string::npos) << ini;
 }
 
+// The pop-up's footer note is read whole in each language: its pieces lie
+// in the footer, apart from one another and clear of the confirm button;
+// the English note ran under the button.
+TEST_F(SettingsTest, ThePopUpsNoteStaysClearOfItsButtonInEachLanguage)
+{
+    for (int language : {2, 1, 0}) {
+        ASSERT_TRUE(CLangPublic::GetInstance()->SetLanguage(language));
+        CDlgDefaultSettingFirst dlg;
+        dlg.m_bPopup = 1;
+        ASSERT_TRUE(dlg.Create(IDD_DEFAULT_SETTING_FIRST, nullptr));
+        CRect content;
+        dlg.GetClientRect(&content);
+        content.DeflateRect(2, 2);
+        CClientDC dc(&dlg);
+        CFont* old = dc.SelectObject(&dlg.m_font);
+        CString pieces[3];
+        CRect places[3];
+        dlg.LayoutNote(dc, content, pieces, places);
+        if (old) dc.SelectObject(old);
+        const CRect footer(content.left, content.bottom - 32, content.right, content.bottom - 1);
+        for (int i = 0; i < 3; ++i) {
+            const std::string what = std::to_string(language) + " " + pieces[i].ToUtf8();
+            EXPECT_FALSE(pieces[i].IsEmpty()) << what;
+            CRect inter;
+            EXPECT_FALSE(inter.IntersectRect(places[i], dlg.m_rcControls[7])) << what;
+            EXPECT_TRUE(places[i].top >= footer.top && places[i].bottom <= footer.bottom) << what;
+            EXPECT_GE(places[i].Height(), 12) << what;
+            for (int j = 0; j < i; ++j) EXPECT_FALSE(inter.IntersectRect(places[i], places[j])) << what;
+        }
+    }
+    CLangPublic::GetInstance()->SetLanguage(0);
+}
+
 TEST_F(SettingsTest, ThePopUpPaintsItsFrameBandsAndFooter)
 {
     CDlgDefaultSettingFirst dlg;
