@@ -294,6 +294,15 @@ LRESULT CWebPageDlg1::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             QueryPublicNotices(m_nPublicSkip);
             return 0;
         }
+        if (wParam == TIMER_WEB_LOGIN_RETRY) {
+            KillTimer(TIMER_WEB_LOGIN_RETRY);
+            // The centre's own chain, when it waits for the login, keeps its lists.
+            if (m_bLoadLists)
+                LoginWeb(m_nRequestedMessage);
+            else
+                LoginForMessages();
+            return 0;
+        }
         break;
     case WM_DATA_CHANGED:
         if (wParam == DC_TIME_ZONE && IsWindowVisible()) ShowMessageCenter(0);
@@ -439,10 +448,21 @@ void CWebPageDlg1::OpenMessage(int row)
     Send(url, 1);
 }
 
+void CWebPageDlg1::RetryWebLogin()
+{
+    if (!CConfig::GetInstance()->m_strWebToken.IsEmpty()) return;
+    m_nWebLoginRetryMs = m_nWebLoginRetryMs > 0 ? std::min(m_nWebLoginRetryMs * 2, 60000) : 2000;
+    WriteLog(1, u"message centre: the web login failed; asked again in %d s", m_nWebLoginRetryMs / 1000);
+    SetTimer(TIMER_WEB_LOGIN_RETRY, static_cast<UINT>(m_nWebLoginRetryMs));
+}
+
 void CWebPageDlg1::OnDownloadDone(BOOL ok, int requestId)
 {
-    if (!ok) return;
     const bool login = requestId == 0 || (requestId > 0 && requestId % 100 == 0);
+    if (!ok) {
+        if (login) RetryWebLogin();
+        return;
+    }
     const bool list = requestId == 2 || requestId == 3;
     const bool detail = requestId == 1 || (requestId > 100 && requestId % 100 != 0);
     if (login) {
@@ -453,12 +473,20 @@ void CWebPageDlg1::OnDownloadDone(BOOL ok, int requestId)
         EmptyAnswerFile(file);
         std::string line = FirstLine(text);
         if (line.size() > kLoginLineMax) line.resize(kLoginLineMax);
-        if (line.find(kLoginSuccessMark) == std::string::npos) return;
+        if (line.find(kLoginSuccessMark) == std::string::npos) {
+            RetryWebLogin();
+            return;
+        }
         const std::string token = FindJsonTextValue(line, "token");
         const std::string sid = FindJsonTextValue(line, "sid");
         long long expiry = 0;
         if (FindJsonNumberValue(line, "expireTime", expiry)) m_nWebLoginExpiry = expiry;
-        if (token.empty() || sid.empty()) return;
+        if (token.empty() || sid.empty()) {
+            RetryWebLogin();
+            return;
+        }
+        m_nWebLoginRetryMs = 0;
+        KillTimer(TIMER_WEB_LOGIN_RETRY);
         CConfig* cfg = CConfig::GetInstance();
         cfg->SetWebToken(CString(sid.c_str()), static_cast<int64_t>(std::time(nullptr)));
         cfg->m_strWebToken = CString(token.c_str());

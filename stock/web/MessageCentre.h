@@ -34,6 +34,8 @@ constexpr UINT IDD_LATEST_NOTICE = 583, IDD_MESSAGE_CENTRE = 584, IDC_NOTICE_VIE
 // Posted by the view to itself: a click on an element with an id.
 constexpr UINT WM_DHTML_CLICK = 0x2699;
 constexpr UINT_PTR TIMER_PUBLIC_NOTICES = 20151021;
+// A web login that failed is asked again after this timer.
+constexpr UINT_PTR TIMER_WEB_LOGIN_RETRY = 20151022;
 
 // Addresses the pages use for links that must not leave them.
 constexpr char16_t kNoticeNoopUrl[] = u"http://noop.ravn5.invalid/";
@@ -100,9 +102,16 @@ public:
     // A web login without the lists, when the configuration has no web
     // token yet: the message session waits for one to log in.
     void LoginForMessages();
+    // The wait before the next try of a failed web login (0: none failed).
+    int GetWebLoginRetryMs() const { return m_nWebLoginRetryMs; }
     CString QueryPublicNotices(int skip);
     void OpenMessage(int row);
     void OnDownloadDone(BOOL ok, int requestId);
+    // The message session waits for the web side's token: a web login that
+    // failed (no answer, a refusal, an answer without the token) is asked
+    // again after 2 s, then twice as long each time up to a minute, for as
+    // long as no token has come.
+    void RetryWebLogin();
     void RefreshLanguage();
     void LoadSkinPage();
 
@@ -135,6 +144,7 @@ public:
     int64_t m_nWebLoginExpiry = 0; // ms since 1970
     int m_bLoadLists = 0;
     int m_nPublicSkip = 0;
+    int m_nWebLoginRetryMs = 0;
     // The row to open waits for the public list: the message asked for is
     // not a private one, or there are no private messages to open.
     bool m_bOpenFromPublic = false;

@@ -8,6 +8,7 @@
 #include "support/TestSupport.h"
 #include "tradesession/ControllerTypes.h"
 #include "tradesession/GoldTraderDlg.h"
+#include "web/MessageCentre.h"
 
 #include <string>
 
@@ -76,5 +77,44 @@ TEST(MsgSessionReconnect, ADroppedMessageConnectionIsConnectedAndLoggedInAgain)
     ASSERT_TRUE(WaitUntil([&] {
         RunCountdown(controller, TIMER_MSG_RECONNECT);
         return session.GetState(0) == SESSION_LOGGED_IN && session.GetState(1) == SESSION_LOGGED_IN;
+    }, kEventWaitMs));
+}
+
+// The message session logs in with the web side's token. A web login that
+// gets no answer (the web service out of reach for a moment) is asked again
+// until one comes; the session then logs in, instead of waiting for a token
+// for the rest of the session, without events or notices.
+TEST(MsgSessionReconnect, AWebLoginThatFailedIsAskedAgainAndTheMessageSessionLogsIn)
+{
+    LoggedInProgram program;
+    ASSERT_TRUE(program.LogIn());
+    CGoldTraderDlg* controller = GetGoldTraderDlg();
+    ASSERT_TRUE(controller);
+    CSessionStateMachine& session = controller->GetSessionMachine();
+    CNoticePageHolder* holder = GetNoticePageHolder();
+    CWebPageDlg1* centre = holder ? holder->GetMessageCentre() : nullptr;
+    ASSERT_TRUE(centre && centre->GetSafeHwnd());
+
+    // The web service is out of reach (nothing listens on port 1) when the
+    // program asks for the token anew.
+    CConfig* cfg = CConfig::GetInstance();
+    const CString webService = CString(("http://127.0.0.1:" + std::to_string(program.dealer.WebPort())).c_str());
+    cfg->m_strWebToken.Empty();
+    cfg->m_strMessageServerUrl = u"http://127.0.0.1:1";
+    StartNoticeQuery();
+    ASSERT_TRUE(WaitUntil([&] { return centre->GetWebLoginRetryMs() > 0; }, kEventWaitMs));
+    EXPECT_TRUE(cfg->m_strWebToken.IsEmpty());
+
+    // The dealer's web service within reach: the next try brings the token, and a message
+    // connection dropped now logs in with it.
+    cfg->m_strMessageServerUrl = webService;
+    ASSERT_TRUE(WaitUntil([&] { return !cfg->m_strWebToken.IsEmpty(); }, kEventWaitMs));
+    EXPECT_EQ(centre->GetWebLoginRetryMs(), 0);
+    if (session.GetState(1) == SESSION_LOGGED_IN) {
+        ASSERT_GT(DropConnectionsTo(program.dealer.MsgPort()), 0);
+    }
+    ASSERT_TRUE(WaitUntil([&] {
+        RunCountdown(controller, TIMER_MSG_RECONNECT);
+        return session.GetState(1) == SESSION_LOGGED_IN;
     }, kEventWaitMs));
 }
