@@ -118,6 +118,12 @@ TEST_F(ChartEscJourney, EscStepsBackOutOfTheCrossHairAndTheChartModeAndNeverThro
     // Time-sharing, come from the K-line chart: the cross-hair first, then
     // back to the K-line chart.
     ASSERT_TRUE(WaitDrawn("分时走势"));
+    // Two days shown (Down): the cross-hair lands on the day before, whose
+    // minutes are all there. Today's day has none yet between the last
+    // day's close and its own open, and a cross-hair over no minute shows
+    // no box.
+    screen.Key("Down");
+    ASSERT_TRUE(WaitUntil([&](const Census& c) { return TextInChart(c, m_where, "最近2日"); }));
     ASSERT_TRUE(CrossHairOn("分时信息"));
     screen.Key("Escape");
     EXPECT_TRUE(BoxGone("分时信息"));
