@@ -115,6 +115,11 @@ TEST(DrawingToolsProgram, EveryToolOfThePaletteDrawsItsObjectOnEveryChartKind)
         view->SetChartMode(mode);
         // The tip of the object hovered on the chart shown before goes with it.
         EXPECT_TRUE(view->m_host.GetTipText().IsEmpty()) << mode;
+        // Two days, so that the objects are drawn over the day before's
+        // minutes: between a day's close and the next day's open today's
+        // day has none yet.
+        if (auto* fenShi = dynamic_cast<CFenShiWnd*>(view->m_pFenShi.get()); fenShi && mode == CHART_MODE_FENSHI)
+            fenShi->SetDayCount(2);
         int plotTop = 0;
         CVirtualWnd* chart = nullptr;
         ASSERT_TRUE(WaitUntil(
