@@ -1,15 +1,16 @@
 // One language at a time: in each of the three languages the program as
-// composed, logged in to the dealer, shows only texts of that language. The
-// test walks the main windows (the board in its grid and tile modes, the
-// chart page in its three modes, the positions panel's tabs with a position
-// and a pending order, the order ticket, the close and stop dialogs, the
+// composed, logged in to the dealer, shows only texts of that language, in
+// the black skin it starts in and in the white one (a case each). The test
+// walks the main windows (the board in its grid and tile modes, the chart
+// page in its three modes, the positions panel's tabs with a position and a
+// pending order, the order ticket, the close and stop dialogs, the
 // display-defaults page, the about box, the drawing palettes, the account
 // summary, the formula manager with its import file dialog, the message
 // centre's window, the mini window, the region capture's save dialog, the
-// main menu, and in both skins the system settings' two tabs, the chart's
-// context menu with its indicator categories and descriptions, and the
-// context menu of a drawn line) and reads every text they draw through the
-// device context or hold in their controls and item views. It fails on
+// main menu, the system settings' two tabs, the chart's context menu with
+// its indicator categories and descriptions, and the context menu of a
+// drawn line) and reads every text they draw through the device context or
+// hold in their controls and item views. It fails on
 // - a Han character or Chinese punctuation in English;
 // - a character of the other Chinese script in simplified or traditional
 //   Chinese (a table of characters whose two forms differ);
@@ -33,6 +34,7 @@
 #include "orders/TradeEntry.h"
 #include "marketdata/MarketFormat.h"
 #include "tradesession/ProductGroup.h"
+#include "core/ColorManager.h"
 #include "core/UserUsageHabit.h"
 #include "shell/DlgDefaultSetting.h"
 #include "shell/DlgSysSetting.h"
@@ -630,26 +632,30 @@ void NoteDrawnLineMenu(LoggedInProgram& program, CMainView* view, Seen& seen, co
     Settle();
 }
 
-// The windows of the system settings in one skin: the page tab, the general
-// tab with its switches, and the chart's context menu.
-void WalkSettingsAndChartMenu(LoggedInProgram& program, CMainFrame* frame, Seen& seen, int theme)
+// The program in a skin, as the skin step of the colour menu applies it.
+void WearSkin(CMainFrame* frame, int theme)
 {
-    const std::string skin = theme ? ", white skin" : ", black skin";
     CUserUsageHabit::GetInstance()->SetTheme(theme);
     frame->ApplyUserTheme();
     Settle();
+}
+
+// The system settings' page tab and general tab with its switches, the
+// chart's context menu and a drawn line's menu.
+void WalkSettingsAndChartMenu(LoggedInProgram& program, CMainFrame* frame, Seen& seen)
+{
     CDlgSysSetting settings(frame);
-    Scene(seen, "system settings" + skin, [&] {
+    Scene(seen, "system settings", [&] {
         settings.Create(IDD_SYS_SETTING, frame);
         settings.ShowWindow(SW_SHOW);
     });
-    Scene(seen, "system settings, general tab" + skin, [&] { settings.m_tabBar.SetCurSel(1); });
+    Scene(seen, "system settings, general tab", [&] { settings.m_tabBar.SetCurSel(1); });
     settings.DestroyWindow();
     Settle();
     frame->SendMessage(WM_COMMAND, ID_PANE_CHART_KLINE, 0);
     Settle();
-    NoteChartMenu(program, frame->GetMainView(), seen, "chart menu" + skin);
-    NoteDrawnLineMenu(program, frame->GetMainView(), seen, "drawn line's menu" + skin);
+    NoteChartMenu(program, frame->GetMainView(), seen, "chart menu");
+    NoteDrawnLineMenu(program, frame->GetMainView(), seen, "drawn line's menu");
 }
 
 // Switches to a language and walks the main windows in it.
@@ -749,7 +755,7 @@ Seen WalkMainWindows(LoggedInProgram& program, CMainFrame* frame, UINT languageC
         QApplication::sendEvent(w, &dbl);
     }, {{"region capture's save dialog", [] { return FileDialogInDetail() != nullptr; }, {}}});
     EndRegionScreenshot();
-    for (const int theme : {1, 0}) WalkSettingsAndChartMenu(program, frame, seen, theme);
+    WalkSettingsAndChartMenu(program, frame, seen);
     return seen;
 }
 
@@ -757,8 +763,20 @@ Seen WalkMainWindows(LoggedInProgram& program, CMainFrame* frame, UINT languageC
 
 using namespace langcensus;
 
-TEST(LanguageCensus, EachLanguageShowsOnlyItsOwnTexts)
+// The census in one skin: black, the skin the program starts in, or white.
+// Each skin is a case of its own, so that the two long walks can run side
+// by side.
+class LanguageCensus : public ::testing::TestWithParam<int>
 {
+};
+
+INSTANTIATE_TEST_SUITE_P(Skins, LanguageCensus, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int>& info) { return info.param ? "White" : "Black"; });
+
+TEST_P(LanguageCensus, EachLanguageShowsOnlyItsOwnTexts)
+{
+    const int theme = GetParam();
+    const char* skin = theme ? ", white skin" : ", black skin";
     LoggedInProgram program;
     program.env.KeepShippedServerList();
     ASSERT_TRUE(program.LogIn());
@@ -777,6 +795,8 @@ TEST(LanguageCensus, EachLanguageShowsOnlyItsOwnTexts)
     const std::map<unsigned, CString> english = ReadTable(folder + "langEn.txt");
     const std::map<unsigned, CString> englishMenu = ReadMenuTable(folder + "menuEn.txt");
     ASSERT_FALSE(english.empty());
+    WearSkin(frame, theme);
+    ASSERT_EQ(CColorManager::GetInstance()->IsWhiteSkin(), theme == 1);
 
     // English first: the program starts in simplified Chinese, so every
     // window has to take a new language at least once.
@@ -792,6 +812,8 @@ TEST(LanguageCensus, EachLanguageShowsOnlyItsOwnTexts)
         }
         const Seen seen = WalkMainWindows(program, frame, lang.command);
         ASSERT_EQ(CLangPublic::GetInstance()->m_nLangType, lang.type) << lang.name;
+        // Choosing a language leaves the skin as it was.
+        EXPECT_EQ(CColorManager::GetInstance()->IsWhiteSkin(), theme == 1) << lang.name;
         // The ticket's product box names gold as the dealer's dictionary
         // does in this language, as the positions list does; it showed the
         // code in Chinese.
@@ -827,8 +849,9 @@ TEST(LanguageCensus, EachLanguageShowsOnlyItsOwnTexts)
         for (const auto& [fault, list] : faults) {
             std::string all;
             for (const std::string& item : list) all += "\n  " + item;
-            ADD_FAILURE() << lang.name << ": " << fault << ":" << all;
+            ADD_FAILURE() << lang.name << skin << ": " << fault << ":" << all;
         }
     }
     EXPECT_GT(english.size(), 100u);
+    WearSkin(frame, 0);
 }

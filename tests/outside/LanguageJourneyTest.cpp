@@ -227,3 +227,97 @@ TEST_F(LanguageJourney, TheRegionScreenshotsSaveDialogSpeaksTraditionalChinese)
     EXPECT_TRUE(WaitGone("QFileDialog"));
     EXPECT_TRUE(WaitMainFrame());
 }
+
+namespace {
+
+// Whether a text holds Chinese: a Han character or the full-width
+// punctuation of Chinese sentences. The double angle brackets are no word:
+// a panel's expand button points with them in every language.
+bool HasChinese(const std::string& utf8)
+{
+    for (size_t i = 0; i + 2 < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if ((c & 0xF0) != 0xE0) continue;
+        const unsigned cp = (c & 0x0Fu) << 12 | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu) << 6 |
+                            (static_cast<unsigned char>(utf8[i + 2]) & 0x3Fu);
+        const bool han = (cp >= 0x3400 && cp <= 0x9FFF) || (cp >= 0xF900 && cp <= 0xFAFF);
+        const bool punctuation = cp == 0x3001 || cp == 0x3002 || cp == 0xFF01 || cp == 0xFF08 || cp == 0xFF09 ||
+                                 cp == 0xFF0C || cp == 0xFF1A || cp == 0xFF1B || cp == 0xFF1F;
+        if (han || punctuation) return true;
+        i += 2;
+    }
+    return false;
+}
+
+// The Chinese texts a window of the class shows: its painted texts and the
+// texts of its controls and items.
+std::vector<std::string> ChineseIn(const Census& c, const std::string& cls)
+{
+    std::vector<std::string> out;
+    const CensusWindow* top = c.Find(cls);
+    if (!top) return out;
+    for (const CensusText& t : c.Texts())
+        if (const CensusWindow* w = c.ById(t.window); w && c.Within(*w, *top) && HasChinese(t.text)) out.push_back(t.text);
+    for (const CensusWindow& w : c.Windows()) {
+        if (!c.Within(w, *top)) continue;
+        for (const std::string& text : {w.text, w.title})
+            if (HasChinese(text)) out.push_back(text);
+        for (const CensusItem& item : w.items)
+            if (HasChinese(item.text)) out.push_back(item.text);
+    }
+    return out;
+}
+
+std::string Listed(const std::vector<std::string>& texts)
+{
+    std::string out;
+    for (const std::string& t : texts) out += "\n  " + t;
+    return out;
+}
+
+} // namespace
+
+// English chosen once is the program's language from then on: after a quit
+// and a new start the login window, the main frame's menu and the about box
+// read English at once, in the black skin and after the white one is chosen.
+TEST_F(LanguageJourney, EnglishChosenHoldsAfterARestart)
+{
+    ASSERT_TRUE(StartLoggedIn());
+    ASSERT_TRUE(SwitchLanguage(kSimplified, kEnglish)) << census.Dump();
+    ASSERT_TRUE(QuitThroughMenu());
+
+    ASSERT_TRUE(Launch());
+    // The login window's link names the password's recovery in English.
+    ASSERT_TRUE(WaitText("Forgot password?", "CDlgLogin")) << census.Dump();
+    SavePicture("login-after-restart");
+    EXPECT_EQ(Listed(ChineseIn(census, "CDlgLogin")), "") << "Chinese in the login window";
+    ASSERT_TRUE(LogIn("demo01", "Demo#2024"));
+    ASSERT_TRUE(WaitMainFrame());
+
+    ASSERT_TRUE(WaitUntil([](const Census& c) { return c.MenuItem(kEnglish.system) && c.MenuItem(kEnglish.help); }))
+        << census.Dump();
+    SavePicture("menu-after-restart");
+    EXPECT_EQ(Listed(ChineseIn(census, "QMenuBar")), "") << "Chinese in the main menu";
+    EXPECT_EQ(Listed(ChineseIn(census, "CMainFrame")), "") << "Chinese in the main frame";
+
+    for (const bool white : {false, true}) {
+        const std::string skin = white ? "white" : "black";
+        SCOPED_TRACE(skin);
+        if (white) {
+            ASSERT_TRUE(ChooseMenu({"Tools(O)", "Colours", "White"})) << census.Dump();
+        }
+        ASSERT_TRUE(ChooseMenu({kEnglish.help, kEnglish.about})) << census.Dump();
+        ASSERT_TRUE(WaitUntil([](const Census& c) {
+            return !c.TextsContaining(kEnglish.version, "CAboutDlg").empty() && c.Text(kEnglish.ok, "CAboutDlg");
+        })) << census.Dump();
+        // The picture once all of the box has reached the screen: its
+        // ground beside its texts is one colour (a loaded machine brings a
+        // window's first picture late).
+        const Rect box = census.Find("CAboutDlg")->rect;
+        WaitFor([&] { return screen.Capture().DistinctColours(Rect{box.x + 6, box.y + 30, 40, box.h - 40}) == 1; }, 60000);
+        SavePicture("about-after-restart-" + skin);
+        EXPECT_EQ(Listed(ChineseIn(census, "CAboutDlg")), "") << "Chinese in the about box";
+        screen.Key("Escape");
+        ASSERT_TRUE(WaitGone("CAboutDlg")) << census.Dump();
+    }
+}
