@@ -509,6 +509,11 @@ BOOL CStatic::Create(LPCTSTR text, DWORD, const RECT& rect, CWnd* parent, UINT i
 {
     auto* l = new QLabel(ToQString(CString(text ? text : u"")));
     if (!CreateOverWidget(parent, l, rect, id)) return FALSE;
+    // A static control writes from its top. A label sized in dialog units
+    // for the system's dialog font can be lower than a line of ours: it
+    // grows downwards to one line, so that no letter loses its tail.
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    if (l->height() < l->fontMetrics().height()) l->resize(l->width(), l->fontMetrics().height());
     CWnd::SetWindowText(text);
     return TRUE;
 }

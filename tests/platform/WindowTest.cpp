@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
@@ -410,4 +411,27 @@ TEST(Window, AClosingDialogWhoseKeyboardCameFromAGoneWindowHandsItToTheMainWindo
     EXPECT_TRUE(testsupport::WaitUntil([&] { return QApplication::activeWindow() == main.GetWidget(); }));
     popup.DestroyWindow();
     main.DestroyWindow();
+}
+
+// A label of a dialog's template shows its text from its top, as a static
+// control does, and as tall as a line of its font: one 8 units high, made
+// for the system's dialog font, is lower than a line of ours, and its text
+// centred in it lost the tails of its letters ("Page" read "Paqe").
+TEST(Window, ATemplatesLabelShowsItsWholeLineFromItsTop)
+{
+    static const DialogItem kItems[] = {{1001, u"STATIC", 7, 7, 40, 8, 0, u"Page:"},
+                                        {1002, u"STATIC", 7, 20, 40, 30, 0, u"Tall gap"}};
+    static const DialogTemplate kTemplate = {48107, 100, 60, u"labels", 8, false, {kItems[0], kItems[1]}};
+    RegisterDialogTemplate(&kTemplate);
+    CDialog dialog(48107);
+    ASSERT_TRUE(dialog.Create(48107));
+    for (UINT id : {1001u, 1002u}) {
+        auto* label = qobject_cast<QLabel*>(dialog.GetDlgItem(static_cast<int>(id))->GetWidget());
+        ASSERT_NE(label, nullptr) << id;
+        EXPECT_GE(label->height(), label->fontMetrics().height()) << id;
+        EXPECT_EQ(label->alignment() & Qt::AlignVertical_Mask, Qt::AlignTop) << id;
+    }
+    // A label taller than a line keeps its height.
+    EXPECT_EQ(dialog.GetDlgItem(1002)->GetWidget()->height(), MapDialogUnits(CRect(7, 20, 47, 50), 8).Height());
+    dialog.DestroyWindow();
 }
