@@ -153,7 +153,7 @@ void OwnerAndOtherAccountGetInWithinTheCapWhileGuessingStaysSlow(Sources sources
         });
     // The owner comes once the guessing has driven the account's delay to
     // its cap (seven failures).
-    ASSERT_TRUE(WaitUntil([&] { return refused >= 8 || !dealer.Running(); }, 120000) && dealer.Running())
+    ASSERT_TRUE(WaitUntil([&] { return refused >= 8 || !dealer.Running(); }, testsupport::kEventWaitMs) && dealer.Running())
         << refused << " guesses answered\n"
         << dealer.Stderr().substr(0, 4000);
 

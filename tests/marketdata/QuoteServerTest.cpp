@@ -49,7 +49,7 @@ std::vector<std::vector<double>> Walk(uint32_t seed, int steps)
 }
 
 // Reads frames until one of the command arrives (others are skipped).
-bool ReceiveCommand(testsupport::LoopbackClient& c, uint16_t command, wire::Frame& f, int timeoutMs = 5000)
+bool ReceiveCommand(testsupport::LoopbackClient& c, uint16_t command, wire::Frame& f, int timeoutMs = testsupport::kEventWaitMs)
 {
     for (int i = 0; i < 50; ++i) {
         if (!c.ReceiveFrame(f, timeoutMs)) return false;

@@ -63,7 +63,7 @@ protected:
         EXPECT_TRUE(t && t->IsWindowVisible());
         return t;
     }
-    bool WaitResult(CDlgOdd* t, int timeoutMs = 8000)
+    bool WaitResult(CDlgOdd* t, int timeoutMs = kEventWaitMs)
     {
         return WaitUntil([&] { return t->m_nSubmitState == 2; }, timeoutMs);
     }
@@ -436,7 +436,7 @@ TEST_F(OrderTicketDealerTest, TimeOutCountsFromTheSendAndALateAnswerOnlyLandsOnI
     PumpMessages(2000);
     EXPECT_EQ(t->m_nSubmitState, 1) << "timed out before its time";
     clock.Advance(100);
-    ASSERT_TRUE(WaitResult(t, 10000));
+    ASSERT_TRUE(WaitResult(t));
     EXPECT_EQ(t->m_nLastResult, -2);
     ASSERT_TRUE(WaitUntil([&] { return t->GetButtonText(WM_ODD_PROGRESS) == LoadLangText(23711); }));
     EXPECT_GE(t->GetResultText().Find(LoadLangText(7748)), 0);
@@ -469,7 +469,7 @@ TEST_F(OrderTicketDealerTest, TimeOutCountsFromTheSendAndALateAnswerOnlyLandsOnI
     EXPECT_EQ(store->FindRequest(first), nullptr);
     ASSERT_TRUE(WaitUntil([&] { return !t->m_bSendPending; }, kEventWaitMs));
     ASSERT_EQ(::kill(dealer.Pid(), SIGCONT), 0);
-    ASSERT_TRUE(WaitResult(t, 10000));
+    ASSERT_TRUE(WaitResult(t));
     EXPECT_EQ(t->m_nLastResult, 0);
     // The result is the second order's position (a sell), not the first's buy.
     EXPECT_EQ(t->m_result.dr, 2);
@@ -483,7 +483,7 @@ TEST_F(OrderTicketDealerTest, ALateAnswerReplacesTheTimeOutPanel)
     t->m_nTimeoutMs = 500;
     ASSERT_EQ(::kill(dealer.Pid(), SIGSTOP), 0);
     t->OnSubmit();
-    ASSERT_TRUE(WaitResult(t, 5000));
+    ASSERT_TRUE(WaitResult(t));
     EXPECT_EQ(t->m_nLastResult, -2);
     ASSERT_EQ(::kill(dealer.Pid(), SIGCONT), 0);
     ASSERT_TRUE(WaitUntil([&] { return t->m_nLastResult == 0; }, kEventWaitMs));

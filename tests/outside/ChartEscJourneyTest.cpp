@@ -55,7 +55,7 @@ protected:
     }
     bool BoxGone(const std::string& boxText)
     {
-        return WaitUntil([&](const Census& c) { return !TextInChart(c, m_where, boxText); }, 20000);
+        return WaitUntil([&](const Census& c) { return !TextInChart(c, m_where, boxText); });
     }
     // The chart kind shown (its caption) with its data drawn: prices on its axis.
     bool WaitDrawn(const std::string& caption)

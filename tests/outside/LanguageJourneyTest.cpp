@@ -179,7 +179,7 @@ TEST_F(LanguageJourney, TheRegionScreenshotsSaveDialogSpeaksTraditionalChinese)
                         kWaitMs))
         << "no selection framed after the drag";
     screen.DoubleClick(selection.CenterX(), selection.CenterY());
-    const auto dialog = WaitWindow("QFileDialog", 30000);
+    const auto dialog = WaitWindow("QFileDialog");
     ASSERT_TRUE(dialog) << "no save dialog after the double-click";
     // The detail view: the right-most of the buttons along the dialog's top.
     const CensusWindow* detail = nullptr;

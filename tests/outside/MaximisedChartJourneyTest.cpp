@@ -180,8 +180,7 @@ protected:
                 screen.MoveTo(middle.first - 1, middle.second);
                 screen.MoveTo(middle.first, middle.second);
                 return WaitWindow("QTipLabel", 5000).has_value();
-            },
-            30000);
+            });
         ASSERT_TRUE(found) << "the mouse does not find the line where it shows";
         ASSERT_TRUE(RightClickForMenu(middle.first, middle.second, "属性")) << "the line's menu does not open there";
         ASSERT_TRUE(ChooseDrawn({"属性"}));

@@ -104,12 +104,12 @@ TEST_F(PageJourney, APageComesBackAsLeftAndAChangedPageAsksToBeSaved)
     const CensusWindow boardBack = PageViewsOf(census, "CReportView").front();
     EXPECT_TRUE(TextIn(census, boardBack, "伦敦金")) << "the board is not on the precious metals";
     // The sort comes back with the board's first quotes.
-    EXPECT_TRUE(WaitUntil([&](const Census& c) { return SortedColumn(c, boardBack) == "卖出价"; }, 60000))
+    EXPECT_TRUE(WaitUntil([&](const Census& c) { return SortedColumn(c, boardBack) == "卖出价"; }))
         << "the board is sorted by " << SortedColumn(census, boardBack);
 
     // It differs from the page saved: leaving it asks whether to save it.
     ASSERT_TRUE(ChooseMenu({"图表(C)", "系统页面（竖）"}));
-    EXPECT_TRUE(WaitText("当前页面已修改，是否保存？", "CDlgMessage", 20000)) << "leaving a changed page asked nothing";
+    EXPECT_TRUE(WaitText("当前页面已修改，是否保存？", "CDlgMessage")) << "leaving a changed page asked nothing";
     // No: the page is left unsaved (a click, since the question's window
     // may not have the keyboard yet when its text shows).
     ASSERT_TRUE(ClickText("否", "CPngButtonEx"));

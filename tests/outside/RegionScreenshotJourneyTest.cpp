@@ -77,7 +77,7 @@ TEST_F(WindowJourney, RegionScreenshotSavesTheDraggedRectangleOnADoubleClick)
 
     // A double-click inside the selection saves it: the save dialog asks where.
     screen.DoubleClick(selection.CenterX(), selection.CenterY());
-    const auto dialog = WaitWindow("QFileDialog", 30000);
+    const auto dialog = WaitWindow("QFileDialog");
     ASSERT_TRUE(dialog) << "no save dialog after the double-click";
     EXPECT_FALSE(Look().Find("CScreenCaptureWnd")) << "the capture stays after the double-click";
     SavePicture("save-dialog");

@@ -19,7 +19,7 @@ protected:
         const Rect before = frame->rect;
         screen.Click(bar->rect.x + 10, bar->rect.CenterY());
         for (const std::string& t : texts)
-            ASSERT_TRUE(WaitText(t, kDrawnMenu, 20000)) << "the system menu does not show " << t;
+            ASSERT_TRUE(WaitText(t, kDrawnMenu)) << "the system menu does not show " << t;
         EXPECT_EQ(Look().Find("CMainFrame")->rect.x, before.x) << "the spot dragged the frame";
         SavePicture("system-menu-" + texts.front());
     }

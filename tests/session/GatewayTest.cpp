@@ -3,6 +3,7 @@
 // refuses, and the same login on a new connection drops the old one.
 #include "dealer/DealerConfig.h"
 #include "support/DealerProcess.h"
+#include "support/TestSupport.h"
 #include "dealer/FrameServer.h"
 #include "dealer/Market.h"
 #include "dealer/TradeGateway.h"
@@ -84,7 +85,7 @@ protected:
         return Next(c, kCmdUserLoginInfo, f) && Decode(f.payload, info);
     }
     // Reads frames until one of the command arrives.
-    bool Next(LoopbackClient& c, uint16_t cmd, wire::Frame& f, int timeoutMs = 3000)
+    bool Next(LoopbackClient& c, uint16_t cmd, wire::Frame& f, int timeoutMs = testsupport::kEventWaitMs)
     {
         while (c.ReceiveFrame(f, timeoutMs))
             if (f.command == cmd) return true;
@@ -285,7 +286,7 @@ TEST_F(GatewayTest, MessageServerChecksTheTradeLoginToken)
         wire::FieldReader r(f.payload);
         uint8_t ret = 0xFF;
         r.GetU8(ret);
-        pushed = Next(m, kPushNotice, f, ret == 0 ? 3000 : 200);
+        pushed = Next(m, kPushNotice, f, ret == 0 ? testsupport::kEventWaitMs : 200);
         return ret;
     };
     std::string forged = info1.token;
@@ -330,7 +331,7 @@ TEST_F(GatewayTest, WrongPasswordsSlowDownWithoutBlockingOthers)
         req.password = password;
         guesser.SendFrame(kReqLogin, ++seq, Encode(req));
         wire::Frame f;
-        return Next(guesser, kCmdUserLoginInfo, f, 10000) && Decode(f.payload, info);
+        return Next(guesser, kCmdUserLoginInfo, f) && Decode(f.payload, info);
     };
     const auto start = Clock::now();
     LoginInfo info;
@@ -359,7 +360,7 @@ TEST_F(GatewayTest, WrongPasswordsSlowDownWithoutBlockingOthers)
     ASSERT_TRUE(Login(right, "demo01", "Demo#2024", info));
     EXPECT_EQ(info.ret, kRetOk);
     EXPECT_GE(Clock::now() - sent, std::chrono::milliseconds(600));
-    ASSERT_TRUE(Next(guesser, kCmdUserLoginInfo, f, 10000));
+    ASSERT_TRUE(Next(guesser, kCmdUserLoginInfo, f));
     ASSERT_TRUE(Decode(f.payload, info));
     EXPECT_EQ(info.ret, kRetWrongPassword);
 
@@ -391,7 +392,7 @@ TEST_F(GatewayTest, MessageServerPushesNotices)
     ASSERT_TRUE(Next(m, kAckMsgLogin, f));
     auto nextNotice = [&](PushNotice& n) {
         wire::Frame frame;
-        return Next(m, kPushNotice, frame, 5000) && Decode(frame.payload, n);
+        return Next(m, kPushNotice, frame) && Decode(frame.payload, n);
     };
     auto data = [](const PushNotice& n) {
         Json::Value root;

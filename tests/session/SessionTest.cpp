@@ -56,7 +56,7 @@ protected:
     }
     std::string TradeHost() const { return "127.0.0.1:" + std::to_string(dealer.TradePort()); }
 
-    bool LoggedIn(int timeoutMs = 10000)
+    bool LoggedIn(int timeoutMs = kEventWaitMs)
     {
         const CSessionStateMachine& session = dlg->GetSessionMachine();
         return WaitUntil(

@@ -58,9 +58,9 @@ bool PageJourney::TypeProduct(const CensusWindow& chart, const std::string& symb
     ClickInto(chart);
     // The first letter opens the wizard; the rest is typed into it.
     screen.Type(symbol.substr(0, 1));
-    if (!WaitWindow("CDLGKeyAngel", 20000)) return false;
+    if (!WaitWindow("CDLGKeyAngel")) return false;
     screen.Type(symbol.substr(1));
-    if (!WaitUntil([&](const Census& c) { return !c.TextsContaining(name, "CDLGKeyAngel").empty(); }, 20000))
+    if (!WaitUntil([&](const Census& c) { return !c.TextsContaining(name, "CDLGKeyAngel").empty(); }))
         return false;
     screen.Key("Return");
     const Rect where = chart.rect;

@@ -65,7 +65,7 @@ bool WindowJourney::ChooseDrawn(const std::vector<std::string>& path)
 
 Rect WindowJourney::CheckSpotOf(const std::string& item)
 {
-    const auto text = WaitText(item, kDrawnMenu, 20000);
+    const auto text = WaitText(item, kDrawnMenu);
     if (!text) return {};
     const CensusWindow* menu = census.ById(text->window);
     if (!menu) return {};

@@ -35,7 +35,7 @@ protected:
 
     // ---- the drawn pop-up menus ----
     // Right-clicks at the point and waits for a drawn menu holding the text.
-    bool RightClickForMenu(int x, int y, const std::string& item, int timeoutMs = 20000);
+    bool RightClickForMenu(int x, int y, const std::string& item, int timeoutMs = kWaitMs);
     // Clicks the items of the open drawn menus in turn (a popup's item opens
     // its submenu); false when one does not show.
     bool ChooseDrawn(const std::vector<std::string>& path);
