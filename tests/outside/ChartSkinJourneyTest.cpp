@@ -1,7 +1,7 @@
 // The K-line chart as a person reads it in the black skin the program starts
 // with and in the white one: the data box that the Left key brings up shows
 // its labels and every value on the box's ground, down to its last line; the
-// title bar's price-line drop-down marks the lines that are on.
+// title bar's price-line drop-down and the chart's own menu mark what is on.
 #include "driver/TradeModeSteps.h"
 #include "driver/WindowSteps.h"
 
@@ -86,14 +86,36 @@ protected:
         screen.Key("Escape");
         ASSERT_TRUE(WaitGone(kDrawnMenu));
     }
+
+    // The chart's own menu: the prices shown unadjusted are marked, the
+    // order item never is (both in the menu's first column, where the
+    // marks of its items stand alone left of their texts).
+    void LookAtChartMenu(const std::string& skin)
+    {
+        SCOPED_TRACE(skin);
+        const auto chart = ChartWithData();
+        ASSERT_TRUE(chart);
+        ASSERT_TRUE(RightClickForMenu(chart->x + chart->w / 3, chart->y + chart->h / 4, "不复权"));
+        const Rect unadjusted = CheckSpotOf("不复权");
+        const Rect order = CheckSpotOf("下单");
+        ASSERT_FALSE(unadjusted.Empty() || order.Empty()) << census.Dump();
+        const Picture p = screen.Capture();
+        SavePicture("chart-menu-" + skin);
+        EXPECT_GE(TextContrast(p, unadjusted), 3.0) << "the prices are unadjusted and its item carries no mark";
+        EXPECT_LT(TextContrast(p, order), 1.5) << "the order item is marked";
+        screen.Key("Escape");
+        ASSERT_TRUE(WaitGone(kDrawnMenu));
+    }
 };
 
-TEST_F(ChartSkinJourney, DataBoxAndPriceLineMarksReadInBothSkins)
+TEST_F(ChartSkinJourney, DataBoxAndMenuMarksReadInBothSkins)
 {
     ASSERT_TRUE(StartLoggedIn());
     ASSERT_NO_FATAL_FAILURE(LookAtDataBox("black"));
     ASSERT_NO_FATAL_FAILURE(LookAtPriceLineMenu("black"));
+    ASSERT_NO_FATAL_FAILURE(LookAtChartMenu("black"));
     ASSERT_TRUE(ChooseMenu({"工具(O)", "配色", "白色"}));
     ASSERT_NO_FATAL_FAILURE(LookAtDataBox("white"));
     ASSERT_NO_FATAL_FAILURE(LookAtPriceLineMenu("white"));
+    ASSERT_NO_FATAL_FAILURE(LookAtChartMenu("white"));
 }
