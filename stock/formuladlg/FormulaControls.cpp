@@ -1,5 +1,6 @@
 #include "formuladlg/FormulaControls.h"
 
+#include "core/ColorManager.h"
 #include "core/KLineBar.h"
 #include "core/LangPublic.h"
 #include "formula/FormulaCompute.h"
@@ -95,10 +96,18 @@ bool ParseFormulaNumber(const CString& text, float& value)
 
 COLORREF FormulaTokenColour(int cls)
 {
-    static const COLORREF colours[10] = {RGB(0, 0, 255),   RGB(0, 150, 0), RGB(120, 0, 0), RGB(255, 0, 0),
-                                         RGB(0, 255, 255), RGB(0, 0, 120), RGB(0, 0, 0),   RGB(0, 0, 0),
-                                         RGB(0, 0, 0),     RGB(0, 0, 0)};
-    return cls >= 0 && cls <= 9 ? colours[cls] : static_cast<COLORREF>(-1);
+    if (cls < 0 || cls > 9) return static_cast<COLORREF>(-1);
+    // On the white skin's light ground the colours meant for a white box; on
+    // the black skin's dark ground the same hues light enough to be read, and
+    // the plain classes in the dialog's text colour.
+    static const COLORREF light[10] = {RGB(0, 0, 255),   RGB(0, 150, 0), RGB(120, 0, 0), RGB(255, 0, 0),
+                                       RGB(0, 255, 255), RGB(0, 0, 120), RGB(0, 0, 0),   RGB(0, 0, 0),
+                                       RGB(0, 0, 0),     RGB(0, 0, 0)};
+    static const COLORREF dark[6] = {RGB(90, 170, 255), RGB(90, 200, 90), RGB(230, 130, 110),
+                                     RGB(255, 90, 90),  RGB(0, 255, 255), RGB(180, 170, 255)};
+    CColorManager* cm = CColorManager::GetInstance();
+    if (cm->IsWhiteSkin()) return light[cls];
+    return cls < 6 ? dark[cls] : cm->GetColor(89);
 }
 
 bool ColourFormulaSource(const CString& source, const std::vector<tagFormulaParam>& params,

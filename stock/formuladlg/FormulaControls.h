@@ -28,8 +28,8 @@ protected:
 // digits with at most one point, at least one digit; nothing else.
 bool ParseFormulaNumber(const CString& text, float& value);
 
-// The colour of each class of the engine's colouring records (0..9); -1
-// for a class outside them.
+// The colour of each class of the engine's colouring records (0..9) on the
+// skin's ground; -1 for a class outside them.
 COLORREF FormulaTokenColour(int cls);
 
 // One coloured span of the source: its class and first character.

@@ -309,6 +309,7 @@ BOOL CKlineDlgEditScreenStock::OnInitDialog()
 
     // The source edit over its template place.
     m_source.Create(MapDialogUnits(CRect(6, 146, 6 + 343, 146 + 77)), this, IDC_FE_SOURCE);
+    formuladlg::ApplySkinBoxLook(m_source.GetWidget());
 
     // Names are upper-case as they are typed; the category is read-only.
     for (UINT id : {UINT(IDC_FE_NAME), UINT(kFormulaCellIds[0]), UINT(kFormulaCellIds[4]), UINT(kFormulaCellIds[8]),

@@ -8,6 +8,7 @@
 #include "core/Config.h"
 #include "core/LangPublic.h"
 #include "formula/FormulaRecord.h"
+#include "kline/KLinePaintUtil.h"
 #include "marketdata/Dict.h"
 #include "marketdata/MarketFormat.h"
 #include "win/Input.h"
@@ -747,7 +748,9 @@ void CKLineWnd::BuildInfoBox()
     const bool hasPrev = B - 1 >= std::max(m_bars.nFirstValid, 0) && B - 1 >= first;
     const double R = hasPrev ? m_bars.buffer[size_t(B - 1)].close : bar.open;
     const CColorManager* cm = CColorManager::GetInstance();
-    const COLORREF label = cm->GetColor(52);
+    // The skin's label colour is white in both skins: on the white skin's
+    // near-white box it would not show.
+    const COLORREF label = klinepaint::ReadableLabelText(cm->GetColor(55), cm->GetColor(52));
     auto price = [&](double v) {
         CString s;
         FormatPrice(s, m_nDigits, v);
@@ -790,7 +793,8 @@ void CKLineWnd::BuildInfoBox()
     m_infoLines.push_back({LoadLangText(6100), label});
     m_infoLines.push_back({pct, closeColour});
     const CString range = FormatChartPercent(R != 0 ? (double(bar.high) - bar.low) * 100.0 / R : 0.0);
-    m_infoLines.push_back({LoadLangText(6101), RGB(199, 142, 31)});
+    // The range's gold label, a shade darker on the white skin's box to be read there.
+    m_infoLines.push_back({LoadLangText(6101), cm->IsWhiteSkin() ? RGB(160, 110, 20) : RGB(199, 142, 31)});
     m_infoLines.push_back({range, label});
     const int kind = int((m_bars.nClassKey >> 16) & 0xFF);
     if (kind != 4 && kind != 8) {

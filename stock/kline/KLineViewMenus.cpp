@@ -45,6 +45,7 @@ tagChartMenuItem Popup(const CString& text, std::vector<tagChartMenuItem> items)
 
 void Fill(CPngMenu& menu, const std::vector<tagChartMenuItem>& items)
 {
+    UseMenuCheckPicture(menu);
     for (const tagChartMenuItem& it : items) {
         const UINT at = UINT(menu.GetItemCount());
         if (it.nId == 0) {

@@ -71,6 +71,7 @@ CString CTitleWnd::PeriodEntryLabel(int nEntry)
 void CTitleWnd::ShowPeriodMenu(bool bLabelOnly)
 {
     CPngMenu menu;
+    UseMenuCheckPicture(menu);
     m_periodLabels.clear();
     for (int e = 1; e <= kTitleEntryCount; ++e) {
         const CString label = PeriodEntryLabel(e);

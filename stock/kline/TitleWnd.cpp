@@ -617,6 +617,7 @@ std::unique_ptr<CPngMenu> CTitleWnd::BuildOverflowMenu()
 std::unique_ptr<CPngMenu> CTitleWnd::BuildBarStyleMenu()
 {
     auto menu = std::make_unique<CPngMenu>();
+    UseMenuCheckPicture(*menu);
     for (int i = 0; i < 7; ++i) {
         UINT flags = MF_BYPOSITION | MF_STRING;
         if (UINT(m_barStyle.nCurrent) == kBarStyleCommand[i]) flags |= MF_CHECKED;
@@ -673,6 +674,7 @@ std::unique_ptr<CPngMenu> CTitleWnd::BuildPriceLineMenu()
 {
     CKLineView* view = GetView();
     auto menu = std::make_unique<CPngMenu>();
+    UseMenuCheckPicture(*menu);
     const int mode = GetChartMode();
     const bool bid = view && view->m_kline.m_bBidLine != 0;
     const bool ask = view && view->m_kline.m_bAskLine != 0;

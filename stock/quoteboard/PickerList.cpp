@@ -46,6 +46,10 @@ BOOL CPickerList::CreateList(const RECT& rect, CWnd* parent, UINT nId, const std
         cell->SetBackClr(PickColour(fixedRow ? kPickHeadBack : kPickListBack));
         cell->SetTextClr(PickColour(fixedRow ? kPickHeadText : kPickListText));
     }
+    // A row in the default cell's colours takes that cell's selected ground,
+    // not its own: without the skin's, a selected row stood near black with
+    // its dark text on the white skin and barely apart from the black one's.
+    GetDefaultCell(FALSE, FALSE)->SetSelBackClr(PickColour(kPickSelBack));
     return TRUE;
 }
 
@@ -67,7 +71,6 @@ int CPickerList::InsertItem(int nItem, const CString& col0, const CString& col1,
         it.strText = col1;
         CGridCtrl::SetItem(&it);
     }
-    for (int c = 0; c < GetColumnCount(); ++c) SetItemSelBkColour(row, c, PickColour(kPickSelBack));
     CGridCtrl::SetItemData(row, 0, data);
     return row - GetFixedRowCount();
 }

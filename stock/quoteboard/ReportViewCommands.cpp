@@ -19,7 +19,6 @@
 #include "tradesession/TradeData.h"
 #include "tradesession/TradeSettings.h"
 #include "widgets/PngMenu.h"
-#include "win/AppFolder.h"
 #include "win/ControlMessages.h"
 #include "win/PopupWindow.h"
 
@@ -34,9 +33,6 @@ struct tagColumnToggle
     int width;
 };
 constexpr tagColumnToggle kToggles[6] = {{10, 65}, {11, 65}, {5, 140}, {15, 65}, {16, 65}, {14, 65}};
-
-// The board's menus mark their chosen items with this picture.
-void UseCheckPicture(CPngMenu& menu) { menu.m_strCheckImage = GetAppFolder() + u"img/menu-check.png"; }
 
 void AddMenuItem(CPngMenu& menu, UINT id, const CString& text, bool enabled = true, bool checked = false)
 {
@@ -223,7 +219,7 @@ LRESULT CReportView::OnRowsDragged(WPARAM wParam, LPARAM lParam)
 void CReportView::ShowTileMenu(CPoint pt)
 {
     CPngMenu menu;
-    UseCheckPicture(menu);
+    UseMenuCheckPicture(menu);
     const bool fav = GetBlockKey() == PAGE_KEY_FAVOURITES;
     const bool hit = m_cellWnd.GetHost().GetSelectedTile() != nullptr;
     AddMenuItem(menu, ID_BOARD_CHART, LoadLangText(72004), !(fav && !hit));
@@ -245,7 +241,7 @@ void CReportView::ShowTileMenu(CPoint pt)
 void CReportView::ShowGridMenu(CPoint pt)
 {
     CPngMenu menu;
-    UseCheckPicture(menu);
+    UseMenuCheckPicture(menu);
     BuildGridMenu(menu);
     if (const UINT cmd = menu.TrackPopupMenu(pt.x, pt.y, this)) OnBoardCommand(cmd);
 }

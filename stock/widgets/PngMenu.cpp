@@ -1,6 +1,7 @@
 #include "widgets/PngMenu.h"
 
 #include "widgets/MemDCLy.h"
+#include "win/AppFolder.h"
 #include "win/GdiplusImage.h"
 #include "win/QtString.h"
 
@@ -448,3 +449,5 @@ UINT CPngMenu::TrackPopupMenu(int x, int y, CWnd* owner)
     wnd.DestroyWindow();
     return chosen;
 }
+
+void UseMenuCheckPicture(CPngMenu& menu) { menu.m_strCheckImage = GetAppFolder() + u"img/menu-check.png"; }

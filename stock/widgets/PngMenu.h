@@ -92,3 +92,7 @@ private:
     std::vector<std::unique_ptr<tagPNGMENUITEM>> m_items;
     bool m_bHasMenu = false;
 };
+
+// Marks the menu's checked items with the program's check picture (a menu
+// without one shows no mark for them).
+void UseMenuCheckPicture(CPngMenu& menu);

@@ -17,6 +17,9 @@
 
 namespace formuladlgtest {
 
+// Perceived brightness of a colour, 0 to 255: how far a text stands out of its ground.
+inline int Luma(COLORREF c) { return (GetRValue(c) * 299 + GetGValue(c) * 587 + GetBValue(c) * 114) / 1000; }
+
 // Runs a dialog of type D modally; `act` runs inside the modal loop once the
 // dialog shows.
 template <class D>

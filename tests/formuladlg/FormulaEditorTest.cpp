@@ -3,7 +3,9 @@
 // refusals, and the source coloured as it is typed.
 #include "FormulaDlgTestUtil.h"
 
+#include "core/ColorManager.h"
 #include "core/KLineBar.h"
+#include "core/UserUsageHabit.h"
 #include "formula/FormulaLibrary.h"
 #include "formula/FormulaText.h"
 #include "formuladlg/FormulaEditor.h"
@@ -14,9 +16,13 @@
 #include <QTextCursor>
 #include <QTextEdit>
 
+#include <cstdlib>
+#include <set>
+
 namespace {
 
 using formuladlgtest::BoxAnswers;
+using formuladlgtest::Luma;
 using formuladlgtest::ModalRun;
 using Editor = ModalRun<CKlineDlgEditIndecator>;
 
@@ -416,39 +422,58 @@ TEST_F(FormulaEditorTest, ProtectedSourceIsNeverShownAndCannotBeSaved)
     EXPECT_EQ(f->m_source, u"a:close");
 }
 
+// The source's colours: on the white skin the classes' colours meant for a
+// light box; on the black skin's dark box each class in a colour of its own
+// that reads on the box's ground.
 TEST_F(FormulaEditorTest, SourceIsColouredAsTypedWithoutTouchingTheUndoHistory)
 {
-    EXPECT_EQ(Run(CString(),
-                  [&](Editor& d) {
-                      auto* edit = qobject_cast<QTextEdit*>(d.m_source.GetWidget());
-                      ASSERT_NE(edit, nullptr);
-                      edit->setFocus();
-                      d.m_source.SetText(CString());
-                      edit->document()->clearUndoRedoStacks();
-                      QTextCursor c = edit->textCursor();
-                      c.insertText(QStringLiteral("a:=12+close;"));
-                      c.insertText(QStringLiteral("b:a"));
-                      EXPECT_EQ(d.m_source.GetColourAt(0), RGB(120, 0, 0)); // a where it is defined
-                      EXPECT_EQ(d.m_source.GetColourAt(1), RGB(0, 150, 0)); // :=
-                      EXPECT_EQ(d.m_source.GetColourAt(3), RGB(0, 0, 255)); // 12
-                      EXPECT_EQ(d.m_source.GetColourAt(6), RGB(255, 0, 0)); // close
-                      EXPECT_EQ(d.m_source.GetColourAt(14), RGB(255, 0, 0)); // a where it is used
-                      // Two typing steps, no colouring steps: two undos empty the text.
-                      edit->undo();
-                      edit->undo();
-                      EXPECT_TRUE(d.m_source.GetText().IsEmpty());
-                      EXPECT_FALSE(edit->document()->isUndoAvailable());
+    CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
+    const int theme = habit->GetTheme();
+    for (const int skin : {1, 0}) {
+        SCOPED_TRACE(skin ? "white skin" : "black skin");
+        habit->SetTheme(skin);
+        const COLORREF ground = CColorManager::GetInstance()->GetColor(48);
+        EXPECT_EQ(Run(CString(),
+                      [&](Editor& d) {
+                          auto* edit = qobject_cast<QTextEdit*>(d.m_source.GetWidget());
+                          ASSERT_NE(edit, nullptr);
+                          edit->setFocus();
+                          d.m_source.SetText(CString());
+                          edit->document()->clearUndoRedoStacks();
+                          QTextCursor c = edit->textCursor();
+                          c.insertText(QStringLiteral("a:=12+close;"));
+                          c.insertText(QStringLiteral("b:a"));
+                          const COLORREF defined = d.m_source.GetColourAt(0), op = d.m_source.GetColourAt(1),
+                                         number = d.m_source.GetColourAt(3), name = d.m_source.GetColourAt(6);
+                          if (skin == 1) {
+                              EXPECT_EQ(defined, RGB(120, 0, 0)); // a where it is defined
+                              EXPECT_EQ(op, RGB(0, 150, 0)); // :=
+                              EXPECT_EQ(number, RGB(0, 0, 255)); // 12
+                              EXPECT_EQ(name, RGB(255, 0, 0)); // close
+                          } else {
+                              for (const COLORREF colour : {defined, op, number, name})
+                                  EXPECT_GT(std::abs(Luma(colour) - Luma(ground)), 90) << std::hex << colour;
+                              EXPECT_EQ(std::set<COLORREF>({defined, op, number, name}).size(), 4u);
+                          }
+                          EXPECT_EQ(d.m_source.GetColourAt(14), name); // a where it is used
+                          // Two typing steps, no colouring steps: two undos empty the text.
+                          edit->undo();
+                          edit->undo();
+                          EXPECT_TRUE(d.m_source.GetText().IsEmpty());
+                          EXPECT_FALSE(edit->document()->isUndoAvailable());
 
-                      // A parameter name the engine refuses shows in the result line, no box.
-                      BoxAnswers boxes;
-                      Row(d, 1, u"CLOSE", u"10", u"1", u"5");
-                      d.TestFormula();
-                      d.m_source.SetText(u"a:1");
-                      EXPECT_TRUE(boxes.seen().empty());
-                      EXPECT_EQ(d.Text(IDC_FE_RESULT), LoadLangText(4718));
-                      d.OnCancel();
-                  }),
-              IDCANCEL);
+                          // A parameter name the engine refuses shows in the result line, no box.
+                          BoxAnswers boxes;
+                          Row(d, 1, u"CLOSE", u"10", u"1", u"5");
+                          d.TestFormula();
+                          d.m_source.SetText(u"a:1");
+                          EXPECT_TRUE(boxes.seen().empty());
+                          EXPECT_EQ(d.Text(IDC_FE_RESULT), LoadLangText(4718));
+                          d.OnCancel();
+                      }),
+                  IDCANCEL);
+    }
+    habit->SetTheme(theme);
 }
 
 } // namespace

@@ -476,11 +476,7 @@ TEST_F(FormulaManagerTest, TreeItemsShowTheGroupAndFormulaPictures)
     EXPECT_NE(std::find(seen.begin(), seen.end(), std::make_pair(0, 2)), seen.end()) << "formulas of the flat view";
 }
 
-namespace {
-
-int Luma(COLORREF c) { return (GetRValue(c) * 299 + GetGValue(c) * 587 + GetBValue(c) * 114) / 1000; }
-
-} // namespace
+using formuladlgtest::Luma;
 
 // The tree and the explanation stand on the dialog's ground of the skin, not
 // on the toolkit's white, and every item's text reads on it.

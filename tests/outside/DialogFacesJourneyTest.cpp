@@ -1,7 +1,8 @@
 // Dialogs as a person opens them from the main menu in the black skin the
 // program starts with and in the white one: the favourites editor and the
 // column editor, which paint no ground of their own, show a plain dialog's
-// face with their labels readable on it, and the column editor names the
+// face with their labels readable on it, the favourites editor's selected
+// product stands apart in its list and reads, and the column editor names the
 // page shown on its tab; the about box's OK is a button with a face, not a
 // word floating on the box's ground.
 #include "driver/TradeModeSteps.h"
@@ -75,6 +76,29 @@ protected:
         SavePicture("favourites-" + skin);
         EXPECT_GE(TextContrast(p, label), 4.5) << "the block label does not stand out of the dialog's ground";
         EXPECT_GT(Luma(p.Commonest(between)), 200) << "the editor's ground is not a dialog face";
+
+        // A product of the block chosen by a click: its row stands apart
+        // from the list's ground, its code readable on it.
+        const auto code = WaitText("XAUUSD", "CPickerList");
+        ASSERT_TRUE(code) << "the default block shows no XAUUSD";
+        const CensusWindow* list = census.ById(code->window);
+        ASSERT_TRUE(list);
+        const Rect listGround{list->rect.x + 4, list->rect.Bottom() - 40, list->rect.w - 30, 30};
+        const Rect row{code->rect.x, code->rect.y, 150, code->rect.h};
+        const Rgb before = screen.Capture().Commonest(row);
+        ClickAt(code->rect);
+        Picture q;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                q = screen.Capture();
+                return q.Commonest(row) != before;
+            },
+            kWaitMs))
+            << "the clicked row does not change";
+        SavePicture("favourites-selected-" + skin);
+        EXPECT_GE(Contrast(q.Commonest(row), q.Commonest(listGround)), 1.2)
+            << "the selected row does not stand apart from the list";
+        EXPECT_GE(TextContrast(q, row), 4.5) << "the selected product's code does not read on its row";
         ClickAt(cancel);
         ASSERT_TRUE(WaitGone("CEditBlockStock"));
     }

@@ -3,7 +3,10 @@
 // a group selected, the buttons that need a formula (delete, edit, common)
 // are disabled and look it beside the enabled ones: a faded face and a text
 // that stands out less. The formula tree and the explanation box take the
-// skin's ground with readable labels, as the rest of the dialog does.
+// skin's ground with readable labels, as the rest of the dialog does; so does
+// the source box of the formula editor that its new button opens, with its
+// frame and the typed formula readable.
+#include "driver/TradeModeSteps.h"
 #include "driver/WindowSteps.h"
 
 #include <algorithm>
@@ -15,12 +18,22 @@ namespace {
 
 constexpr const char* kTitle = "指标管理";
 constexpr int kNew = 999, kEdit = 1126, kDelete = 1127, kCommon = 4, kClose = 1;
+constexpr const char* kEditorTitle = "指标公式编辑器";
+constexpr int kCancel = 2;
 
 // The manager: the window with its title that holds the new-formula button.
 const CensusWindow* Manager(const Census& c)
 {
     for (const CensusWindow& w : c.Windows())
         if (w.text == kTitle && c.Control(w, kNew)) return &w;
+    return nullptr;
+}
+
+// The editor of a formula: the window with its title that holds the cancel button.
+const CensusWindow* Editor(const Census& c)
+{
+    for (const CensusWindow& w : c.Windows())
+        if (w.text == kEditorTitle && c.Control(w, kCancel)) return &w;
     return nullptr;
 }
 
@@ -111,6 +124,51 @@ protected:
         ClickAt(closeButton);
         ASSERT_TRUE(WaitUntil([](const Census& c) { return !Manager(c); }));
     }
+
+    // Opens the editor of a new formula from the manager, types a formula
+    // into its source box and looks at the box; leaves both dialogs again.
+    void LookAtSourceBox(const std::string& skin, bool white)
+    {
+        SCOPED_TRACE(skin);
+        ASSERT_TRUE(ChooseMenu({"工具(O)", "指标管理"}));
+        ASSERT_TRUE(WaitUntil([](const Census& c) { return Manager(c) && c.Control(*Manager(c), kNew); }));
+        ClickAt(census.Control(*Manager(census), kNew)->rect);
+        ASSERT_TRUE(WaitUntil([](const Census& c) {
+            const CensusWindow* e = Editor(c);
+            return e && BoxOf(c, *e, "QTextEdit") && c.Control(*e, kCancel);
+        })) << "no formula editor with its source box";
+        const CensusWindow editor = *Editor(census);
+        const Rect box = BoxOf(census, editor, "QTextEdit")->rect;
+        const Rect cancel = census.Control(editor, kCancel)->rect;
+        ClickAt(box);
+        screen.Type("MA5:MA(CLOSE,5);");
+        // Left of the labels, above the parameters' group: the dialog's ground.
+        const Rect ground{editor.rect.x + 2, editor.rect.y + 40, 5, 60};
+        const Rect inside{box.x + 4, box.y + 4, box.w / 2, 24};
+        Picture p;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                p = screen.Capture();
+                return TextContrast(p, inside) >= 3.0;
+            },
+            kWaitMs))
+            << "the typed formula does not show";
+        SavePicture("formula-source-" + skin);
+        const int boxGround = Luma(p.Commonest(box));
+        EXPECT_TRUE(white ? boxGround > 180 : boxGround < 100) << "the source box's ground is not the " << skin
+                                                               << " skin's";
+        EXPECT_LT(std::abs(boxGround - Luma(p.Commonest(ground))), 40) << "the source box stands apart from the dialog";
+        EXPECT_GE(TextContrast(p, inside), 4.5) << "the formula does not read on the box's ground";
+        // Its frame: the top edge stands out of the dialog's ground.
+        EXPECT_GE(Contrast(p.Commonest(Rect{box.x + 10, box.y, box.w - 20, 1}), p.Commonest(ground)), 1.5)
+            << "the source box shows no frame";
+        ClickAt(cancel);
+        ASSERT_TRUE(WaitUntil([](const Census& c) { return !Editor(c); }));
+        const CensusWindow* close = Manager(census) ? census.Control(*Manager(census), kClose) : nullptr;
+        ASSERT_TRUE(close);
+        ClickAt(close->rect);
+        ASSERT_TRUE(WaitUntil([](const Census& c) { return !Manager(c); }));
+    }
 };
 
 TEST_F(FormulaManagerJourney, ButtonsThatWaitForAFormulaLookDisabledInBothSkins)
@@ -119,4 +177,12 @@ TEST_F(FormulaManagerJourney, ButtonsThatWaitForAFormulaLookDisabledInBothSkins)
     ASSERT_NO_FATAL_FAILURE(LookAtButtons("black", false));
     ASSERT_TRUE(ChooseMenu({"工具(O)", "配色", "白色"}));
     ASSERT_NO_FATAL_FAILURE(LookAtButtons("white", true));
+}
+
+TEST_F(FormulaManagerJourney, TheEditorsSourceBoxStandsOnTheSkinsGroundWithItsFrameInBothSkins)
+{
+    ASSERT_TRUE(StartLoggedIn());
+    ASSERT_NO_FATAL_FAILURE(LookAtSourceBox("black", false));
+    ASSERT_TRUE(ChooseMenu({"工具(O)", "配色", "白色"}));
+    ASSERT_NO_FATAL_FAILURE(LookAtSourceBox("white", true));
 }
