@@ -2,6 +2,7 @@
 // loop and the shut-down. SIGTERM and SIGINT close the program as its exit
 // command does (settings saved, exit code 0), whenever they come.
 #include "app/Composition.h"
+#include "core/HttpRequest.h"
 #include "core/Log.h"
 #include "core/StartupCleanup.h"
 #include "shell/BusinessWnd.h"
@@ -88,6 +89,7 @@ void InstallStopSignals()
 int main(int argc, char** argv)
 {
     CatchStopSignals();
+    KeepTlsStateThroughExit();
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--version") == 0) {
             std::printf("RAVN5 %s\n", GetProgramVersion());

@@ -10,6 +10,7 @@
 #include "win/Window.h"
 
 #include <curl/curl.h>
+#include <openssl/crypto.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -261,6 +262,8 @@ void GlobalInitOnce()
 }
 
 } // namespace
+
+void KeepTlsStateThroughExit() { OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr); }
 
 void LoadHttpCookieFile(void* curlHandle, const std::string& path)
 {

@@ -102,6 +102,12 @@ tagHttpSettings ReadHttpSettings();
 void ApplyHttpSafetyOptions(void* curlHandle, bool bDownload, size_t maxAnswer);
 constexpr long kMaxHttpRedirects = 5;
 
+// Called first in main, before any thread: the TLS library keeps its state
+// until the process is gone. Its exit handler freed that state while a
+// worker could still be in a request (a version query cut short by a stop
+// at the start), and the worker then crashed on the freed locks.
+void KeepTlsStateThroughExit();
+
 // The cookie file of the logged-in user ("cookie.txt" in the user's folder),
 // else "UserData/cookie.txt" of the program folder. Off the GUI thread it is
 // the one last chosen on the GUI thread.
