@@ -72,7 +72,18 @@ TEST_F(WindowJourney, RegionScreenshotSavesTheDraggedRectangleOnADoubleClick)
         },
         kWaitMs))
         << "no selection framed after the drag";
-    const Picture selected = shown.Crop(selection);
+    // The whole selection once it has reached the screen: a loaded machine
+    // shows the frame before the undimmed picture inside it.
+    Picture selected = shown.Crop(selection);
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const Picture now = screen.Capture().Crop(selection);
+            const bool still = now.DifferenceShare(selected, 0) == 0;
+            selected = now;
+            return still;
+        },
+        kWaitMs))
+        << "the selection never stood still";
     SavePicture("capture-selected");
 
     // A double-click inside the selection saves it: the save dialog asks where.
