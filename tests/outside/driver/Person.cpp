@@ -8,6 +8,7 @@ bool Person::Launch(const std::vector<std::string>& args)
     if (!program->Prepare(*dealer)) return false;
     program->SetLocale(m_locale);
     if (!program->Start(args)) return false;
+    m_welcomeDue = true;
     return WaitFor([&] { return !program->Running() || !program->Windows().empty(); }, kWaitMs) &&
            program->Running();
 }
@@ -173,9 +174,28 @@ bool Person::WaitPageDrawn(const Rect& area, const Picture& before, int timeoutM
 
 bool Person::WaitMainFrame()
 {
-    return WaitUntil([](const Census& c) {
+    const bool framed = WaitUntil([](const Census& c) {
         const CensusWindow* frame = c.Find("CMainFrame");
         return frame && c.Find("CMainView") && !c.Find("CDlgLogin");
+    });
+    if (!framed || !m_welcomeDue) return framed;
+    m_welcomeDue = false;
+    // The dealer welcomes in simplified Chinese and in English; a program
+    // in traditional Chinese shows no welcome.
+    if (!WaitUntil([](const Census& c) {
+            const CensusWindow* bar = c.Find("QMenuBar");
+            if (bar && !bar->items.empty() && bar->items.front().text == "系統(S)") return true;
+            return c.Find("CNewPopDlg") != nullptr;
+        }))
+        return false;
+    // A welcome that came after the main frame has the keyboard: the person
+    // clicks back into the frame, on the empty middle of its status bar.
+    const CensusWindow* frame = census.Find("CMainFrame");
+    if (!frame || frame->active) return true;
+    screen.Click(frame->rect.x + frame->rect.w / 3, frame->rect.Bottom() - 8);
+    return WaitUntil([](const Census& c) {
+        const CensusWindow* f = c.Find("CMainFrame");
+        return f && f->active;
     });
 }
 

@@ -82,7 +82,10 @@ public:
     // The first login's questions: the display defaults (left as offered)
     // and the disclaimer (agreed, "not again" ticked when asked).
     bool AnswerFirstUse(bool notAgain = false);
-    // Waits for the main frame with its views.
+    // Waits for the main frame with its views. The first time after a
+    // launch it also waits for the dealer's welcome notice, where the
+    // program's language has one: the pop-up takes the keyboard when it
+    // shows, and a key pressed before it came would go to it.
     bool WaitMainFrame();
 
     // The language the program finds on the machine (its locale).
@@ -92,6 +95,9 @@ public:
     std::unique_ptr<DemoDealer> dealer;
     std::unique_ptr<Program> program;
     Census census; // the last one looked at
+
+private:
+    bool m_welcomeDue = false; // launched, the welcome not seen yet
 };
 
 } // namespace outside
