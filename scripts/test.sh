@@ -27,10 +27,10 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE:-RelWithDe
 cmake --build "$build" --parallel "${RAVN5_BUILD_JOBS:-$(nproc)}"
 cd "$build"
 status=0
-# The longest entry (a census of the program's commands) takes about 25 s on
-# a quiet 8-core machine and up to 8 min on one loaded to ten busy processes
-# per core; the time-out leaves room for that and still ends a hung entry
-# (RAVN5_TEST_TIMEOUT, in seconds).
+# The longest entries (the censuses of the program's commands and keys, each
+# cut in parts) take up to about 35 s on a quiet 8-core machine and up to
+# 6 min on one loaded to six busy processes per core; the time-out leaves
+# room for that and still ends a hung entry (RAVN5_TEST_TIMEOUT, in seconds).
 timeout=${RAVN5_TEST_TIMEOUT:-900}
 GTEST_SHUFFLE=1 GTEST_RANDOM_SEED=$seed QT_QPA_PLATFORM=offscreen \
   ctest --output-on-failure --parallel "${RAVN5_TEST_JOBS:-$(nproc)}" --timeout "$timeout" "$@" || status=$?

@@ -64,9 +64,18 @@ std::vector<CBusinessWnd*> ActiveCandidates(CMainView* view)
     return out;
 }
 
-} // namespace
+// The part of a census's list that one test walks: the census is cut in
+// parts, each in a program of its own, so that no entry walks for long on a
+// busy machine.
+struct CensusPart
+{
+    size_t index = 0, count = 1;
+    // The commands from `index * n / count` up to the next part's first.
+    bool Holds(size_t at, size_t n) const { return at >= index * n / count && at < (index + 1) * n / count; }
+};
 
-TEST(CommandCensus, EveryMenuAndToolbarCommandDoesWhatAPersonCanSee)
+// Walks the part's share of the main menu's and the toolbar's commands.
+void RunMenuAndToolbarCensus(CensusPart part)
 {
     LoggedInProgram program;
     ASSERT_TRUE(program.LogIn());
@@ -83,8 +92,9 @@ TEST(CommandCensus, EveryMenuAndToolbarCommandDoesWhatAPersonCanSee)
     SetShellOpenHook(&RecordOpen);
     std::map<std::string, std::vector<UINT>> failures;
     std::printf("%-7s %s\n", "command", "effect");
-    for (UINT id : commands) {
-        if (kLeaves.count(id)) continue;
+    for (size_t at = 0; at < commands.size(); ++at) {
+        const UINT id = commands[at];
+        if (!part.Holds(at, commands.size()) || kLeaves.count(id)) continue;
         std::string effect;
         // Each command starts from the system page, with its chart active
         // and then, when the chart saw nothing, with its board active.
@@ -121,6 +131,15 @@ TEST(CommandCensus, EveryMenuAndToolbarCommandDoesWhatAPersonCanSee)
     }
 }
 
+} // namespace
+
+TEST(CommandCensus, EveryMenuAndToolbarCommandOfTheFirstThirdDoesWhatAPersonCanSee) { RunMenuAndToolbarCensus({0, 3}); }
+TEST(CommandCensus, EveryMenuAndToolbarCommandOfTheSecondThirdDoesWhatAPersonCanSee)
+{
+    RunMenuAndToolbarCensus({1, 3});
+}
+TEST(CommandCensus, EveryMenuAndToolbarCommandOfTheLastThirdDoesWhatAPersonCanSee) { RunMenuAndToolbarCensus({2, 3}); }
+
 namespace {
 
 // Where a person right-clicks for a context menu: a point inside a view of
@@ -139,7 +158,7 @@ namespace {
 
 // Opens each source's context menu with a right click and chooses each of
 // its items with the keys; fails the items whose only trace is a log line.
-void RunContextMenuCensus(const std::vector<MenuSource>& sources, size_t atLeast)
+void RunContextMenuCensus(const std::vector<MenuSource>& sources, size_t atLeast, CensusPart part = {})
 {
     LoggedInProgram program;
     ASSERT_TRUE(program.LogIn());
@@ -183,7 +202,9 @@ void RunContextMenuCensus(const std::vector<MenuSource>& sources, size_t atLeast
             kEventWaitMs);
         EXPECT_FALSE(paths.empty()) << "the " << source.name << " shows no context menu";
         surveyed += paths.size();
-        for (const MenuPath& path : paths) {
+        for (size_t p = 0; p < paths.size(); ++p) {
+            if (!part.Holds(p, paths.size())) continue;
+            const MenuPath& path = paths[p];
             StartFromSystemPage(frame, source.before);
             CBusinessWnd* now = PageView(view, source.kind);
             ASSERT_TRUE(now && now->GetWidget());
@@ -214,11 +235,21 @@ void RunContextMenuCensus(const std::vector<MenuSource>& sources, size_t atLeast
 
 } // namespace
 
-TEST(CommandCensus, EveryContextMenuCommandDoesWhatAPersonCanSee)
+namespace {
+
+const std::vector<MenuSource> kBoardAndKLine = {
+    {"board", VIEW_KIND_BOARD, {}, {{60, 70}, {60, 110}, {60, 150}, {150, 90}, {150, 200}}},
+    {"K-line chart", VIEW_KIND_CHART, {33233}, {}}};
+
+} // namespace
+
+TEST(CommandCensus, EveryContextMenuCommandOfTheFirstHalfDoesWhatAPersonCanSee)
 {
-    RunContextMenuCensus({{"board", VIEW_KIND_BOARD, {}, {{60, 70}, {60, 110}, {60, 150}, {150, 90}, {150, 200}}},
-                          {"K-line chart", VIEW_KIND_CHART, {33233}, {}}},
-                         10);
+    RunContextMenuCensus(kBoardAndKLine, 10, {0, 2});
+}
+TEST(CommandCensus, EveryContextMenuCommandOfTheSecondHalfDoesWhatAPersonCanSee)
+{
+    RunContextMenuCensus(kBoardAndKLine, 10, {1, 2});
 }
 
 // The time-sharing chart's menu, as the census above (a test of its own: the
@@ -237,7 +268,6 @@ struct PanelTab
     int tab;
     CGridCtrl2 CDlgIndent::*grid;
 };
-
 
 } // namespace
 
