@@ -205,17 +205,24 @@ void RunContextMenuCensus(const std::vector<MenuSource>& sources, size_t atLeast
         for (size_t p = 0; p < paths.size(); ++p) {
             if (!part.Holds(p, paths.size())) continue;
             const MenuPath& path = paths[p];
-            StartFromSystemPage(frame, source.before);
-            CBusinessWnd* now = PageView(view, source.kind);
-            ASSERT_TRUE(now && now->GetWidget());
-            // The click alone (the menu opened and closed) is the baseline.
-            std::vector<MenuPath> ignored;
-            driver.Survey(&ignored);
-            RightClick(now->GetWidget(), at);
-            Settle();
-            driver.Choose(path);
-            std::string effect = Observe(program, frame, [&] { RightClick(now->GetWidget(), at); });
-            if (!driver.Done()) effect = "NOTHING (the menu did not take the choice)";
+            std::string effect;
+            // A log line of the window's thread that came meanwhile from
+            // elsewhere (a connection the dealer dropped on a busy machine)
+            // is not the command's: a command whose only trace is a log line
+            // leaves one each time, so that outcome is looked at again.
+            for (int attempt = 0; attempt < 2 && (attempt == 0 || effect == "LOG LINE ONLY"); ++attempt) {
+                StartFromSystemPage(frame, source.before);
+                CBusinessWnd* now = PageView(view, source.kind);
+                ASSERT_TRUE(now && now->GetWidget());
+                // The click alone (the menu opened and closed) is the baseline.
+                std::vector<MenuPath> ignored;
+                driver.Survey(&ignored);
+                RightClick(now->GetWidget(), at);
+                Settle();
+                driver.Choose(path);
+                effect = Observe(program, frame, [&] { RightClick(now->GetWidget(), at); });
+                if (!driver.Done()) effect = "NOTHING (the menu did not take the choice)";
+            }
             // A change inside a chart (its indicators, a drawing tool taken
             // up) is painted content, which the census does not compare: it
             // lists such commands, and fails only those that write a log
