@@ -42,8 +42,7 @@ protected:
             lines.push_back(InsideFrame(range->rect));
             // The range's value, the box's last line.
             for (const CensusText& t : c.TextsIn(chart.value()))
-                if (t.rect.x == range->rect.x && t.rect.y == range->rect.Bottom())
-                    lines.push_back(InsideFrame(t.rect));
+                if (t.rect.x == range->rect.x && t.rect.y == range->rect.Bottom()) lines.push_back(InsideFrame(t.rect));
             return lines.size() == std::size(kBoxLabels) + 2;
         })) << "no data box with its labels and its last line\n"
             << census.Dump();
@@ -52,17 +51,12 @@ protected:
         const Rect first = lines.front();
         const Rect date{first.x, first.y - first.h, first.w, first.h};
         Picture p;
-        ASSERT_TRUE(WaitFor(
-            [&] {
-                p = screen.Capture();
-                return TextContrast(p, date) >= 4.5;
-            },
-            kWaitMs))
+        ASSERT_TRUE(WaitScreen([&](const Picture& q) { return TextContrast(q, date) >= 4.5; }, p))
             << "the data box is not drawn";
         SavePicture("data-box-" + skin);
         for (const Rect& line : lines)
-            EXPECT_GE(TextContrast(p, line), 3.0) << "a line of the data box at y " << line.y
-                                                  << " does not stand out of the box's ground";
+            EXPECT_GE(TextContrast(p, line), 3.0)
+                << "a line of the data box at y " << line.y << " does not stand out of the box's ground";
         // The cross-hair and its box go again.
         screen.Key("Escape");
         ASSERT_TRUE(WaitUntil([](const Census& c) { return !c.Text(kRangeLabel, "CChartHost"); }));

@@ -39,19 +39,8 @@ protected:
     Picture Drawn(const Rect& button, double contrast, const std::function<bool(const Picture&)>& whole, bool& drawn)
     {
         Picture p;
-        drawn = WaitFor(
-            [&] {
-                p = screen.Capture();
-                return TextContrast(p, button) >= contrast;
-            },
-            kWaitMs);
-        if (drawn)
-            WaitFor(
-                [&] {
-                    p = screen.Capture();
-                    return whole(p);
-                },
-                kSettleMs);
+        drawn = WaitScreen([&](const Picture& q) { return TextContrast(q, button) >= contrast; }, p);
+        if (drawn) WaitScreen(whole, p, kSettleMs);
         return p;
     }
 
@@ -70,8 +59,8 @@ protected:
         const Rect between{label.x, label.Bottom() + 4, label.w, 8};
         bool drawn = false;
         const Picture p = Drawn(
-            cancel, 4.5, [&](const Picture& q) { return TextContrast(q, label) >= 4.5 && Luma(q.Commonest(between)) > 200; },
-            drawn);
+            cancel, 4.5,
+            [&](const Picture& q) { return TextContrast(q, label) >= 4.5 && Luma(q.Commonest(between)) > 200; }, drawn);
         ASSERT_TRUE(drawn) << "the favourites editor is not drawn";
         SavePicture("favourites-" + skin);
         EXPECT_GE(TextContrast(p, label), 4.5) << "the block label does not stand out of the dialog's ground";
@@ -112,7 +101,7 @@ protected:
         ASSERT_TRUE(WaitUntil([](const Census& c) {
             const CensusWindow* dlg = c.Find("CEditColumn");
             return dlg && ChildWithText(c, *dlg, "QLabel", "已选栏目：") &&
-                   !c.TextsEqual("外汇", "CTabCtlBarEx").empty();
+                !c.TextsEqual("外汇", "CTabCtlBarEx").empty();
         })) << "no column editor with its label and the tab of the page shown";
         const CensusWindow dlg = *census.Find("CEditColumn");
         const Rect label = ChildWithText(census, dlg, "QLabel", "已选栏目：")->rect;
@@ -143,8 +132,8 @@ protected:
         // The box's own ground, left of the version line.
         const Rect ground{dlg.rect.x + 6, dlg.rect.y + 30, 40, dlg.rect.h - 40};
         bool drawn = false;
-        const Picture p =
-            Drawn(ok, 3.0, [&](const Picture& q) { return q.Commonest(ok) != q.Commonest(ground); }, drawn);
+        const Picture p = Drawn(
+            ok, 3.0, [&](const Picture& q) { return q.Commonest(ok) != q.Commonest(ground); }, drawn);
         ASSERT_TRUE(drawn) << "the about box's button shows no word";
         SavePicture("about-" + skin);
         EXPECT_NE(p.Commonest(ok), p.Commonest(ground)) << "the OK button has no face of its own";

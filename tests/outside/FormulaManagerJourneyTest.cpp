@@ -51,7 +51,8 @@ int ButtonTextContrast(const Picture& p, const Rect& button)
     const int face = Luma(p.Commonest(button));
     int most = 0;
     for (int y = button.y + 2; y < button.Bottom() - 2; ++y)
-        for (int x = button.x + 4; x < button.Right() - 4; ++x) most = std::max(most, std::abs(Luma(p.At(x, y)) - face));
+        for (int x = button.x + 4; x < button.Right() - 4; ++x)
+            most = std::max(most, std::abs(Luma(p.At(x, y)) - face));
     return most;
 }
 
@@ -82,13 +83,12 @@ protected:
         Picture p;
         // The enabled button wears the skin's face (dark on black, light on
         // white) and shows its text: the dialog is drawn.
-        ASSERT_TRUE(WaitFor(
-            [&] {
-                p = screen.Capture();
-                const int face = Luma(p.Commonest(newButton));
-                return (white ? face > 180 : face < 100) && ButtonTextContrast(p, newButton) > 80;
+        ASSERT_TRUE(WaitScreen(
+            [&](const Picture& q) {
+                const int face = Luma(q.Commonest(newButton));
+                return (white ? face > 180 : face < 100) && ButtonTextContrast(q, newButton) > 80;
             },
-            kWaitMs))
+            p))
             << "the new button does not wear the " << skin << " skin's face";
         SavePicture("formula-manager-" + skin);
         const Rgb enabledFace = p.Commonest(newButton);
@@ -146,17 +146,12 @@ protected:
         const Rect ground{editor.rect.x + 2, editor.rect.y + 40, 5, 60};
         const Rect inside{box.x + 4, box.y + 4, box.w / 2, 24};
         Picture p;
-        ASSERT_TRUE(WaitFor(
-            [&] {
-                p = screen.Capture();
-                return TextContrast(p, inside) >= 3.0;
-            },
-            kWaitMs))
+        ASSERT_TRUE(WaitScreen([&](const Picture& q) { return TextContrast(q, inside) >= 3.0; }, p))
             << "the typed formula does not show";
         SavePicture("formula-source-" + skin);
         const int boxGround = Luma(p.Commonest(box));
-        EXPECT_TRUE(white ? boxGround > 180 : boxGround < 100) << "the source box's ground is not the " << skin
-                                                               << " skin's";
+        EXPECT_TRUE(white ? boxGround > 180 : boxGround < 100)
+            << "the source box's ground is not the " << skin << " skin's";
         EXPECT_LT(std::abs(boxGround - Luma(p.Commonest(ground))), 40) << "the source box stands apart from the dialog";
         EXPECT_GE(TextContrast(p, inside), 4.5) << "the formula does not read on the box's ground";
         // Its frame: the top edge stands out of the dialog's ground.

@@ -32,12 +32,11 @@ protected:
         ASSERT_TRUE(positions && close);
         const Rect w = mini->rect, pos = positions->rect, cls = close->rect;
         Picture p;
-        ASSERT_TRUE(WaitFor(
-            [&] {
-                p = screen.Capture();
-                return p.Commonest(Rect{w.x + 80, w.y + 3, 40, 26}) == kBlackTitleStrip;
+        ASSERT_TRUE(WaitScreen(
+            [&](const Picture& q) {
+                return q.Commonest(Rect{w.x + 80, w.y + 3, 40, 26}) == kBlackTitleStrip;
             },
-            kWaitMs))
+            p))
             << "the title strip is not the black skin's";
         SavePicture("mini-" + name);
         // The logo (62 x 18 at 5, 5): its lettering is light on the dark strip.

@@ -9,8 +9,7 @@ bool Person::Launch(const std::vector<std::string>& args)
     program->SetLocale(m_locale);
     if (!program->Start(args)) return false;
     m_welcomeDue = true;
-    return WaitFor([&] { return !program->Running() || !program->Windows().empty(); }, kWaitMs) &&
-           program->Running();
+    return WaitFor([&] { return !program->Running() || !program->Windows().empty(); }, kWaitMs) && program->Running();
 }
 
 bool Person::WaitUntil(const std::function<bool(const Census&)>& cond, int timeoutMs)
@@ -26,14 +25,23 @@ std::optional<CensusWindow> Person::WaitWindow(const std::string& cls, int timeo
 
 std::optional<CensusText> Person::WaitText(const std::string& text, const std::string& inClass, int timeoutMs)
 {
-    if (!WaitUntil([&](const Census& c) { return c.Text(text, inClass).has_value(); }, timeoutMs))
-        return std::nullopt;
+    if (!WaitUntil([&](const Census& c) { return c.Text(text, inClass).has_value(); }, timeoutMs)) return std::nullopt;
     return census.Text(text, inClass);
 }
 
 bool Person::WaitGone(const std::string& cls, int timeoutMs)
 {
     return WaitUntil([&](const Census& c) { return c.Find(cls) == nullptr; }, timeoutMs);
+}
+
+bool Person::WaitScreen(const std::function<bool(const Picture&)>& cond, Picture& shot, int timeoutMs)
+{
+    return WaitFor(
+        [&] {
+            shot = screen.Capture();
+            return cond(shot);
+        },
+        timeoutMs);
 }
 
 bool Person::ClickText(const std::string& text, const std::string& inClass)
@@ -97,9 +105,12 @@ bool Person::ChoosePopup(const std::string& item)
     std::optional<Rect> at;
     const bool shown = WaitUntil(
         [&](const Census& c) {
-            if (auto i = c.MenuItem(item); i && i->enabled) at = i->rect;
-            else if (auto t = c.Text(item, "CPngMenuWnd")) at = t->rect;
-            else if (auto t2 = c.Text(item, "CPopMenuWnd")) at = t2->rect;
+            if (auto i = c.MenuItem(item); i && i->enabled)
+                at = i->rect;
+            else if (auto t = c.Text(item, "CPngMenuWnd"))
+                at = t->rect;
+            else if (auto t2 = c.Text(item, "CPopMenuWnd"))
+                at = t2->rect;
             return at.has_value();
         },
         kWaitMs);
@@ -167,7 +178,7 @@ bool Person::WaitPageDrawn(const Rect& area, const Picture& before, int timeoutM
         [&] {
             const Picture now = screen.Capture(area);
             return !now.Empty() && now.DistinctColours(Rect{0, 0, now.Width(), now.Height()}) > 20 &&
-                   now.DifferenceShare(under, 8) > 0.25;
+                now.DifferenceShare(under, 8) > 0.25;
         },
         timeoutMs);
 }

@@ -48,6 +48,9 @@ public:
     // it, as dark as many pages, no longer showing there; they change only
     // in a few figures).
     bool WaitPageDrawn(const Rect& area, const Picture& before, int timeoutMs = kWaitMs);
+    // Takes pictures of the screen until one meets the condition; `shot`
+    // holds the last one taken.
+    bool WaitScreen(const std::function<bool(const Picture&)>& cond, Picture& shot, int timeoutMs = kWaitMs);
 
     // ---- the person's hands ----
     void ClickAt(const Rect& r) { screen.Click(r.CenterX(), r.CenterY()); }
