@@ -3,6 +3,7 @@
 // summary are open, and the latest event's line along the bottom opens the
 // events tab while the trade session is logged in.
 #include "JourneySupport.h"
+#include "support/TradeClock.h"
 
 #include "orders/DlgFlashTradeShow.h"
 #include "orders/DlgPingCang.h"
@@ -65,6 +66,7 @@ TEST_F(Journey, TheLatestEventLineOpensTheEventsTabWhileTheSessionIsLoggedIn)
     ASSERT_TRUE(WaitUntil([] { return GetPositionsPanel() != nullptr; }, kEventWaitMs));
     CDlgIndent* panel = GetPositionsPanel();
     ASSERT_TRUE(WaitUntil([] { return HasTradePrices("101"); }, kEventWaitMs));
+    ASSERT_TRUE(testsupport::WaitPastTheSessionsFirstSecond());
     ASSERT_TRUE(PlaceFlashOrderForSymbol(QuoteCodeOf("101"), 0, 0, 0.10));
     ASSERT_TRUE(WaitUntil([&] { return !panel->m_strLastEvent.IsEmpty(); }, kEventWaitMs)) << "no trade event";
     if (CDlgFlashTradeShow* flash = FindFlashTradePanel()) flash->OnOK();

@@ -19,6 +19,7 @@
 #include "tradepanels/TradePanelCommon.h"
 #include "shell/MessageBoxes.h"
 #include "support/DealerMarket.h"
+#include "support/TradeClock.h"
 #include "widgets/PngMenu.h"
 #include "tradesession/QuoteSnapshot.h"
 #include "tradesession/TradeLinks.h"
@@ -228,6 +229,7 @@ TEST_F(PanelDealerTest, APositionAppearsMovesWithQuotesAndGoesWhenClosed)
 TEST_F(PanelDealerTest, PendingOrdersListedSummedAndCancelledOneByOneAndAllAtOnce)
 {
     Login();
+    ASSERT_TRUE(WaitPastTheSessionsFirstSecond());
     CIndentEventList::GetInstance()->Clear();
     g_dealerBoxes.clear();
     g_dealerBoxAnswer = 1; // OK

@@ -12,6 +12,7 @@
 #include "tradesession/TradeStartParam.h"
 #include "win/AppFolder.h"
 #include "platform/ClientStore.h"
+#include "support/TradeClock.h"
 #include "platform/TradeProtocol.h"
 
 #include <gtest/gtest.h>
@@ -130,9 +131,7 @@ TEST_F(ControllerExtrasDealerTest, JournalAndEventLinesAfterATrade)
     StartDealerLogin(*dlg);
     ASSERT_TRUE(WaitLoggedIn(50001));
 
-    // Deals of the session's first server second are not events (they may be
-    // old ones sent again): trade once the clock has moved on.
-    ASSERT_TRUE(WaitUntil([] { return g_tradeClockMs / 1000 > CTradeData::GetInstance()->m_nFirstServerTime + 1; }));
+    ASSERT_TRUE(testsupport::WaitPastTheSessionsFirstSecond());
 
     // The order ticket leaves its success text; the market order's result
     // writes the journal of this action.
