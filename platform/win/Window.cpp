@@ -22,9 +22,11 @@
 #include <QPaintEvent>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
 #include <QTimerEvent>
 #include <QWidget>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -214,11 +216,21 @@ void PumpMessages(int milliseconds)
 {
     if (!IsGuiThread()) return;
     // A real span of time, whatever clock the program's deadlines read.
-    uint64_t end = RealTickCount64() + static_cast<uint64_t>(milliseconds < 0 ? 0 : milliseconds);
-    do {
+    const uint64_t end = RealTickCount64() + static_cast<uint64_t>(milliseconds < 0 ? 0 : milliseconds);
+    // Between messages the thread sleeps until the next one or the end of
+    // the span, as a message loop does: looking again and again would keep
+    // a core busy that the threads and processes being waited for need.
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
+    for (;;) {
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    } while (RealTickCount64() < end);
+        const uint64_t now = RealTickCount64();
+        if (now >= end) return;
+        wake.start(static_cast<int>(std::min<uint64_t>(end - now, 1000)));
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
 }
 
 // ---- the Qt widget behind a real window -----------------------------------
