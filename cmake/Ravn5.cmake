@@ -1,9 +1,32 @@
 # Helpers shared by every folder's CMakeLists.
 
+# ravn5_precompiled(target [TEST]): the target's files start from the
+# precompiled standard and Qt headers (TEST: and GoogleTest's, unoptimised).
+# Only for targets that use Qt: the compiler takes a precompiled header only
+# where the flags it was built with hold (Qt's -fPIC among them).
+function(ravn5_precompiled target)
+  cmake_parse_arguments(ARG "TEST" "" "" ${ARGN})
+  if(ARG_TEST AND TARGET ravn5_pch_test)
+    target_precompile_headers(${target} REUSE_FROM ravn5_pch_test)
+  elseif(NOT ARG_TEST AND TARGET ravn5_pch)
+    target_precompile_headers(${target} REUSE_FROM ravn5_pch)
+  endif()
+endfunction()
+
 # ravn5_library(name SOURCES... DEPS...): one static library per layer or subsystem folder.
 function(ravn5_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
+  # A library uses Qt when it links Qt or a library that does (the layers
+  # come in their order, each after those it uses).
+  get_property(qt_users GLOBAL PROPERTY RAVN5_QT_USERS)
+  foreach(dep IN LISTS ARG_DEPS)
+    if(dep MATCHES "^Qt6::" OR dep IN_LIST qt_users)
+      set_property(GLOBAL APPEND PROPERTY RAVN5_QT_USERS ${name})
+      ravn5_precompiled(${name})
+      break()
+    endif()
+  endforeach()
   # Includes name their folder ("core/Config.h"), so a library exports the
   # root that holds its folder (stock/ or platform/), never the folder itself.
   get_filename_component(root ${CMAKE_CURRENT_SOURCE_DIR} DIRECTORY)
@@ -41,6 +64,7 @@ function(ravn5_test name)
   cmake_parse_arguments(ARG "PER_CASE" "SHARDS" "SOURCES;DEPS;ISOLATE;ENV;APART" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} ravn5_testsupport GTest::gtest GTest::gmock ravn5_warnings ravn5_test_code)
+  ravn5_precompiled(${name} TEST)
   if(ARG_APART)
     set_target_properties(${name} PROPERTIES UNITY_BUILD_MODE GROUP)
     list(TRANSFORM ARG_APART PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
