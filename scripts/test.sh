@@ -32,8 +32,10 @@ status=0
 # 6 min on one loaded to six busy processes per core; the time-out leaves
 # room for that and still ends a hung entry (RAVN5_TEST_TIMEOUT, in seconds).
 timeout=${RAVN5_TEST_TIMEOUT:-900}
+# The entries wait on the dealer and on their programs more than they
+# compute (one per core kept two cores half idle): two run per core.
 GTEST_SHUFFLE=1 GTEST_RANDOM_SEED=$seed QT_QPA_PLATFORM=offscreen \
-  ctest --output-on-failure --parallel "${RAVN5_TEST_JOBS:-$(nproc)}" --timeout "$timeout" "$@" || status=$?
+  ctest --output-on-failure --parallel "${RAVN5_TEST_JOBS:-$(( $(nproc) * 2 ))}" --timeout "$timeout" "$@" || status=$?
 # Said again at the end, where a reader of a failed run looks first.
 echo "test.sh: shuffle seed $seed"
 exit $status
