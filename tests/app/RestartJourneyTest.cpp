@@ -274,15 +274,17 @@ TEST(RestartJourney, ADraggedPendingOrderLineMovesTheOrderAtTheDealer)
     send(QEvent::MouseMove, drop, Qt::NoButton, Qt::NoButton);
     send(QEvent::MouseButtonPress, drop, Qt::LeftButton, Qt::LeftButton);
     send(QEvent::MouseButtonRelease, drop, Qt::LeftButton, Qt::NoButton);
+    // The price of the drop point on the chart's scale of the drop, before
+    // more of the market (or of its history) can move the scale.
+    const double dropped = RoundByFormat(digits, double(view->m_kline.YToPrice(double(drop.y() - chartRect.top), 0)));
     census::Settle();
     // The order's change opens at the dropped price; the line waits for the dealer.
     CDlgOdd* change = FindOrderTicket();
     ASSERT_TRUE(change && change->IsWindowVisible()) << "the drop opened no change of the order";
     EXPECT_TRUE(lineAt(price)) << "the line moved before the dealer answered";
-    const double dropped = RoundByFormat(digits, double(view->m_kline.YToPrice(double(drop.y() - chartRect.top), 0)));
     CString droppedText;
     droppedText.Format(u"%.*f", digits, dropped);
-    EXPECT_EQ(change->m_editPrice.GetWindowTextString().ToUtf8(), droppedText.ToUtf8());
+    ASSERT_EQ(change->m_editPrice.GetWindowTextString().ToUtf8(), droppedText.ToUtf8());
     change->OnSubmit();
     ASSERT_TRUE(testsupport::WaitUntil([&] { return change->m_nSubmitState == 2; }, kEventWaitMs))
         << change->GetResultText().ToUtf8();
