@@ -197,19 +197,7 @@ void CMenuBar::Rebuild()
 {
     auto* bar = static_cast<QMenuBar*>(m_pBar);
     if (!bar) return;
-    // Clearing the bar takes its actions off but leaves the drop-downs it
-    // made, children of the bar: every rebuild (each change of the active
-    // view) would keep another set, and the skin would walk them all.
-    const QList<QMenu*> old = bar->findChildren<QMenu*>(Qt::FindDirectChildrenOnly);
     bar->clear();
-    for (QMenu* menu : old) {
-        // One the person has open stays until it closes: what is chosen in
-        // it still counts.
-        if (menu->isVisible())
-            QObject::connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
-        else
-            delete menu;
-    }
     const HWND target = m_pFrame ? m_pFrame->GetSafeHwnd() : nullptr;
     for (const tagMenuItem& item : m_items) {
         if (item.subItems.empty()) {

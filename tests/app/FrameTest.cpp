@@ -18,7 +18,6 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <QMenu>
 #include <QPixmap>
 #include <QWidget>
 
@@ -127,16 +126,6 @@ TEST_F(FrameTest, CreatedHiddenInOrderWithBarsAroundTheView)
     EXPECT_EQ(qRed(px), GetRValue(want));
     EXPECT_EQ(qGreen(px), GetGValue(want));
     EXPECT_EQ(qBlue(px), GetBValue(want));
-
-    // Each refresh of the bars (at every change of the active view) builds
-    // the menu's drop-downs afresh: the old ones go with it.
-    QWidget* menuBar = bars->GetMenuBar()->GetWidget();
-    ASSERT_TRUE(menuBar);
-    frame->RefreshCommandBars();
-    const qsizetype dropDowns = menuBar->findChildren<QMenu*>().size();
-    ASSERT_GT(dropDowns, 0);
-    for (int i = 0; i < 3; ++i) frame->RefreshCommandBars();
-    EXPECT_EQ(menuBar->findChildren<QMenu*>().size(), dropDowns);
 }
 
 TEST_F(FrameTest, Timer208PostsQuoteAndDetailOncePerMarkedSymbol)
