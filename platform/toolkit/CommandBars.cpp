@@ -216,16 +216,25 @@ void CMenuBar::ApplySkin()
 {
     auto* bar = static_cast<QMenuBar*>(m_pBar);
     if (!bar) return;
-    // Only the drop-downs: the bar itself sits on its host's colours.
+    // Only the drop-downs: the bar itself sits on its host's colours. Only
+    // those on the bar now: the bar keeps the ones it made before each
+    // rebuild (each change of the active view), and restyling them all made
+    // every change slower than the last.
     const QString style = SkinMenuStyle();
-    for (QMenu* menu : bar->findChildren<QMenu*>()) menu->setStyleSheet(style);
+    for (QAction* item : bar->actions())
+        if (QMenu* menu = item->menu()) {
+            menu->setStyleSheet(style);
+            for (QMenu* sub : menu->findChildren<QMenu*>()) sub->setStyleSheet(style);
+        }
 }
 
 QString CMenuBar::GetDropDownStyle() const
 {
     auto* bar = static_cast<QMenuBar*>(m_pBar);
-    const QList<QMenu*> menus = bar ? bar->findChildren<QMenu*>() : QList<QMenu*>();
-    return menus.isEmpty() ? QString() : menus.front()->styleSheet();
+    if (bar)
+        for (QAction* item : bar->actions())
+            if (const QMenu* menu = item->menu()) return menu->styleSheet();
+    return QString();
 }
 
 void CMenuBar::SetParentWnd(CWnd* parent)
