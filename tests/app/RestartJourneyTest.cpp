@@ -253,15 +253,27 @@ TEST(RestartJourney, ADraggedPendingOrderLineMovesTheOrderAtTheDealer)
         return line && std::fabs(line->dPrice - want) < 1e-6;
     };
 
-    // Drag: pick the line up on its body and drop it higher.
-    w->grab(); // the line's place is that of its last painting
-    const tagDealLineItem line = *layer->FindLine(orderId, DEAL_LINE_ORDER);
+    // Drag: pick the line up on its body and drop it a third of the way up
+    // to the market. The line's place is that of its last painting that
+    // showed it, and the chart's history may still be arriving and moving the
+    // scale: wait for a painting with the line at its price on the scale as
+    // it stands, and room above it for the drop.
+    tagDealLineItem line{};
+    int dropY = 0;
     // The line's points are the chart's; the chart lies inside the view's screen.
     const CRect chartRect = view->m_host.GetWndRect(&view->m_kline);
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [&] {
+            w->grab();
+            line = *layer->FindLine(orderId, DEAL_LINE_ORDER);
+            dropY = chartRect.top + layer->PriceToY(price + (product->dSellPrice - price) / 3);
+            return layer->IsVisibleAt(line.ptStart.y) && std::abs(line.ptStart.y - layer->PriceToY(price)) <= 1 &&
+                dropY < chartRect.top + line.ptStart.y - 2;
+        },
+        kEventWaitMs))
+        << "the line stands at row " << line.ptStart.y << ", its price at row " << layer->PriceToY(price)
+        << ", the drop at row " << dropY - chartRect.top;
     const QPoint body(chartRect.left + line.ptStart.x + 60, chartRect.top + line.ptStart.y);
-    // Dropped a third of the way up to the market, as the plot's scale now stands.
-    const int dropY = chartRect.top + layer->PriceToY(price + (product->dSellPrice - price) / 3);
-    ASSERT_LT(dropY, body.y() - 2);
     const QPoint drop(body.x(), dropY);
     auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
         QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
