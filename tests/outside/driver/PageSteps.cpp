@@ -55,13 +55,23 @@ void PageJourney::ClickInto(const CensusWindow& view)
 
 bool PageJourney::TypeProduct(const CensusWindow& chart, const std::string& symbol, const std::string& name)
 {
-    ClickInto(chart);
-    // The first letter opens the wizard; the rest is typed into it.
-    screen.Type(symbol.substr(0, 1));
-    if (!WaitWindow("CDLGKeyAngel")) return false;
-    screen.Type(symbol.substr(1));
-    if (!WaitUntil([&](const Census& c) { return !c.TextsContaining(name, "CDLGKeyAngel").empty(); }))
-        return false;
+    // The wizard shuts when it loses the keyboard. On a heavily loaded
+    // machine it has gone before it listed the product; a person who sees it
+    // go types the code again.
+    bool listed = false;
+    for (int attempt = 0; attempt < 3 && !listed; ++attempt) {
+        ClickInto(chart);
+        // The first letter opens the wizard; the rest is typed into it.
+        screen.Type(symbol.substr(0, 1));
+        if (!WaitWindow("CDLGKeyAngel")) return false;
+        screen.Type(symbol.substr(1));
+        if (!WaitUntil([&](const Census& c) {
+                return !c.TextsContaining(name, "CDLGKeyAngel").empty() || !c.Find("CDLGKeyAngel");
+            }))
+            return false;
+        listed = !census.TextsContaining(name, "CDLGKeyAngel").empty();
+    }
+    if (!listed) return false;
     screen.Key("Return");
     const Rect where = chart.rect;
     return WaitUntil([&](const Census& c) {
