@@ -10,6 +10,7 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 
 #include <map>
 #include <mutex>
@@ -197,6 +198,27 @@ void CMenuBar::Rebuild()
 {
     auto* bar = static_cast<QMenuBar*>(m_pBar);
     if (!bar) return;
+    // A drop-down the person has open stays as it is: clearing the bar under
+    // it took it away, and the click that opened it was lost (a refresh of
+    // the commands' states can come just after the click). The bar is built
+    // again, from the items as they are then, once it closes.
+    if (QAction* open = bar->activeAction())
+        if (QMenu* menu = open->menu(); menu && menu->isVisible()) {
+            if (!m_bRebuildDue) {
+                m_bRebuildDue = true;
+                QObject::connect(
+                    menu, &QMenu::aboutToHide, bar,
+                    [this, bar] {
+                        // After the bar has finished with the closing menu.
+                        QTimer::singleShot(0, bar, [this] {
+                            m_bRebuildDue = false;
+                            Rebuild();
+                        });
+                    },
+                    Qt::SingleShotConnection);
+            }
+            return;
+        }
     bar->clear();
     const HWND target = m_pFrame ? m_pFrame->GetSafeHwnd() : nullptr;
     for (const tagMenuItem& item : m_items) {

@@ -146,4 +146,5 @@ private:
     DWORD m_dwFlags = xtpFlagAlignAny;
     BOOL m_bGripper = TRUE;
     QWidget* m_pBar = nullptr;
+    bool m_bRebuildDue = false; // built again once the open drop-down closes
 };
