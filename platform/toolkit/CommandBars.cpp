@@ -198,10 +198,10 @@ void CMenuBar::Rebuild()
 {
     auto* bar = static_cast<QMenuBar*>(m_pBar);
     if (!bar) return;
-    // A drop-down the person has open stays as it is: clearing the bar under
-    // it took it away, and the click that opened it was lost (a refresh of
-    // the commands' states can come just after the click). The bar is built
-    // again, from the items as they are then, once it closes.
+    // A drop-down the person has open stays the bar's own: clearing the bar
+    // under it took it off the bar while it was still on the screen (a
+    // refresh of the commands' states can come at any time). The bar is
+    // built again, from the items as they are then, once it closes.
     if (QAction* open = bar->activeAction())
         if (QMenu* menu = open->menu(); menu && menu->isVisible()) {
             if (!m_bRebuildDue) {
