@@ -203,4 +203,26 @@ std::string Census::Dump() const
     return o.str();
 }
 
+std::string Census::Summary() const
+{
+    std::ostringstream o;
+    auto place = [&](const Rect& r) {
+        o << " [" << r.x << "," << r.y << " " << r.w << "x" << r.h << "]";
+    };
+    for (const CensusWindow& w : m_windows) {
+        if (!w.top && w.cls != "QMenu" && w.cls != "QMenuBar") continue;
+        o << "  " << w.cls << " '" << (w.title.empty() ? w.text : w.title) << "'";
+        place(w.rect);
+        o << (w.active ? " active" : "") << "\n";
+        if (w.cls == "QMenu" || w.cls == "QMenuBar")
+            for (const CensusItem& i : w.items) {
+                o << "    item '" << i.text << "'";
+                place(i.rect);
+                o << "\n";
+            }
+    }
+    if (const CensusWindow* f = Focused()) o << "  focus: " << f->cls << " '" << f->text << "'\n";
+    return o.str();
+}
+
 } // namespace outside

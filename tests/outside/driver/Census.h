@@ -82,6 +82,9 @@ public:
     std::vector<CensusText> TextsIn(const Rect& r) const;
     // Everything, one line each, for a failure's message.
     std::string Dump() const;
+    // The shown top-level windows (the active one marked), the focus and the
+    // open menus' items: what a person sees at a glance.
+    std::string Summary() const;
 
 private:
     int m_seq = 0;

@@ -2,13 +2,16 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <netinet/in.h>
 #include <poll.h>
+#include <random>
 #include <regex>
+#include <sstream>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -26,11 +29,61 @@ DemoDealer::DemoDealer(std::string stateDir) : m_state(std::move(stateDir))
 
 DemoDealer::~DemoDealer() { Stop(); }
 
+namespace {
+
+// The lowest port the system hands out for a connection of its own choosing.
+uint16_t EphemeralFloor()
+{
+    int low = 32768, high = 60999;
+    std::istringstream(ReadText("/proc/sys/net/ipv4/ip_local_port_range")) >> low >> high;
+    return static_cast<uint16_t>(std::clamp(low, 12000, 65535));
+}
+
+bool PortFree(uint16_t port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
+    ::close(fd);
+    return free;
+}
+
+// A free loopback port below the system's own range, none of `taken`.
+uint16_t PickPort(std::mt19937& pick, const std::vector<uint16_t>& taken)
+{
+    std::uniform_int_distribution<int> in(10000, EphemeralFloor() - 1);
+    for (;;) {
+        const auto port = static_cast<uint16_t>(in(pick));
+        if (std::find(taken.begin(), taken.end(), port) == taken.end() && PortFree(port)) return port;
+    }
+}
+
+} // namespace
+
 bool DemoDealer::Start(const std::vector<std::string>& extraArgs)
 {
     Stop();
-    m_trade = m_msg = m_quote = m_web = 0;
-    return Launch(extraArgs);
+    // Its ports stay its own across a kill and a start again: a port the
+    // system chose (from the range it hands out to outgoing connections) can
+    // be taken by another connection while the dealer is down. A port found
+    // free can still be taken before the dealer listens on it: then others.
+    std::mt19937 pick{std::random_device{}()};
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        std::vector<uint16_t> ports;
+        for (int i = 0; i < 4; ++i) ports.push_back(PickPort(pick, ports));
+        m_trade = ports[0];
+        m_msg = ports[1];
+        m_quote = ports[2];
+        m_web = ports[3];
+        const size_t said = Stderr().size(); // its error output is kept across starts
+        if (Launch(extraArgs)) return true;
+        if (Stderr().find("Address already in use", said) == std::string::npos) return false;
+    }
+    return false;
 }
 
 bool DemoDealer::StartAgain()

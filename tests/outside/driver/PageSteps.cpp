@@ -53,23 +53,55 @@ void PageJourney::ClickInto(const CensusWindow& view)
     screen.Click(view.rect.x + view.rect.w / 3, view.rect.y + view.rect.h / 2);
 }
 
+namespace {
+
+// What the keyboard wizard's input line shows; nothing while the wizard is shut.
+std::optional<std::string> WizardInput(const Census& c)
+{
+    const CensusWindow* wizard = c.Find("CDLGKeyAngel");
+    if (!wizard) return std::nullopt;
+    std::string text;
+    for (const CensusWindow& line : c.Windows())
+        if (line.cls == "CKBInputLine" && c.Within(line, *wizard))
+            for (const CensusText& t : c.Texts())
+                if (t.window == line.id) text += t.text;
+    return text;
+}
+
+} // namespace
+
 bool PageJourney::TypeProduct(const CensusWindow& chart, const std::string& symbol, const std::string& name)
 {
-    // The wizard shuts when it loses the keyboard. On a heavily loaded
-    // machine it has gone before it listed the product; a person who sees it
-    // go types the code again.
+    // The wizard shuts when it loses the keyboard, and keys typed before it
+    // has the keyboard go to the chart, which opens it again with only the
+    // last of them. On a heavily loaded machine either happens; a person who
+    // sees the wizard go, or showing other letters, types the code again (a
+    // click into the chart takes the keyboard from it, and it shuts).
+    const std::string first = symbol.substr(0, 1);
     bool listed = false;
     for (int attempt = 0; attempt < 3 && !listed; ++attempt) {
         ClickInto(chart);
-        // The first letter opens the wizard; the rest is typed into it.
-        screen.Type(symbol.substr(0, 1));
-        if (!WaitWindow("CDLGKeyAngel")) return false;
-        screen.Type(symbol.substr(1));
+        screen.Type(first);
+        // Open with the letter, and holding the keyboard; or seen and gone.
+        bool seen = false;
         if (!WaitUntil([&](const Census& c) {
-                return !c.TextsContaining(name, "CDLGKeyAngel").empty() || !c.Find("CDLGKeyAngel");
+                const auto input = WizardInput(c);
+                if (!input) return seen;
+                seen = true;
+                return c.Find("CDLGKeyAngel")->active && *input == first;
             }))
             return false;
-        listed = !census.TextsContaining(name, "CDLGKeyAngel").empty();
+        if (!census.Find("CDLGKeyAngel")) continue;
+        screen.Type(symbol.substr(1));
+        // The whole code with the product listed; or gone; or letters that
+        // are not the code's.
+        if (!WaitUntil([&](const Census& c) {
+                const auto input = WizardInput(c);
+                if (!input || input->compare(0, std::string::npos, symbol, 0, input->size()) != 0) return true;
+                return *input == symbol && !c.TextsContaining(name, "CDLGKeyAngel").empty();
+            }))
+            return false;
+        listed = WizardInput(census) == symbol && !census.TextsContaining(name, "CDLGKeyAngel").empty();
     }
     if (!listed) return false;
     screen.Key("Return");

@@ -48,6 +48,7 @@ bool Person::ClickText(const std::string& text, const std::string& inClass)
 {
     const auto t = WaitText(text, inClass);
     if (!t) return false;
+    Trail("the text '" + text + "'");
     ClickAt(t->rect);
     return true;
 }
@@ -70,14 +71,37 @@ bool Person::ChooseMenu(const std::vector<std::string>& path)
             },
             kWaitMs);
         if (!shown || !item->enabled) return false;
+        Trail("menu '" + path[i] + "'");
         // A menu bar's title opens by a click, a sub-menu under the pointer;
         // the last item is clicked.
         if (i + 1 < path.size() && item->submenu && !item->inMenuBar)
             screen.MoveTo(item->rect.CenterX(), item->rect.CenterY());
-        else
+        else if (item->inMenuBar && i + 1 < path.size()) {
+            if (!OpenFromBar(path[i], item->rect)) return false;
+        } else
             ClickAt(item->rect);
     }
     return true;
+}
+
+bool Person::OpenFromBar(std::string title, Rect at)
+{
+    // A title opens its drop-down as the program takes the click. The bar
+    // can be laid out afresh between the census that placed the title and
+    // the click (a change of skin or language does it): the click then
+    // misses, and a person clicks the title again where it now is. A few
+    // censuses after the click the program has taken it.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        ClickAt(at);
+        int answered = 0;
+        if (!WaitUntil([&](const Census& c) { return c.Find("QMenu") != nullptr || ++answered >= 3; })) return false;
+        if (census.Find("QMenu")) return true;
+        const auto again = census.MenuItem(title);
+        if (!again) return false;
+        Trail("no drop-down opened under '" + title + "'; clicked again");
+        at = again->rect;
+    }
+    return false;
 }
 
 std::optional<Rect> Person::ControlOf(const std::string& cls, int ctrl)
@@ -115,6 +139,7 @@ bool Person::ChoosePopup(const std::string& item)
         },
         kWaitMs);
     if (!shown) return false;
+    Trail("the pop-up's '" + item + "'");
     ClickAt(*at);
     return true;
 }
@@ -219,7 +244,7 @@ bool Person::QuitThroughMenu()
         }))
         return false;
     // The first title of the menu bar is the system menu; its last item quits.
-    ClickAt(bar->items.front().rect);
+    if (!OpenFromBar(bar->items.front().text, bar->items.front().rect)) return false;
     const CensusWindow* menu = nullptr;
     if (!WaitUntil([&](const Census& c) {
             menu = c.Find("QMenu");

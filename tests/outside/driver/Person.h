@@ -100,6 +100,9 @@ public:
     Census census; // the last one looked at
 
 private:
+    // Clicks a title of the menu bar until its drop-down opens.
+    bool OpenFromBar(std::string title, Rect at);
+
     bool m_welcomeDue = false; // launched, the welcome not seen yet
 };
 

@@ -2,12 +2,14 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <spawn.h>
 #include <sstream>
@@ -115,6 +117,15 @@ int ChildProcess::Stop(int timeoutMs)
         }
     }
     return m_status;
+}
+
+void Trail(const std::string& what)
+{
+    static const auto begun = std::chrono::steady_clock::now();
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+    char when[32];
+    std::snprintf(when, sizeof when, "[journey %7.1f s] ", s);
+    std::cerr << when << what << std::endl;
 }
 
 std::string ReadText(const std::string& path)

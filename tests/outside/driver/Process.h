@@ -41,6 +41,13 @@ private:
     int m_status = 0;
 };
 
+// One line of the journey's trail on its error output: each action of the
+// person's hands and each long wait, with the seconds since the journey's
+// process began. A journey that runs into the suite's time-out is ended
+// without its own report; the trail, which the suite shows for a failed
+// entry, says which step it was waiting on and what the screen held.
+void Trail(const std::string& what);
+
 // Text helpers of the journeys.
 std::string ReadText(const std::string& path);
 bool WriteText(const std::string& path, const std::string& text);

@@ -159,10 +159,21 @@ bool Program::TakeCensus(Census& out, int timeoutMs)
 
 bool Program::WaitCensus(const std::function<bool(const Census&)>& cond, Census& out, int timeoutMs)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto begun = std::chrono::steady_clock::now();
+    const auto end = begun + std::chrono::milliseconds(timeoutMs);
+    // What the screen held, told on the trail once a wait has gone on far
+    // longer than the program takes even on a loaded machine.
+    auto tellAfter = std::chrono::seconds(60);
     for (;;) {
-        if (TakeCensus(out, timeoutMs) && cond(out)) return true;
-        if (!Running() || std::chrono::steady_clock::now() >= end) return false;
+        const bool took = TakeCensus(out, timeoutMs);
+        if (took && cond(out)) return true;
+        const auto now = std::chrono::steady_clock::now();
+        if (took && now - begun >= tellAfter) {
+            Trail("still waiting after " + std::to_string(tellAfter.count()) + " s; the screen holds:\n" +
+                  out.Summary());
+            tellAfter *= 4;
+        }
+        if (!Running() || now >= end) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
 }

@@ -1,5 +1,7 @@
 #include "driver/XScreen.h"
 
+#include "driver/Process.h"
+
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -98,6 +100,7 @@ void XScreen::Release(int button)
 
 void XScreen::Click(int x, int y, int button)
 {
+    Trail("click " + std::to_string(x) + "," + std::to_string(y) + (button == 1 ? "" : " button " + std::to_string(button)));
     MoveTo(x, y);
     Press(button);
     Release(button);
@@ -105,6 +108,7 @@ void XScreen::Click(int x, int y, int button)
 
 void XScreen::DoubleClick(int x, int y)
 {
+    Trail("double-click " + std::to_string(x) + "," + std::to_string(y));
     MoveTo(x, y);
     for (int i = 0; i < 2; ++i) {
         Press(1);
@@ -114,6 +118,7 @@ void XScreen::DoubleClick(int x, int y)
 
 void XScreen::Drag(int x0, int y0, int x1, int y1, int steps)
 {
+    Trail("drag " + std::to_string(x0) + "," + std::to_string(y0) + " to " + std::to_string(x1) + "," + std::to_string(y1));
     MoveTo(x0, y0);
     Press(1);
     steps = std::max(1, steps);
@@ -127,6 +132,7 @@ void XScreen::Drag(int x0, int y0, int x1, int y1, int steps)
 
 void XScreen::Wheel(int x, int y, int notches)
 {
+    Trail("wheel " + std::to_string(notches) + " at " + std::to_string(x) + "," + std::to_string(y));
     MoveTo(x, y);
     const int button = notches > 0 ? 4 : 5;
     for (int i = 0; i < std::abs(notches); ++i) {
@@ -167,6 +173,7 @@ bool XScreen::SendKeysym(unsigned long keysym, bool press)
 
 bool XScreen::Key(const std::string& chord)
 {
+    Trail("key " + chord);
     std::vector<unsigned long> syms;
     std::stringstream ss(chord);
     std::string part;
@@ -200,6 +207,8 @@ bool XScreen::Key(const std::string& chord)
 
 bool XScreen::Type(const std::string& text)
 {
+    // How many keys, not which: a password is typed too.
+    Trail("type " + std::to_string(text.size()) + " keys");
     for (unsigned char c : text) {
         const unsigned long sym = c == '\n' ? XK_Return : (c == '\t' ? XK_Tab : c);
         if (!SendKeysym(sym, true) || !SendKeysym(sym, false)) return false;
