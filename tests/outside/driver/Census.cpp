@@ -16,6 +16,13 @@ Rect RectOf(const Json::Value& v)
     return {v[0].asInt(), v[1].asInt(), v[2].asInt(), v[3].asInt()};
 }
 
+// A place as the dumps write it: [x,y wxh].
+std::string Box(const Rect& r)
+{
+    return "[" + std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.w) + "x" +
+        std::to_string(r.h) + "]";
+}
+
 } // namespace
 
 bool Census::Parse(const std::string& json)
@@ -189,16 +196,14 @@ std::string Census::Dump() const
 {
     std::ostringstream o;
     for (const CensusWindow& w : m_windows) {
-        o << "W" << w.id << "<" << w.parent << " " << w.cls << " #" << w.ctrl << " '" << w.text << "' [" << w.rect.x
-          << "," << w.rect.y << " " << w.rect.w << "x" << w.rect.h << "]" << (w.enabled ? "" : " disabled")
-          << (w.focus ? " focus" : "") << "\n";
+        o << "W" << w.id << "<" << w.parent << " " << w.cls << " #" << w.ctrl << " '" << w.text << "' " << Box(w.rect)
+          << (w.enabled ? "" : " disabled") << (w.focus ? " focus" : "") << "\n";
         for (const CensusItem& i : w.items)
             o << "   item '" << i.text << "' [" << i.rect.x << "," << i.rect.y << "]" << (i.enabled ? "" : " disabled")
               << (i.checked ? " checked" : "") << "\n";
     }
     for (const CensusText& t : m_texts)
-        o << "T" << t.window << " '" << t.text << "' [" << t.rect.x << "," << t.rect.y << " " << t.rect.w << "x"
-          << t.rect.h << "]\n";
+        o << "T" << t.window << " '" << t.text << "' " << Box(t.rect) << "\n";
     for (const auto& [k, v] : m_facts) o << "F " << k << "=" << v << "\n";
     return o.str();
 }
@@ -206,20 +211,13 @@ std::string Census::Dump() const
 std::string Census::Summary() const
 {
     std::ostringstream o;
-    auto place = [&](const Rect& r) {
-        o << " [" << r.x << "," << r.y << " " << r.w << "x" << r.h << "]";
-    };
     for (const CensusWindow& w : m_windows) {
-        if (!w.top && w.cls != "QMenu" && w.cls != "QMenuBar") continue;
-        o << "  " << w.cls << " '" << (w.title.empty() ? w.text : w.title) << "'";
-        place(w.rect);
-        o << (w.active ? " active" : "") << "\n";
-        if (w.cls == "QMenu" || w.cls == "QMenuBar")
-            for (const CensusItem& i : w.items) {
-                o << "    item '" << i.text << "'";
-                place(i.rect);
-                o << "\n";
-            }
+        const bool menu = w.cls == "QMenu" || w.cls == "QMenuBar";
+        if (!w.top && !menu) continue;
+        o << "  " << w.cls << " '" << (w.title.empty() ? w.text : w.title) << "' " << Box(w.rect)
+          << (w.active ? " active" : "") << "\n";
+        if (menu)
+            for (const CensusItem& i : w.items) o << "    item '" << i.text << "' " << Box(i.rect) << "\n";
     }
     if (const CensusWindow* f = Focused()) o << "  focus: " << f->cls << " '" << f->text << "'\n";
     return o.str();

@@ -31,35 +31,38 @@ DemoDealer::~DemoDealer() { Stop(); }
 
 namespace {
 
-// The lowest port the system hands out for a connection of its own choosing.
-uint16_t EphemeralFloor()
+sockaddr_in Loopback(uint16_t port)
 {
-    int low = 32768, high = 60999;
-    std::istringstream(ReadText("/proc/sys/net/ipv4/ip_local_port_range")) >> low >> high;
-    return static_cast<uint16_t>(std::clamp(low, 12000, 65535));
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return addr;
 }
 
 bool PortFree(uint16_t port)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(port);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
+    const sockaddr_in addr = Loopback(port);
+    const bool free = ::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)) == 0;
     ::close(fd);
     return free;
 }
 
-// A free loopback port below the system's own range, none of `taken`.
-uint16_t PickPort(std::mt19937& pick, const std::vector<uint16_t>& taken)
+// Free loopback ports, each its own, below the lowest one the system hands
+// out for a connection of its own choosing.
+std::vector<uint16_t> PickPorts(std::mt19937& pick, size_t count)
 {
-    std::uniform_int_distribution<int> in(10000, EphemeralFloor() - 1);
-    for (;;) {
+    int low = 32768;
+    std::istringstream(ReadText("/proc/sys/net/ipv4/ip_local_port_range")) >> low;
+    std::uniform_int_distribution<int> in(10000, std::clamp(low, 12000, 65536) - 1);
+    std::vector<uint16_t> ports;
+    while (ports.size() < count) {
         const auto port = static_cast<uint16_t>(in(pick));
-        if (std::find(taken.begin(), taken.end(), port) == taken.end() && PortFree(port)) return port;
+        if (std::find(ports.begin(), ports.end(), port) == ports.end() && PortFree(port)) ports.push_back(port);
     }
+    return ports;
 }
 
 } // namespace
@@ -73,8 +76,7 @@ bool DemoDealer::Start(const std::vector<std::string>& extraArgs)
     // free can still be taken before the dealer listens on it: then others.
     std::mt19937 pick{std::random_device{}()};
     for (int attempt = 0; attempt < 5; ++attempt) {
-        std::vector<uint16_t> ports;
-        for (int i = 0; i < 4; ++i) ports.push_back(PickPort(pick, ports));
+        const std::vector<uint16_t> ports = PickPorts(pick, 4);
         m_trade = ports[0];
         m_msg = ports[1];
         m_quote = ports[2];
@@ -165,12 +167,9 @@ int DemoDealer::Http(const std::string& method, const std::string& target, std::
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return 0;
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(m_web);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const sockaddr_in addr = Loopback(m_web);
     std::string answer;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0) {
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)) == 0) {
         const std::string request = method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\n" +
                                     "Connection: close\r\n\r\n";
         if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size())) {

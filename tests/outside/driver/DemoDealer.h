@@ -1,6 +1,7 @@
 // The demo dealer as a process of its own for one journey: free loopback
-// ports below those the system hands out, a private state folder (its database is the dealer's books, read as
-// an auditor would), its demo controls on the web port.
+// ports below those the system hands out, a private state folder (its
+// database is the dealer's books, read as an auditor would), its demo
+// controls on the web port.
 #pragma once
 
 #include "driver/Process.h"

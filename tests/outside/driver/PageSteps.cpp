@@ -78,6 +78,9 @@ bool PageJourney::TypeProduct(const CensusWindow& chart, const std::string& symb
     // sees the wizard go, or showing other letters, types the code again (a
     // click into the chart takes the keyboard from it, and it shuts).
     const std::string first = symbol.substr(0, 1);
+    auto listedIn = [&](const Census& c) {
+        return WizardInput(c) == symbol && !c.TextsContaining(name, "CDLGKeyAngel").empty();
+    };
     bool listed = false;
     for (int attempt = 0; attempt < 3 && !listed; ++attempt) {
         ClickInto(chart);
@@ -97,11 +100,10 @@ bool PageJourney::TypeProduct(const CensusWindow& chart, const std::string& symb
         // are not the code's.
         if (!WaitUntil([&](const Census& c) {
                 const auto input = WizardInput(c);
-                if (!input || input->compare(0, std::string::npos, symbol, 0, input->size()) != 0) return true;
-                return *input == symbol && !c.TextsContaining(name, "CDLGKeyAngel").empty();
+                return !input || input->compare(0, std::string::npos, symbol, 0, input->size()) != 0 || listedIn(c);
             }))
             return false;
-        listed = WizardInput(census) == symbol && !census.TextsContaining(name, "CDLGKeyAngel").empty();
+        listed = listedIn(census);
     }
     if (!listed) return false;
     screen.Key("Return");

@@ -21,6 +21,9 @@ namespace outside {
 
 namespace {
 
+// A point as the trail writes it.
+std::string At(int x, int y) { return std::to_string(x) + "," + std::to_string(y); }
+
 // A window can go between listing it and asking about it: that is no error of the journey's.
 int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
 
@@ -100,7 +103,7 @@ void XScreen::Release(int button)
 
 void XScreen::Click(int x, int y, int button)
 {
-    Trail("click " + std::to_string(x) + "," + std::to_string(y) + (button == 1 ? "" : " button " + std::to_string(button)));
+    Trail("click " + At(x, y) + (button == 1 ? "" : " button " + std::to_string(button)));
     MoveTo(x, y);
     Press(button);
     Release(button);
@@ -108,7 +111,7 @@ void XScreen::Click(int x, int y, int button)
 
 void XScreen::DoubleClick(int x, int y)
 {
-    Trail("double-click " + std::to_string(x) + "," + std::to_string(y));
+    Trail("double-click " + At(x, y));
     MoveTo(x, y);
     for (int i = 0; i < 2; ++i) {
         Press(1);
@@ -118,7 +121,7 @@ void XScreen::DoubleClick(int x, int y)
 
 void XScreen::Drag(int x0, int y0, int x1, int y1, int steps)
 {
-    Trail("drag " + std::to_string(x0) + "," + std::to_string(y0) + " to " + std::to_string(x1) + "," + std::to_string(y1));
+    Trail("drag " + At(x0, y0) + " to " + At(x1, y1));
     MoveTo(x0, y0);
     Press(1);
     steps = std::max(1, steps);
@@ -132,7 +135,7 @@ void XScreen::Drag(int x0, int y0, int x1, int y1, int steps)
 
 void XScreen::Wheel(int x, int y, int notches)
 {
-    Trail("wheel " + std::to_string(notches) + " at " + std::to_string(x) + "," + std::to_string(y));
+    Trail("wheel " + std::to_string(notches) + " at " + At(x, y));
     MoveTo(x, y);
     const int button = notches > 0 ? 4 : 5;
     for (int i = 0; i < std::abs(notches); ++i) {
