@@ -144,7 +144,9 @@ TEST_F(ChartStop, AStopLinePickedUpAndPutDownOnTheChartMovesTheDealersStop)
     const int x = host->rect.x + host->rect.w / 2;
     const int lineY = scale->Y(std::stod(firstText));
     bool armed = false;
+    // Each place is asked in turn; only none of them failing counts.
     for (int dy : {0, 1, -1, 2, -2}) {
+        const Question asking;
         screen.MoveTo(x, lineY + dy + 3);
         screen.MoveTo(x, lineY + dy);
         armed = WaitUntil(

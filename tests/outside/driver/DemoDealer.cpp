@@ -112,7 +112,7 @@ bool DemoDealer::Launch(const std::vector<std::string>& extraArgs)
             text = ReadText(out);
             return std::regex_search(text, m, ready) || !m_process.Running();
         },
-        kWaitMs);
+        kWaitMs, "the dealer's line RAVN5-DEALER READY");
     if (!up || !std::regex_search(text, m, ready)) return false;
     m_trade = static_cast<uint16_t>(std::stoi(m[1]));
     m_msg = static_cast<uint16_t>(std::stoi(m[2]));

@@ -48,12 +48,34 @@ void Journey::SetUp()
     ASSERT_TRUE(dealer->Start()) << dealer->Stderr();
     program = std::make_unique<Program>(screen, m_scratch->File("ravn5"), m_output);
     g_current = this;
+    ResumeWaits();
+    OnWaitUnmet([this](const std::string& message, const std::source_location& where) { WaitUnmet(message, where); });
+}
+
+void Journey::WaitUnmet(const std::string& message, const std::source_location& where)
+{
+    // What the program showed at the end of the wait: a census of now, else
+    // the last one the journey took (the program may be the one stuck).
+    Census now;
+    const bool fresh = program && program->Running() && program->TakeCensus(now, 20000);
+    const Census& shown = fresh ? now : census;
+    WriteText(m_output + "/census-at-wait.txt", shown.Dump());
+    // The program's folder and the dealer's state stay for a look.
+    if (m_scratch) m_scratch->Keep();
+    // The failure keeps the screen's picture (failure-N.png).
+    ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line()))
+        << message << "\nThe screen holds" << (fresh ? "" : " (the last census, the program gave no other)") << ":\n"
+        << shown.Summary() << "Its picture, the census and the program's log: " << m_output
+        << "\nThe program's folder and the dealer's state: " << (m_scratch ? m_scratch->Path() : std::string());
 }
 
 void Journey::TearDown()
 {
     g_current = nullptr;
+    OnWaitUnmet({});
+    ResumeWaits();
     if (HasFailure()) {
+        const Question asking;
         Census last;
         if (program && program->Running() && program->TakeCensus(last, 20000))
             WriteText(m_output + "/census-at-end.txt", last.Dump());

@@ -1,7 +1,7 @@
 // What every journey shares: a screen, a dealer and the shipped program of
 // its own, the steps a person takes on it (driver/Person.h), and the
 // evidence kept when a step fails (pictures of the screen, the census, the
-// program's log).
+// program's log; after a wait in vain also the program's folder).
 #pragma once
 
 #include "driver/Person.h"
@@ -27,6 +27,9 @@ public:
     std::string SavePicture(const std::string& name);
     // The picture of a failed check (failure-N.png).
     void SaveFailure();
+    // A wait that ended without its event: the journey fails with the
+    // message, where the wait was asked for, and what the screen held.
+    void WaitUnmet(const std::string& message, const std::source_location& where);
 
 protected:
     int m_failures = 0;

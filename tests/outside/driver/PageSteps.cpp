@@ -147,6 +147,7 @@ bool PageJourney::SavePageAs(const std::string& name)
     // name is typed over it until the box holds it.
     bool typed = false;
     for (int attempt = 0; attempt < 3 && !typed; ++attempt) {
+        const Question asking;
         TypeInto(where, name);
         typed = WaitUntil(
             [&](const Census& c) {
@@ -156,7 +157,10 @@ bool PageJourney::SavePageAs(const std::string& name)
             },
             5000);
     }
-    if (!typed) return false;
+    if (!typed) {
+        Trail("the page's name box never held '" + name + "'");
+        return false;
+    }
     screen.Key("Return");
     return WaitGone("CPageManage");
 }

@@ -9,44 +9,63 @@ bool Person::Launch(const std::vector<std::string>& args)
     program->SetLocale(m_locale);
     if (!program->Start(args)) return false;
     m_welcomeDue = true;
-    return WaitFor([&] { return !program->Running() || !program->Windows().empty(); }, kWaitMs) && program->Running();
+    Waiting wait(kLongWaitMs, "the program's first window", std::source_location::current());
+    if (WaitFor([&] { return !program->Running() || !program->Windows().empty(); }, kLongWaitMs) && program->Running())
+        return true;
+    if (!program->Running()) wait.Found("the program ended with " + std::to_string(program->ExitCode()));
+    return wait.Unmet();
 }
 
-bool Person::WaitUntil(const std::function<bool(const Census&)>& cond, int timeoutMs)
+bool Person::WaitCensus(const std::function<bool(const Census&)>& cond, int timeoutMs, const std::string& what,
+                        const std::source_location& where)
 {
-    return program->WaitCensus(cond, census, timeoutMs);
+    Waiting wait(timeoutMs, what, where);
+    if (program->WaitCensus(cond, census, timeoutMs)) return true;
+    if (!program->Running()) wait.Found("the program ended with " + std::to_string(program->ExitCode()));
+    return wait.Unmet();
 }
 
-std::optional<CensusWindow> Person::WaitWindow(const std::string& cls, int timeoutMs)
+bool Person::WaitUntil(const std::function<bool(const Census&)>& cond, int timeoutMs, const std::source_location& where)
 {
-    if (!WaitUntil([&](const Census& c) { return c.Find(cls) != nullptr; }, timeoutMs)) return std::nullopt;
+    return WaitCensus(cond, timeoutMs, "the screen the step waits for", where);
+}
+
+std::optional<CensusWindow> Person::WaitWindow(const std::string& cls, int timeoutMs, const std::source_location& where)
+{
+    if (!WaitCensus([&](const Census& c) { return c.Find(cls) != nullptr; }, timeoutMs, "a window " + cls, where))
+        return std::nullopt;
     return *census.Find(cls);
 }
 
-std::optional<CensusText> Person::WaitText(const std::string& text, const std::string& inClass, int timeoutMs)
+std::optional<CensusText> Person::WaitText(const std::string& text, const std::string& inClass, int timeoutMs,
+                                           const std::source_location& where)
 {
-    if (!WaitUntil([&](const Census& c) { return c.Text(text, inClass).has_value(); }, timeoutMs)) return std::nullopt;
+    if (!WaitCensus([&](const Census& c) { return c.Text(text, inClass).has_value(); }, timeoutMs,
+                    "the text '" + text + "'" + (inClass.empty() ? "" : " in a " + inClass), where))
+        return std::nullopt;
     return census.Text(text, inClass);
 }
 
-bool Person::WaitGone(const std::string& cls, int timeoutMs)
+bool Person::WaitGone(const std::string& cls, int timeoutMs, const std::source_location& where)
 {
-    return WaitUntil([&](const Census& c) { return c.Find(cls) == nullptr; }, timeoutMs);
+    return WaitCensus([&](const Census& c) { return c.Find(cls) == nullptr; }, timeoutMs, "the " + cls + " to go",
+                      where);
 }
 
-bool Person::WaitScreen(const std::function<bool(const Picture&)>& cond, Picture& shot, int timeoutMs)
+bool Person::WaitScreen(const std::function<bool(const Picture&)>& cond, Picture& shot, int timeoutMs,
+                        const std::source_location& where)
 {
     return WaitFor(
         [&] {
             shot = screen.Capture();
             return cond(shot);
         },
-        timeoutMs);
+        timeoutMs, "the screen the step waits for", where);
 }
 
-bool Person::ClickText(const std::string& text, const std::string& inClass)
+bool Person::ClickText(const std::string& text, const std::string& inClass, const std::source_location& where)
 {
-    const auto t = WaitText(text, inClass);
+    const auto t = WaitText(text, inClass, kWaitMs, where);
     if (!t) return false;
     Trail("the text '" + text + "'");
     ClickAt(t->rect);
@@ -60,31 +79,35 @@ void Person::TypeInto(const Rect& box, const std::string& text)
     screen.Type(text);
 }
 
-bool Person::ChooseMenu(const std::vector<std::string>& path)
+bool Person::ChooseMenu(const std::vector<std::string>& path, const std::source_location& where)
 {
     for (size_t i = 0; i < path.size(); ++i) {
         std::optional<CensusItem> item;
-        const bool shown = WaitUntil(
+        const bool shown = WaitCensus(
             [&](const Census& c) {
                 item = c.MenuItem(path[i]);
                 return item.has_value();
             },
-            kWaitMs);
-        if (!shown || !item->enabled) return false;
+            kWaitMs, "the menu item '" + path[i] + "'", where);
+        if (!shown) return false;
+        if (!item->enabled) {
+            Trail("the menu item '" + path[i] + "' is disabled");
+            return false;
+        }
         Trail("menu '" + path[i] + "'");
         // A menu bar's title opens by a click, a sub-menu under the pointer;
         // the last item is clicked.
         if (i + 1 < path.size() && item->submenu && !item->inMenuBar)
             screen.MoveTo(item->rect.CenterX(), item->rect.CenterY());
         else if (item->inMenuBar && i + 1 < path.size()) {
-            if (!OpenFromBar(path[i], item->rect)) return false;
+            if (!OpenFromBar(path[i], item->rect, where)) return false;
         } else
             ClickAt(item->rect);
     }
     return true;
 }
 
-bool Person::OpenFromBar(std::string title, Rect at)
+bool Person::OpenFromBar(std::string title, Rect at, const std::source_location& where)
 {
     // A title opens its drop-down as the program takes the click. The bar
     // can be laid out afresh between the census that placed the title and
@@ -94,40 +117,45 @@ bool Person::OpenFromBar(std::string title, Rect at)
     for (int attempt = 0; attempt < 5; ++attempt) {
         ClickAt(at);
         int answered = 0;
-        if (!WaitUntil([&](const Census& c) { return c.Find("QMenu") != nullptr || ++answered >= 3; })) return false;
+        if (!WaitCensus([&](const Census& c) { return c.Find("QMenu") != nullptr || ++answered >= 3; }, kWaitMs,
+                        "the menu bar to take the click on '" + title + "'", where))
+            return false;
         if (census.Find("QMenu")) return true;
         const auto again = census.MenuItem(title);
         if (!again) return false;
         Trail("no drop-down opened under '" + title + "'; clicked again");
         at = again->rect;
     }
+    Trail("no drop-down opened under '" + title + "' after five clicks");
     return false;
 }
 
-std::optional<Rect> Person::ControlOf(const std::string& cls, int ctrl)
+std::optional<Rect> Person::ControlOf(const std::string& cls, int ctrl, const std::source_location& where)
 {
     std::optional<Rect> r;
-    WaitUntil([&](const Census& c) {
-        const CensusWindow* d = c.Find(cls);
-        const CensusWindow* w = d ? c.Control(*d, ctrl) : nullptr;
-        if (w && w->enabled) r = w->rect;
-        return r.has_value();
-    });
+    WaitCensus(
+        [&](const Census& c) {
+            const CensusWindow* d = c.Find(cls);
+            const CensusWindow* w = d ? c.Control(*d, ctrl) : nullptr;
+            if (w && w->enabled) r = w->rect;
+            return r.has_value();
+        },
+        kWaitMs, "the control " + std::to_string(ctrl) + " of a " + cls + ", enabled", where);
     return r;
 }
 
-bool Person::ClickControl(const std::string& cls, int ctrl)
+bool Person::ClickControl(const std::string& cls, int ctrl, const std::source_location& where)
 {
-    const auto r = ControlOf(cls, ctrl);
+    const auto r = ControlOf(cls, ctrl, where);
     if (r) ClickAt(*r);
     return r.has_value();
 }
 
-bool Person::ChoosePopup(const std::string& item)
+bool Person::ChoosePopup(const std::string& item, const std::source_location& where)
 {
     // A pop-up is a toolkit menu or one of the program's own drawn menus.
     std::optional<Rect> at;
-    const bool shown = WaitUntil(
+    const bool shown = WaitCensus(
         [&](const Census& c) {
             if (auto i = c.MenuItem(item); i && i->enabled)
                 at = i->rect;
@@ -137,7 +165,7 @@ bool Person::ChoosePopup(const std::string& item)
                 at = t2->rect;
             return at.has_value();
         },
-        kWaitMs);
+        kWaitMs, "the pop-up's item '" + item + "'", where);
     if (!shown) return false;
     Trail("the pop-up's '" + item + "'");
     ClickAt(*at);
@@ -196,7 +224,7 @@ bool Person::AnswerFirstUse(bool notAgain)
     return WaitGone("CDlgLoginSM");
 }
 
-bool Person::WaitPageDrawn(const Rect& area, const Picture& before, int timeoutMs)
+bool Person::WaitPageDrawn(const Rect& area, const Picture& before, int timeoutMs, const std::source_location& where)
 {
     const Picture under = before.Crop(area);
     return WaitFor(
@@ -205,24 +233,29 @@ bool Person::WaitPageDrawn(const Rect& area, const Picture& before, int timeoutM
             return !now.Empty() && now.DistinctColours(Rect{0, 0, now.Width(), now.Height()}) > 20 &&
                 now.DifferenceShare(under, 8) > 0.25;
         },
-        timeoutMs);
+        timeoutMs, "a web page drawn in the area", where);
 }
 
 bool Person::WaitMainFrame()
 {
-    const bool framed = WaitUntil([](const Census& c) {
-        const CensusWindow* frame = c.Find("CMainFrame");
-        return frame && c.Find("CMainView") && !c.Find("CDlgLogin");
-    });
+    const auto here = std::source_location::current();
+    const bool framed = WaitCensus(
+        [](const Census& c) {
+            const CensusWindow* frame = c.Find("CMainFrame");
+            return frame && c.Find("CMainView") && !c.Find("CDlgLogin");
+        },
+        kLongWaitMs, "the main frame with its views, the login window gone", here);
     if (!framed || !m_welcomeDue) return framed;
     m_welcomeDue = false;
     // The dealer welcomes in simplified Chinese and in English; a program
     // in traditional Chinese shows no welcome.
-    if (!WaitUntil([](const Census& c) {
-            const CensusWindow* bar = c.Find("QMenuBar");
-            if (bar && !bar->items.empty() && bar->items.front().text == "系統(S)") return true;
-            return c.Find("CNewPopDlg") != nullptr;
-        }))
+    if (!WaitCensus(
+            [](const Census& c) {
+                const CensusWindow* bar = c.Find("QMenuBar");
+                if (bar && !bar->items.empty() && bar->items.front().text == "系統(S)") return true;
+                return c.Find("CNewPopDlg") != nullptr;
+            },
+            kWaitMs, "the dealer's welcome notice", here))
         return false;
     // A welcome that came after the main frame has the keyboard: the person
     // clicks back into the frame, on the empty middle of its status bar.
@@ -244,7 +277,7 @@ bool Person::QuitThroughMenu()
         }))
         return false;
     // The first title of the menu bar is the system menu; its last item quits.
-    if (!OpenFromBar(bar->items.front().text, bar->items.front().rect)) return false;
+    if (!OpenFromBar(bar->items.front().text, bar->items.front().rect, std::source_location::current())) return false;
     const CensusWindow* menu = nullptr;
     if (!WaitUntil([&](const Census& c) {
             menu = c.Find("QMenu");
@@ -270,7 +303,7 @@ bool Person::WaitQuitConfirmed()
                 }
             return !program->Running();
         },
-        kWaitMs);
+        kWaitMs, "the program to end after its quit");
     return ended && program->ExitCode() == 0;
 }
 

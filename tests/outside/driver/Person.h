@@ -34,23 +34,32 @@ public:
     bool Restart() { return QuitThroughMenu() && Launch(); }
 
     // ---- finding things on the screen ----
+    // Every wait ends as soon as what it waits for is there; one that ends
+    // without it fails the journey with what it waited for and `where` it
+    // was asked for (see OnWaitUnmet), unless it is a Question.
     // Takes censuses until the condition holds; false after the wait.
-    bool WaitUntil(const std::function<bool(const Census&)>& cond, int timeoutMs = kWaitMs);
+    bool WaitUntil(const std::function<bool(const Census&)>& cond, int timeoutMs = kWaitMs,
+                   const std::source_location& where = std::source_location::current());
     // Waits for a shown window of the class; null after the wait.
-    std::optional<CensusWindow> WaitWindow(const std::string& cls, int timeoutMs = kWaitMs);
+    std::optional<CensusWindow> WaitWindow(const std::string& cls, int timeoutMs = kWaitMs,
+                                           const std::source_location& where = std::source_location::current());
     // Waits for a painted text (in a window of the class, when given).
     std::optional<CensusText> WaitText(const std::string& text, const std::string& inClass = {},
-                                       int timeoutMs = kWaitMs);
-    bool WaitGone(const std::string& cls, int timeoutMs = kWaitMs);
+                                       int timeoutMs = kWaitMs,
+                                       const std::source_location& where = std::source_location::current());
+    bool WaitGone(const std::string& cls, int timeoutMs = kWaitMs,
+                  const std::source_location& where = std::source_location::current());
     // Waits until a web page is drawn in the area of the screen: more than a
     // plain ground (a page still loading is white), and a good part of the
     // area changed from the screen before it was asked for (the windows under
     // it, as dark as many pages, no longer showing there; they change only
     // in a few figures).
-    bool WaitPageDrawn(const Rect& area, const Picture& before, int timeoutMs = kWaitMs);
+    bool WaitPageDrawn(const Rect& area, const Picture& before, int timeoutMs = kLongWaitMs,
+                       const std::source_location& where = std::source_location::current());
     // Takes pictures of the screen until one meets the condition; `shot`
     // holds the last one taken.
-    bool WaitScreen(const std::function<bool(const Picture&)>& cond, Picture& shot, int timeoutMs = kWaitMs);
+    bool WaitScreen(const std::function<bool(const Picture&)>& cond, Picture& shot, int timeoutMs = kWaitMs,
+                    const std::source_location& where = std::source_location::current());
 
     // ---- the person's hands ----
     void ClickAt(const Rect& r) { screen.Click(r.CenterX(), r.CenterY()); }
@@ -58,17 +67,21 @@ public:
     void RightClickAt(const Rect& r) { screen.Click(r.CenterX(), r.CenterY(), 3); }
     // The enabled control of a shown window, found by the window's class and
     // the control's id, once it shows.
-    std::optional<Rect> ControlOf(const std::string& cls, int ctrl);
-    bool ClickControl(const std::string& cls, int ctrl);
+    std::optional<Rect> ControlOf(const std::string& cls, int ctrl,
+                                  const std::source_location& where = std::source_location::current());
+    bool ClickControl(const std::string& cls, int ctrl,
+                      const std::source_location& where = std::source_location::current());
     // Clicks a painted text, once it shows.
-    bool ClickText(const std::string& text, const std::string& inClass = {});
+    bool ClickText(const std::string& text, const std::string& inClass = {},
+                   const std::source_location& where = std::source_location::current());
     // Clicks into a box, selects what it holds and types the text over it.
     void TypeInto(const Rect& box, const std::string& text);
     // Opens each menu of the path in turn (menu bar title, then items) and
     // clicks the last item; false when an item does not show or is disabled.
-    bool ChooseMenu(const std::vector<std::string>& path);
+    bool ChooseMenu(const std::vector<std::string>& path,
+                    const std::source_location& where = std::source_location::current());
     // Chooses an item of the pop-up menu that is open (after a right click).
-    bool ChoosePopup(const std::string& item);
+    bool ChoosePopup(const std::string& item, const std::source_location& where = std::source_location::current());
 
     // ---- a person's log-in ----
     // Types the account and the password into the login window; the login
@@ -101,7 +114,10 @@ public:
 
 private:
     // Clicks a title of the menu bar until its drop-down opens.
-    bool OpenFromBar(std::string title, Rect at);
+    bool OpenFromBar(std::string title, Rect at, const std::source_location& where);
+    // Takes censuses until the condition holds, a wait for `what`.
+    bool WaitCensus(const std::function<bool(const Census&)>& cond, int timeoutMs, const std::string& what,
+                    const std::source_location& where);
 
     bool m_welcomeDue = false; // launched, the welcome not seen yet
 };

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -97,6 +98,9 @@ bool ChildProcess::Running() { return !Ended(); }
 
 bool ChildProcess::WaitEnd(int timeoutMs)
 {
+    // Whoever waits for an end decides what a process still running means
+    // (a stop goes on to kill it).
+    const Question asking;
     return WaitFor([this] { return Ended(); }, timeoutMs);
 }
 
@@ -175,12 +179,85 @@ ScratchDir::~ScratchDir()
     fs::remove_all(m_path, ec);
 }
 
-bool WaitFor(const std::function<bool()>& cond, int timeoutMs)
+namespace {
+
+// The journey's waits: one thread takes them, one at a time (a wait inside
+// another is part of it).
+struct Waits
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    WaitUnmetHandler unmet;
+    bool givenUp = false;
+    int depth = 0;
+    int questions = 0;
+};
+Waits& TheWaits()
+{
+    static Waits w;
+    return w;
+}
+
+std::string Place(const std::source_location& where)
+{
+    const std::string file = where.file_name();
+    const size_t slash = file.rfind('/');
+    return (slash == std::string::npos ? file : file.substr(slash + 1)) + ":" + std::to_string(where.line());
+}
+
+} // namespace
+
+void OnWaitUnmet(WaitUnmetHandler handler) { TheWaits().unmet = std::move(handler); }
+void ResumeWaits() { TheWaits().givenUp = false; }
+bool WaitsGivenUp() { return TheWaits().givenUp && TheWaits().questions == 0; }
+
+Question::Question() { ++TheWaits().questions; }
+Question::~Question() { --TheWaits().questions; }
+
+Waiting::Waiting(int timeoutMs, std::string what, const std::source_location& where)
+    : m_begun(std::chrono::steady_clock::now()), m_end(m_begun + std::chrono::milliseconds(timeoutMs)),
+      m_what(std::move(what)), m_where(where), m_outermost(TheWaits().depth++ == 0),
+      m_question(TheWaits().questions > 0)
+{}
+
+Waiting::~Waiting()
+{
+    --TheWaits().depth;
+    // A wait that took long is told on the trail: the figures that the
+    // bounds are set from.
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_begun).count();
+    if (m_outermost && s >= 10) {
+        char took[32];
+        std::snprintf(took, sizeof took, "%.1f", s);
+        Trail(std::string("waited ") + took + " s for " + (m_what.empty() ? "the condition" : m_what) + " at " +
+              Place(m_where));
+    }
+}
+
+bool Waiting::Over() const { return std::chrono::steady_clock::now() >= m_end || WaitsGivenUp(); }
+
+bool Waiting::Unmet()
+{
+    Waits& w = TheWaits();
+    if (!m_outermost || m_question || w.givenUp) return false;
+    const long s = std::lround(std::chrono::duration<double>(std::chrono::steady_clock::now() - m_begun).count());
+    const std::string message = "waited " + std::to_string(s) + " s in vain for " +
+        (m_what.empty() ? "the condition" : m_what) + " at " + Place(m_where) + (m_found.empty() ? "" : ": " + m_found);
+    Trail(message);
+    if (w.unmet) {
+        // The handler's own waits (a census of the screen) are questions.
+        const Question asking;
+        w.unmet(message, m_where);
+    }
+    w.givenUp = true;
+    return false;
+}
+
+bool WaitFor(const std::function<bool()>& cond, int timeoutMs, const std::string& what,
+             const std::source_location& where)
+{
+    Waiting wait(timeoutMs, what, where);
     for (;;) {
         if (cond()) return true;
-        if (std::chrono::steady_clock::now() >= end) return cond();
+        if (wait.Over()) return cond() || wait.Unmet();
         std::this_thread::sleep_for(std::chrono::milliseconds(40));
     }
 }

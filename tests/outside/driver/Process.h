@@ -5,7 +5,9 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <functional>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -43,9 +45,8 @@ private:
 
 // One line of the journey's trail on its error output: each action of the
 // person's hands and each long wait, with the seconds since the journey's
-// process began. A journey that runs into the suite's time-out is ended
-// without its own report; the trail, which the suite shows for a failed
-// entry, says which step it was waiting on and what the screen held.
+// process began. The suite shows it for a failed entry: the steps that led
+// to the failure, the waits that took long and what the screen held.
 void Trail(const std::string& what);
 
 // Text helpers of the journeys.
@@ -72,14 +73,71 @@ private:
     bool m_keep = false;
 };
 
-// How long a journey waits for what the program shows or writes: every wait
-// ends as soon as it is there; the bound only ends a journey whose event never
-// comes, and it is as long as the suite's own time-out for a test
-// (scripts/test.sh), so that a loaded machine is never taken for a fault.
-constexpr int kWaitMs = 900000;
+// How long a journey waits for what the program shows or writes. Every wait
+// ends as soon as it is there; the bound ends a wait whose event never comes,
+// and it lies well inside the suite's time-out for an entry (900 s), so that
+// a fault shows as its own failure, with its message and its pictures, and
+// never as the suite's kill. With six busy processes on every core the
+// longest wait of the journeys took 3.4 s (the dealer's start), a step of
+// the screen under 2 s.
+constexpr int kWaitMs = 120000;
+// The steps that take longest on a loaded machine, with room to spare: the
+// program's start, a log-in to the main frame and the first web page of a run.
+constexpr int kLongWaitMs = 180000;
+
+// What a wait that ends without its event does: a journey fails with the
+// message (what was waited for and where) and keeps its evidence; without
+// a handler (a benchmark) the wait only returns false.
+using WaitUnmetHandler = std::function<void(const std::string& message, const std::source_location& where)>;
+void OnWaitUnmet(WaitUnmetHandler handler);
+// Once a wait has ended unmet, the journey has failed: every later wait
+// looks once and gives up, so that the journey ends at once instead of
+// waiting out each of its later steps. A new journey waits again.
+void ResumeWaits();
+bool WaitsGivenUp();
+
+// While one lives, a wait that ends unmet answers a question ("does the tip
+// show within 5 s?"): the asker decides what it means, the journey does not
+// fail by it, and a journey that has failed still waits it out.
+class Question
+{
+public:
+    Question();
+    ~Question();
+    Question(const Question&) = delete;
+    Question& operator=(const Question&) = delete;
+};
+
+// One wait of the driver's, from its start to its end: what it waits for,
+// where it was asked for and until when. The outermost wait reports; a wait
+// inside another (a census inside a wait for a window) only ends.
+class Waiting
+{
+public:
+    Waiting(int timeoutMs, std::string what, const std::source_location& where);
+    ~Waiting();
+    Waiting(const Waiting&) = delete;
+    Waiting& operator=(const Waiting&) = delete;
+    // The bound has passed, or the journey has already failed a wait.
+    bool Over() const;
+    // What the wait found in the end, for its message ("the program ended").
+    void Found(const std::string& what) { m_found = what; }
+    // The wait ended without its event: reports it (see OnWaitUnmet) and
+    // returns false.
+    bool Unmet();
+
+private:
+    std::chrono::steady_clock::time_point m_begun, m_end;
+    std::string m_what, m_found;
+    std::source_location m_where;
+    bool m_outermost = false;
+    bool m_question = false;
+};
 
 // Waits for the condition, checking it every few milliseconds; true once it
-// holds, false when timeoutMs passed first.
-bool WaitFor(const std::function<bool()>& cond, int timeoutMs = kWaitMs);
+// holds, false when timeoutMs passed first. `what` names the event for the
+// message of a wait that ends unmet.
+bool WaitFor(const std::function<bool()>& cond, int timeoutMs = kWaitMs, const std::string& what = {},
+             const std::source_location& where = std::source_location::current());
 
 } // namespace outside

@@ -139,9 +139,13 @@ std::vector<XWindowInfo> Program::Windows()
 
 bool Program::TakeCensus(Census& out, int timeoutMs)
 {
+    Waiting wait(timeoutMs, "a census of the program", std::source_location::current());
     // The program answers the request once its windows exist (before, the
     // signal would find no census armed).
-    if (!WaitFor([&] { return !Running() || !Windows().empty(); }, timeoutMs) || !Running()) return false;
+    if (!WaitFor([&] { return !Running() || !Windows().empty(); }, timeoutMs) || !Running()) {
+        if (!Running()) wait.Found("the program ended");
+        return wait.Unmet();
+    }
     const std::string path = m_output + "/census.json";
     m_process.Signal(SIGUSR1);
     Census c;
@@ -151,7 +155,10 @@ bool Program::TakeCensus(Census& out, int timeoutMs)
             return (!text.empty() && c.Parse(text) && c.Sequence() > m_lastSeq) || !Running();
         },
         timeoutMs);
-    if (!got || c.Sequence() <= m_lastSeq) return false;
+    if (!got || c.Sequence() <= m_lastSeq) {
+        if (!Running()) wait.Found("the program ended");
+        return wait.Unmet();
+    }
     m_lastSeq = c.Sequence();
     out = std::move(c);
     return true;
@@ -173,7 +180,7 @@ bool Program::WaitCensus(const std::function<bool(const Census&)>& cond, Census&
                   out.Summary());
             tellAfter *= 4;
         }
-        if (!Running() || now >= end) return false;
+        if (!Running() || now >= end || WaitsGivenUp()) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
 }
