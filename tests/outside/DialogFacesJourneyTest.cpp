@@ -36,11 +36,15 @@ protected:
     // The screen once a dialog is drawn: the word on its button stands out
     // (`drawn` false when it never does), then, within kSettleMs, once
     // `whole` holds (a window shows black until its first picture arrives).
+    // A dialog that never shows whole fails here, and the caller's checks on
+    // the last picture say what of it is wrong.
     Picture Drawn(const Rect& button, double contrast, const std::function<bool(const Picture&)>& whole, bool& drawn)
     {
         Picture p;
         drawn = WaitScreen([&](const Picture& q) { return TextContrast(q, button) >= contrast; }, p);
-        if (drawn) WaitScreen(whole, p, kSettleMs);
+        if (drawn) {
+            EXPECT_TRUE(WaitScreen(whole, p, kSettleMs)) << "the dialog never shows whole";
+        }
         return p;
     }
 

@@ -314,7 +314,12 @@ TEST_F(LanguageJourney, EnglishChosenHoldsAfterARestart)
         // ground beside its texts is one colour (a loaded machine brings a
         // window's first picture late).
         const Rect box = census.Find("CAboutDlg")->rect;
-        WaitFor([&] { return screen.Capture().DistinctColours(Rect{box.x + 6, box.y + 30, 40, box.h - 40}) == 1; }, 60000);
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                return screen.Capture().DistinctColours(Rect{box.x + 6, box.y + 30, 40, box.h - 40}) == 1;
+            },
+            kWaitMs, "the about box's ground beside its texts in one colour"))
+            << "the about box is never drawn whole";
         SavePicture("about-after-restart-" + skin);
         EXPECT_EQ(Listed(ChineseIn(census, "CAboutDlg")), "") << "Chinese in the about box";
         screen.Key("Escape");

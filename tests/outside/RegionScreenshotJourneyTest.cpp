@@ -116,11 +116,13 @@ TEST_F(WindowJourney, RegionScreenshotSavesTheDraggedRectangleOnADoubleClick)
     // The first click may only close the list of names the box suggests
     // while typing: a person clicks again.
     const Rect saveButton = save->rect;
-    for (int click = 0; click < 3 && Look().Find("QFileDialog"); ++click) {
+    bool gone = false;
+    for (int click = 0; click < 3 && !gone; ++click) {
         ClickAt(saveButton);
-        WaitGone("QFileDialog", 10000);
+        const Question asking;
+        gone = WaitGone("QFileDialog", 10000);
     }
-    ASSERT_TRUE(WaitGone("QFileDialog"));
+    ASSERT_TRUE(gone || WaitGone("QFileDialog")) << "the file dialog does not take three clicks on its save button";
     ASSERT_TRUE(WaitFor([&] { return FileExists(path) && !ReadText(path).empty(); }, kWaitMs));
 
     Bmp bmp;

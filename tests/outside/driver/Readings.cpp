@@ -1,6 +1,7 @@
 #include "driver/Readings.h"
 
 #include <cstdio>
+#include <sstream>
 
 namespace outside {
 
@@ -41,6 +42,18 @@ std::string StatusBarEvent(const Census& c)
     for (const CensusText& t : c.TextsIn({bar->rect.x, bar->rect.y, bar->rect.w / 2, bar->rect.h}))
         if (c.ById(t.window) && c.Within(*c.ById(t.window), *bar)) line += (line.empty() ? "" : " ") + t.text;
     return line;
+}
+
+std::string LanguageText(const Program& program, const std::string& table, unsigned id)
+{
+    std::istringstream in(program.ReadFile("lang/" + table));
+    const std::string key = std::to_string(id) + "\t";
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind(key, 0) == 0) return line.substr(key.size());
+    }
+    return {};
 }
 
 } // namespace outside

@@ -1,9 +1,10 @@
 // Readings of what the program shows that several journeys take: the demo
 // log-in link, the positions panel's tabs and figures, the status bar's
-// newest trade event.
+// newest trade event, the texts of the program's language tables.
 #pragma once
 
 #include "driver/Census.h"
+#include "driver/Program.h"
 
 #include <string>
 
@@ -21,5 +22,8 @@ std::string PanelTab(const Census& c, const std::string& name);
 std::string ValueRightOf(const Census& c, const std::string& label, const std::string& inClass);
 // The status bar's newest trade event with its time ("<time> EURJPY #9001 开"); empty when none.
 std::string StatusBarEvent(const Census& c);
+// A text of the program's language table (lang/<table>, "langGB.txt"), as
+// the program loads it by number; empty when the table has none.
+std::string LanguageText(const Program& program, const std::string& table, unsigned id);
 
 } // namespace outside
