@@ -108,7 +108,8 @@ std::string Journey::SavePicture(const std::string& name)
 
 const Census& Journey::Look()
 {
-    EXPECT_TRUE(program->TakeCensus(census)) << "the program gave no census";
+    // After a wait in vain the journey has failed already, with its reason.
+    if (!program->TakeCensus(census) && !WaitsGivenUp()) ADD_FAILURE() << "the program gave no census";
     return census;
 }
 

@@ -77,10 +77,11 @@ private:
 // ends as soon as it is there; the bound ends a wait whose event never comes,
 // and it lies well inside the suite's time-out for an entry (900 s), so that
 // a fault shows as its own failure, with its message and its pictures, and
-// never as the suite's kill. With six busy processes on every core the
-// longest wait of the journeys took 3.4 s (the dealer's start), a step of
-// the screen under 2 s.
-constexpr int kWaitMs = 120000;
+// never as the suite's kill: a journey with a fault back fails within two
+// minutes of its start. With six busy processes on every core the longest
+// wait of the journeys took 3.4 s (the dealer's start), a step of the
+// screen under 2 s.
+constexpr int kWaitMs = 90000;
 // The steps that take longest on a loaded machine, with room to spare: the
 // program's start, a log-in to the main frame and the first web page of a run.
 constexpr int kLongWaitMs = 180000;
