@@ -1,6 +1,7 @@
 // The dealer's books as a person reads them in the positions panel: a yen
-// product closed at a loss is booked in the account's dollars, the panel's
-// balance and closed profit are the dealer's, and the product's summary row
+// product closed at a loss is booked in the account's dollars, the account
+// line's margin, equity and floating profit while it is open are the
+// dealer's, the panel's balance and closed profit are the dealer's, and the product's summary row
 // goes with its last position; the dealer's settlement empties the day lists
 // and nothing else; a stop the dealer triggers while the program logs in is
 // listed once among the day's deals and closed positions.
@@ -9,6 +10,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <string>
 
 using namespace outside;
@@ -80,6 +83,35 @@ protected:
                WaitUntil([](const Census& n) { return PanelGrid(n, true) != nullptr; });
     }
     double DealerBalance() { return std::stod(dealer->Value("SELECT balance FROM balances LIMIT 1")); }
+    // The current price the list of open positions shows for the product.
+    static std::optional<double> CurrentPrice(const Census& c, const std::string& product)
+    {
+        const auto row = RowIn(c, false, product);
+        const auto header = c.Text("当前价", "CGridCtrl2");
+        if (!row || !header) return std::nullopt;
+        // The row's text nearest under the column's title.
+        const CensusText* cell = nullptr;
+        for (const CensusText& t : c.Texts())
+            if (t.window == header->window && t.rect.y == row->y &&
+                (!cell ||
+                 std::abs(t.rect.CenterX() - header->rect.CenterX()) <
+                     std::abs(cell->rect.CenterX() - header->rect.CenterX())))
+                cell = &t;
+        if (!cell) return std::nullopt;
+        char* end = nullptr;
+        const double v = std::strtod(cell->text.c_str(), &end);
+        if (cell->text.empty() || end != cell->text.c_str() + cell->text.size()) return std::nullopt;
+        return v;
+    }
+    // A figure of the panel's account line by its label; none while it shows no number.
+    static std::optional<double> Figure(const Census& c, const std::string& label)
+    {
+        const std::string text = ValueRightOf(c, label, "CDlgIndent");
+        char* end = nullptr;
+        const double v = std::strtod(text.c_str(), &end);
+        if (text.empty() || end != text.c_str() + text.size()) return std::nullopt;
+        return v;
+    }
     bool MovePrice(const std::string& symbol, double bid)
     {
         char target[128];
@@ -98,9 +130,39 @@ TEST_F(DealerBooks, AYenLossIsBookedInDollarsTheSummaryRowGoesAndTheSettlementEm
     ASSERT_TRUE(OpenSummary()) << census.Dump();
     ASSERT_TRUE(WaitUntil([&](const Census& c) { return SummaryShows(c, kEurJpy); })) << census.Dump();
 
-    // The yen falls by half a percent; the position is closed through the close window.
+    // The account line against the dealer's books, the position open. In a
+    // look where the line and the list show the same quote, moved a few
+    // points from the opening: the margin in use is the dealer's, the equity
+    // the dealer's balance with the floating profit, and the floating profit
+    // the position's at the price shown, the opening price and the lots
+    // being the dealer's (yen, in dollars at 100 to 300 yen).
     const double open = std::stod(dealer->Value("SELECT price FROM positions WHERE id = " + posId));
+    const double volume = std::stod(dealer->Value("SELECT volume FROM positions WHERE id = " + posId));
+    std::optional<double> floating, equity, price;
+    std::optional<double> lastFloating, lastPrice;
+    ASSERT_TRUE(WaitUntil([&](const Census& c) {
+        lastFloating = floating;
+        lastPrice = price;
+        floating = Figure(c, "浮动盈亏");
+        equity = Figure(c, "净值");
+        price = CurrentPrice(c, kEurJpy);
+        return floating && equity && price && floating == lastFloating && price == lastPrice &&
+            std::fabs(*price - open) >= 0.02;
+    })) << "the floating profit reads "
+        << ValueRightOf(census, "浮动盈亏", "CDlgIndent");
+    SavePicture("account-line");
+    EXPECT_EQ(ValueRightOf(census, "占用保证金", "CDlgIndent"),
+              Money(std::stod(dealer->Value("SELECT margin FROM balances LIMIT 1"))));
+    EXPECT_NEAR(*equity, DealerBalance() + *floating, 0.011)
+        << "the equity is not the dealer's balance with the floating profit " << *floating;
+    const double yenNow = (*price - open) * 100000 * volume;
+    EXPECT_EQ(*floating < 0, yenNow < 0) << "floating " << *floating << " at " << *price << ", opened at " << open;
+    EXPECT_GE(std::fabs(*floating), std::fabs(yenNow) / 300 - 0.01) << "yen " << yenNow;
+    EXPECT_LE(std::fabs(*floating), std::fabs(yenNow) / 100 + 0.01) << "yen " << yenNow;
+
+    // The yen falls by half a percent.
     ASSERT_TRUE(MovePrice("EURJPY", open * 0.995));
+    // The position is closed through the close window.
     const auto row = PositionRow(kEurJpy);
     ASSERT_TRUE(row) << census.Dump();
     DoubleClickAt(*row);

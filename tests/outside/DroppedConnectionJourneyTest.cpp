@@ -1,8 +1,8 @@
 // A dropped connection as a person meets it: the dealer goes away, the
 // program says so in its login window, the dealer comes back and the person
 // logs in again in the same program. Nothing the person had is lost or
-// doubled: the favourites block keeps its product, the day's trade events are
-// the same ones with their own times, and the deal is listed once.
+// doubled: the favourites block keeps its product, the deal is listed once
+// among the day's deals, and no event tells it again as news.
 #include "driver/Journey.h"
 #include "driver/Readings.h"
 
@@ -45,8 +45,11 @@ TEST_F(Journey, ADroppedConnectionAndALoginAgainKeepFavouritesEventsAndDeals)
     ASSERT_TRUE(WaitUntil([&](const Census& c) {
         return StatusBarEvent(c).find("#" + dealId) != std::string::npos;
     })) << census.Dump();
-    const std::string event = StatusBarEvent(census);
     ASSERT_TRUE(WaitUntil([&](const Census& c) { return PanelTab(c, "当日成交") == "当日成交(1)"; }));
+    // The events list names the deal by its number, once.
+    ASSERT_TRUE(ClickText("实时信息", "CDlgIndent"));
+    EXPECT_TRUE(WaitUntil([&](const Census& c) { return EventLinesNaming(c, dealId) == 1; }))
+        << "the events list names deal #" << dealId << " " << EventLinesNaming(census, dealId) << " times";
 
     // The dealer goes away: the program says so in its login window.
     dealer->Kill();
@@ -66,8 +69,13 @@ TEST_F(Journey, ADroppedConnectionAndALoginAgainKeepFavouritesEventsAndDeals)
     })) << "the favourites block lost " << product << ": " << census.Dump();
     EXPECT_TRUE(WaitUntil([&](const Census& c) { return PanelTab(c, "当日成交") == "当日成交(1)"; }))
         << PanelTab(census, "当日成交");
-    // The newest event is one of before, at its own time, not the deal again as made at the login.
-    const std::string after = StatusBarEvent(census);
-    EXPECT_TRUE(after.empty() || after.substr(0, 19) <= event.substr(0, 19))
-        << "before the drop: " << event << "; after the login: " << after;
+    // The deal came before this login: it is today's business, not news. The
+    // events list, shown again, names its number in no line, and the status
+    // bar's newest event is not it.
+    ASSERT_TRUE(ClickText("实时信息", "CDlgIndent"));
+    ASSERT_TRUE(WaitUntil([&](const Census& c) { return EventLinesNaming(c, dealId) >= 0; }));
+    EXPECT_EQ(EventLinesNaming(census, dealId), 0) << "deal #" << dealId << " came back as news: " << census.Dump();
+    EXPECT_EQ(StatusBarEvent(census).find("#" + dealId), std::string::npos)
+        << "the status bar tells deal #" << dealId << " again: " << StatusBarEvent(census);
+    SavePicture("events-after-the-login");
 }

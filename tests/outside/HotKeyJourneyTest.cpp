@@ -1,6 +1,7 @@
 // The hot-key settings, the menus and the keys tell one story: the name a key
 // has in the settings is what the menu item showing that key does, and what
-// the key does on a chart; a key changed in the settings moves in the menu
+// the key does on a chart (a chord like Ctrl+1, or digits and Enter typed
+// into the keyboard wizard); a key changed in the settings moves in the menu
 // and on the keyboard, then and after a restart.
 #include "driver/PageSteps.h"
 
@@ -79,10 +80,11 @@ TEST_F(HotKeyJourney, TheSettingsTheMenuAndTheKeysAgreeBeforeAndAfterAChange)
     const CensusWindow chart = PageViewsOf(census, "CKLineView").front();
     const Rect where = chart.rect;
 
-    ASSERT_TRUE(OpenSettingsShowing({"CTRL+1", "CTRL+2"})) << census.Dump();
+    ASSERT_TRUE(OpenSettingsShowing({"CTRL+1", "CTRL+2", "4+ENTER"})) << census.Dump();
     SavePicture("settings");
     const KeyRow ctrl1 = *RowOfKey(census, "CTRL+1");
     const KeyRow ctrl2 = *RowOfKey(census, "CTRL+2");
+    const KeyRow four = *RowOfKey(census, "4+ENTER");
     screen.Key("Escape");
     ASSERT_TRUE(WaitGone("CDlgHotKey"));
 
@@ -104,6 +106,19 @@ TEST_F(HotKeyJourney, TheSettingsTheMenuAndTheKeysAgreeBeforeAndAfterAChange)
     EXPECT_TRUE(WaitUntil([&](const Census& c) { return TextInView(c, where, "上页"); })) << "Ctrl+2 showed no list";
     EXPECT_TRUE(TextInView(census, where, ctrl2.name)) << "Ctrl+2 is named " << ctrl2.name << " but shows another list";
     screen.Key("Escape");
+    ASSERT_TRUE(ChoosePeriod(chart, "日线"));
+
+    // 4 then Enter on the chart, typed into the keyboard wizard it opens,
+    // shows what the settings name 4+ENTER.
+    ASSERT_NE(four.name, "日线");
+    ASSERT_TRUE(TypeToWizard(chart, "4", [](const Census&) { return true; }));
+    screen.Key("Return");
+    EXPECT_TRUE(WaitUntil([&](const Census& c) {
+        for (const CensusWindow& w : PageViewsOf(c, "CKLineView"))
+            if (w.rect.x == where.x && w.rect.y == where.y) return ChartTitle(c, w, kTitlePeriod) == four.name;
+        return false;
+    })) << "4 then Enter did not show the "
+        << four.name;
     ASSERT_TRUE(ChoosePeriod(chart, "日线"));
 
     // Ctrl+1's entry gets Ctrl+3 in the settings.

@@ -124,10 +124,17 @@ TEST_F(TradingDay, OrderStopCloseAndPendingOrderAgreeWithTheDealerAcrossARestart
                         kWaitMs));
     ASSERT_TRUE(WaitUntil([&](const Census& c) { return PanelTab(c, "挂单") == "挂单"; }));
 
+    // The day's two deals are news of this session: the events list names
+    // each once.
+    const auto deals = dealer->Query("SELECT id FROM deals");
+    ASSERT_EQ(deals.size(), 2u);
+    ASSERT_TRUE(ClickText("实时信息", "CDlgIndent"));
+    for (const auto& deal : deals)
+        EXPECT_TRUE(WaitUntil([&](const Census& c) { return EventLinesNaming(c, deal[0]) == 1; }))
+            << "the events list names deal #" << deal[0] << " " << EventLinesNaming(census, deal[0]) << " times";
+
     // ---- a restart: what came back is what the dealer holds ----
     const std::string balance = Money(DealerBalance());
-    ASSERT_TRUE(WaitUntil([&](const Census& c) { return !StatusBarEvent(c).empty(); })) << census.Dump();
-    const std::string lastEvent = StatusBarEvent(census);
     ASSERT_TRUE(QuitThroughMenu());
     ASSERT_TRUE(Launch({kDemoUrlLogin}));
     ASSERT_TRUE(WaitMainFrame());
@@ -136,9 +143,12 @@ TEST_F(TradingDay, OrderStopCloseAndPendingOrderAgreeWithTheDealerAcrossARestart
                PanelTab(c, "当日平仓") == "当日平仓(1)" && PanelTab(c, "持仓") == "持仓";
     })) << "balance " << ValueRightOf(census, "余额", "CDlgIndent") << " against " << balance << ", tabs "
         << PanelTab(census, "当日成交") << " " << PanelTab(census, "当日平仓") << " " << PanelTab(census, "持仓");
-    // No trade happened since: an event the status bar shows now is one of
-    // before, at its own time, never a deal again as made at the login.
-    const std::string after = StatusBarEvent(census);
-    EXPECT_TRUE(after.empty() || after.substr(0, 19) <= lastEvent.substr(0, 19))
-        << "before the restart: " << lastEvent << "; after: " << after;
+    // No trade happened since: the day's deals are the day's business, and
+    // no line of the events list names one of them as news.
+    ASSERT_TRUE(ClickText("实时信息", "CDlgIndent"));
+    ASSERT_TRUE(WaitUntil([&](const Census& c) { return EventLinesNaming(c, "0") >= 0; }));
+    ASSERT_EQ(dealer->Query("SELECT id FROM deals"), deals);
+    for (const auto& deal : deals)
+        EXPECT_EQ(EventLinesNaming(census, deal[0]), 0) << "deal #" << deal[0] << " came back as news";
+    SavePicture("events-after-the-restart");
 }

@@ -70,22 +70,20 @@ std::optional<std::string> WizardInput(const Census& c)
 
 } // namespace
 
-bool PageJourney::TypeProduct(const CensusWindow& chart, const std::string& symbol, const std::string& name)
+bool PageJourney::TypeToWizard(const CensusWindow& chart, const std::string& keys,
+                               const std::function<bool(const Census&)>& ready)
 {
     // The wizard shuts when it loses the keyboard, and keys typed before it
     // has the keyboard go to the chart, which opens it again with only the
     // last of them. On a heavily loaded machine either happens; a person who
-    // sees the wizard go, or showing other letters, types the code again (a
-    // click into the chart takes the keyboard from it, and it shuts).
-    const std::string first = symbol.substr(0, 1);
-    auto listedIn = [&](const Census& c) {
-        return WizardInput(c) == symbol && !c.TextsContaining(name, "CDLGKeyAngel").empty();
-    };
-    bool listed = false;
-    for (int attempt = 0; attempt < 3 && !listed; ++attempt) {
+    // sees the wizard go, or showing other keys, types them again (a click
+    // into the chart takes the keyboard from it, and it shuts).
+    const std::string first = keys.substr(0, 1);
+    auto done = [&](const Census& c) { return WizardInput(c) == keys && ready(c); };
+    for (int attempt = 0; attempt < 3; ++attempt) {
         ClickInto(chart);
         screen.Type(first);
-        // Open with the letter, and holding the keyboard; or seen and gone.
+        // Open with the first key, and holding the keyboard; or seen and gone.
         bool seen = false;
         if (!WaitUntil([&](const Census& c) {
                 const auto input = WizardInput(c);
@@ -95,17 +93,24 @@ bool PageJourney::TypeProduct(const CensusWindow& chart, const std::string& symb
             }))
             return false;
         if (!census.Find("CDLGKeyAngel")) continue;
-        screen.Type(symbol.substr(1));
-        // The whole code with the product listed; or gone; or letters that
-        // are not the code's.
+        if (keys.size() > 1) screen.Type(keys.substr(1));
+        // All the keys with what they are for; or gone; or keys that are
+        // not these.
         if (!WaitUntil([&](const Census& c) {
                 const auto input = WizardInput(c);
-                return !input || input->compare(0, std::string::npos, symbol, 0, input->size()) != 0 || listedIn(c);
+                return !input || input->compare(0, std::string::npos, keys, 0, input->size()) != 0 || done(c);
             }))
             return false;
-        listed = listedIn(census);
+        if (done(census)) return true;
     }
-    if (!listed) return false;
+    Trail("the keyboard wizard never held '" + keys + "'");
+    return false;
+}
+
+bool PageJourney::TypeProduct(const CensusWindow& chart, const std::string& symbol, const std::string& name)
+{
+    if (!TypeToWizard(chart, symbol, [&](const Census& c) { return !c.TextsContaining(name, "CDLGKeyAngel").empty(); }))
+        return false;
     screen.Key("Return");
     const Rect where = chart.rect;
     return WaitUntil([&](const Census& c) {

@@ -7,6 +7,7 @@
 
 #include "driver/Journey.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,10 @@ protected:
     // A click into the plot of a chart (or the rows of a quote list): the
     // view becomes the active one as the person's click makes it.
     void ClickInto(const CensusWindow& view);
+    // Types the keys on the chart (clicked into first) until the keyboard
+    // wizard holds them and `ready` holds for what it shows.
+    bool TypeToWizard(const CensusWindow& chart, const std::string& keys,
+                      const std::function<bool(const Census&)>& ready);
     // Types the product's symbol on the active chart and takes the keyboard
     // wizard's match; true once the chart's title names the product.
     bool TypeProduct(const CensusWindow& chart, const std::string& symbol, const std::string& name);

@@ -44,6 +44,23 @@ std::string StatusBarEvent(const Census& c)
     return line;
 }
 
+int EventLinesNaming(const Census& c, const std::string& number)
+{
+    // The list is the grid headed 内容; a line's content names its number
+    // after the product ("EURJPY #9001 开仓").
+    const auto header = c.Text("内容", "CGridCtrl2");
+    if (!header) return -1;
+    const std::string mark = "#" + number;
+    int lines = 0;
+    for (const CensusText& t : c.Texts()) {
+        const size_t at = t.text.find(mark);
+        if (t.window == header->window && at != std::string::npos &&
+            (at + mark.size() == t.text.size() || t.text[at + mark.size()] == ' '))
+            ++lines;
+    }
+    return lines;
+}
+
 std::string LanguageText(const Program& program, const std::string& table, unsigned id)
 {
     std::istringstream in(program.ReadFile("lang/" + table));

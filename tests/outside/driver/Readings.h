@@ -22,6 +22,9 @@ std::string PanelTab(const Census& c, const std::string& name);
 std::string ValueRightOf(const Census& c, const std::string& label, const std::string& inClass);
 // The status bar's newest trade event with its time ("<time> EURJPY #9001 开"); empty when none.
 std::string StatusBarEvent(const Census& c);
+// The lines of the positions panel's events list (its tab 实时信息 shown)
+// that name the number ("#9001"); -1 when the list does not show.
+int EventLinesNaming(const Census& c, const std::string& number);
 // A text of the program's language table (lang/<table>, "langGB.txt"), as
 // the program loads it by number; empty when the table has none.
 std::string LanguageText(const Program& program, const std::string& table, unsigned id);
