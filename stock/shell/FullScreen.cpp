@@ -270,6 +270,9 @@ BOOL CFloatingToolbar::CreateToolbar(CWnd* pParent)
     QWidget* w = GetWidget();
     w->setParent(pParent->GetWidget()->window(),
                  Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
+    // It takes no keyboard, so it is never the active window: its buttons'
+    // tips show all the same.
+    w->setAttribute(Qt::WA_AlwaysShowToolTips);
     w->setWindowOpacity(216.0 / 255.0);
     w->setGeometry(0, 0, FLOATING_TOOLBAR_WIDTH, FLOATING_TOOLBAR_HEIGHT);
     m_font.CreateFont(13, 0, 0, 0, 400, 0, 0, 0, 136, 0, 0, 2, 0x20, u"宋体");
