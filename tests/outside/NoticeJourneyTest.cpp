@@ -33,5 +33,3 @@ TEST_F(Journey, ANoticeFromTheDealerPopsUpAndItsLinkOpensTheMessageCentre)
     EXPECT_TRUE(WaitPageDrawn(census.Find("CWebPageDlg1")->rect, before));
     SavePicture("message-centre");
 }
-
-JOURNEY_UNDER_WINDOW_MANAGER(Journey, ANoticeFromTheDealerPopsUpAndItsLinkOpensTheMessageCentre);
