@@ -14,6 +14,8 @@ packages=(
   fonts-wqy-microhei fontconfig
   qt6-translations-l10n
   xvfb libx11-dev libxtst-dev
+  # the window manager some journeys run under besides the bare screen
+  metacity
   # the libFuzzer build of the fuzz targets (tests/fuzz/README.md)
   clang libclang-rt-14-dev
 )

@@ -19,6 +19,9 @@ BOOL MakeToolPopup(CWnd* pWnd)
     const bool visible = w->isVisible();
     w->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
     w->setAttribute(Qt::WA_ShowWithoutActivating);
+    // It never becomes the active window, and tips show only over the
+    // active one unless a window asks for them always.
+    w->setAttribute(Qt::WA_AlwaysShowToolTips);
     w->setFocusPolicy(Qt::NoFocus);
     if (visible) w->show();
     return TRUE;

@@ -14,7 +14,8 @@ constexpr UINT WM_NCRBUTTONDOWN = 0x00A4;
 constexpr UINT WM_NCMBUTTONDOWN = 0x00A7;
 
 // Makes a top-level window a frameless tool window that stays on top and is
-// shown without being activated or given the focus. Call before showing it.
+// shown without being activated or given the focus; its tips show all the
+// same. Call before showing it.
 BOOL MakeToolPopup(CWnd* pWnd);
 // The program's visible window (the innermost child) under a screen point;
 // null when the point is over no window of this process.

@@ -23,6 +23,7 @@
 #include <QRect>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 #include <cmath>
 #include <cstdio>
@@ -269,6 +270,9 @@ BOOL CFloatingToolbar::CreateToolbar(CWnd* pParent)
     QWidget* w = GetWidget();
     w->setParent(pParent->GetWidget()->window(),
                  Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
+    // It takes no keyboard, so it is never the active window: its buttons'
+    // tips show all the same.
+    w->setAttribute(Qt::WA_AlwaysShowToolTips);
     w->setWindowOpacity(216.0 / 255.0);
     w->setGeometry(0, 0, FLOATING_TOOLBAR_WIDTH, FLOATING_TOOLBAR_HEIGHT);
     m_font.CreateFont(13, 0, 0, 0, 400, 0, 0, 0, 136, 0, 0, 2, 0x20, u"宋体");
@@ -548,6 +552,23 @@ void ShowFloatingToolbarAgain(CMainFrame& frame)
     }
 }
 
+namespace {
+
+// Keeps the frame above the other windows, or lets it go, on the window it
+// has on the screen. Changing the widget's flag hides that window and shows
+// it again, and a window shown again has no keyboard until a window manager
+// or a click gives it one: the key that leaves the mode, or takes it again,
+// went nowhere.
+void KeepOnTop(QWidget* w, bool on)
+{
+    if (QWindow* shown = w->windowHandle())
+        shown->setFlag(Qt::WindowStaysOnTopHint, on);
+    else
+        w->setWindowFlag(Qt::WindowStaysOnTopHint, on);
+}
+
+} // namespace
+
 void SwitchFullScreen(CMainFrame& frame)
 {
     QWidget* w = frame.GetWidget();
@@ -562,7 +583,7 @@ void SwitchFullScreen(CMainFrame& frame)
         CFloatingToolbar* bar = EnsureFloatingToolbar(frame);
         g_savedPlacement.bMaximised = w->isMaximized();
         g_savedPlacement.rcNormal = w->isMaximized() ? w->normalGeometry() : w->geometry();
-        w->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        KeepOnTop(w, true);
         frame.GetTitleBar().ShowWindow(SW_HIDE);
         frame.GetToolBar().ShowWindow(SW_HIDE);
         w->showMaximized();
@@ -581,7 +602,7 @@ void SwitchFullScreen(CMainFrame& frame)
     }
     frame.m_bFullScreen = 0;
     if (CFloatingToolbar* bar = GetFloatingToolbar()) bar->ShowWindow(SW_HIDE);
-    w->setWindowFlag(Qt::WindowStaysOnTopHint, false);
+    KeepOnTop(w, false);
     frame.GetTitleBar().ShowWindow(SW_SHOW);
     frame.GetToolBar().ShowWindow(SW_SHOW);
     w->showNormal();

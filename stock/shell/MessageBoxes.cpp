@@ -93,12 +93,14 @@ int ShowOleInitFailedBox() { return ShowMessageBox(LoadLangText(IDS_OLE_INIT_FAI
 // ---- about box ------------------------------------------------------------
 
 namespace {
+// A box with the system's caption and frame: its title is the window
+// text that the initialisation sets, and the person moves and closes it there.
 const DialogTemplate kAboutTemplate = {IDD_ABOUTBOX,
                                        230,
                                        90,
                                        u"",
                                        8,
-                                       false,
+                                       true,
                                        {{4079, u"STATIC", 40, 10, 150, 12, 0, u"RAVN5"},
                                         {4084, u"STATIC", 40, 30, 150, 12, 0, u"RAVN5"},
                                         {IDOK, u"DEFBUTTON", 190, 2, 36, 14, 0, u"OK"}}};

@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 CWnd* CWndFromWidget(QWidget* widget); // the layer's window of a widget
 
@@ -125,7 +126,15 @@ BOOL CDragWnd::Create(CWnd* pOwner)
     m_btnDock.Create(u"\u25BD", CRect(0, 5, 30, 25), this, IDC_DRAGWND_DOCK, WM_DRAGWND_DOCK);
     m_btnClose.Create(u"\u00D7", CRect(), this, IDC_DRAGWND_CLOSE, WM_DRAGWND_CLOSE);
     ApplySkin();
-    (void)pOwner;
+    // Owned by the frame, it stays above it: a window manager raises the
+    // frame on a click into it, and would bury a window of no owner's.
+    QWidget* w = GetWidget();
+    QWidget* owner = pOwner && pOwner->GetWidget() ? pOwner->GetWidget()->window() : nullptr;
+    if (w && owner) {
+        (void)w->winId();
+        (void)owner->winId();
+        if (w->windowHandle() && owner->windowHandle()) w->windowHandle()->setTransientParent(owner->windowHandle());
+    }
     return TRUE;
 }
 

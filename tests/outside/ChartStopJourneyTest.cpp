@@ -187,3 +187,5 @@ TEST_F(ChartStop, AStopLinePickedUpAndPutDownOnTheChartMovesTheDealersStop)
     EXPECT_TRUE(WaitText(box->text, "CGridCtrl2")) << "the positions list does not show the stop " << box->text
                                                    << ": " << census.Dump();
 }
+
+JOURNEY_UNDER_WINDOW_MANAGER(ChartStop, AStopLinePickedUpAndPutDownOnTheChartMovesTheDealersStop);

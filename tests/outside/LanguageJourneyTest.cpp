@@ -1,5 +1,6 @@
 // One language at a time, as a person switches it through the System menu:
-// the about box, the welcome notice, the charts' texts, a drawn line's menu
+// the about box (framed and titled, bare and under a window manager), the
+// welcome notice, the charts' texts, a drawn line's menu
 // and the save dialog of the region screenshot speak the language chosen,
 // and nothing of the one left behind stays on the screen.
 #include "driver/Readings.h"
@@ -68,6 +69,17 @@ TEST_F(LanguageJourney, TheAboutBoxAndTheWelcomeNoticeFollowTheLanguageChosen)
 
         ASSERT_TRUE(ChooseMenu({lang->help, lang->about})) << census.Dump();
         ASSERT_TRUE(WaitWindow("CAboutDlg")) << census.Dump();
+        // A box of its own that a person can move and close: it asks for the
+        // frame with its title, which a window manager draws round it.
+        std::optional<XWindowInfo> about;
+        for (const XWindowInfo& w : screen.Windows())
+            if (w.id == census.Find("CAboutDlg")->xid) about = w;
+        ASSERT_TRUE(about) << "the about box is not on the screen";
+        EXPECT_TRUE(about->framed) << "the about box asks for no frame";
+        EXPECT_FALSE(about->title.empty()) << "the about box has no title";
+        if (screen.UnderWindowManager()) {
+            EXPECT_GT(about->outer.h, about->rect.h) << "the about box shows no frame";
+        }
         EXPECT_TRUE(WaitUntil([&](const Census& c) {
             return !c.TextsContaining(lang->version, "CAboutDlg").empty() && c.Text(lang->ok).has_value();
         })) << census.Dump();
@@ -77,6 +89,7 @@ TEST_F(LanguageJourney, TheAboutBoxAndTheWelcomeNoticeFollowTheLanguageChosen)
         ASSERT_TRUE(WaitGone("CAboutDlg")) << census.Dump();
     }
 }
+JOURNEY_UNDER_WINDOW_MANAGER(LanguageJourney, TheAboutBoxAndTheWelcomeNoticeFollowTheLanguageChosen);
 
 TEST_F(LanguageJourney, TheFullTradeListIsTitledInEachLanguage)
 {

@@ -17,3 +17,5 @@ TEST_F(Journey, FirstLoginByClickingThenQuitAndStartAgain)
     ASSERT_TRUE(LogIn("demo01", "Demo#2024"));
     ASSERT_TRUE(WaitMainFrame()) << census.Dump();
 }
+
+JOURNEY_UNDER_WINDOW_MANAGER(Journey, FirstLoginByClickingThenQuitAndStartAgain);

@@ -217,3 +217,5 @@ TEST_F(MaximisedChartJourney, ALineDrawnOnAChartStaysAtItsPriceAndTimeWhenF7Maxi
         << "the time-sharing chart does not show two days";
     ASSERT_NO_FATAL_FAILURE(DrawMaximiseAndCheck("time-sharing", true, 0.15, 0.4));
 }
+
+JOURNEY_UNDER_WINDOW_MANAGER(MaximisedChartJourney, ALineDrawnOnAChartStaysAtItsPriceAndTimeWhenF7MaximisesIt);

@@ -1,6 +1,7 @@
 // The positions panel torn off the bottom of the main window by its header:
 // it floats where the button was let go, stays there while the mouse moves
-// on, a click elsewhere leaves it floating, and its dock button puts it back.
+// on, a click elsewhere leaves it floating above the main window, and its
+// dock button puts it back. Bare and under a window manager.
 #include "driver/Journey.h"
 
 using namespace outside;
@@ -34,9 +35,15 @@ TEST_F(Journey, TornOffPositionsPanelStaysWhereTheButtonWasLetGo)
     for (int step = 1; step <= 6; ++step) screen.MoveTo(x0 + 60 * step, y0 - 300 + 20 * step);
     const auto ticks = WaitWindow("CFenbiView");
     ASSERT_TRUE(ticks);
-    const int cx = ticks->rect.Right() - 20, cy = ticks->rect.Bottom() - 20;
+    // Near its right edge, where it shows: a notice may stand at the bottom.
+    int cx = ticks->rect.Right() - 20, cy = ticks->rect.Bottom() - 20;
+    for (int y : {ticks->rect.Bottom() - 20, ticks->rect.CenterY(), ticks->rect.y + 20})
+        if (HiddenIn(*ticks, Rect{cx, y, 1, 1}).empty()) {
+            cy = y;
+            break;
+        }
     ASSERT_FALSE(letGo.Contains(cx, cy));
-    screen.Click(cx, cy);
+    ClickIn(*ticks, cx, cy);
     for (int look = 0; look < 3; ++look) {
         Look();
         const CensusWindow* floating = census.Find("CDragWnd");
@@ -44,6 +51,9 @@ TEST_F(Journey, TornOffPositionsPanelStaysWhereTheButtonWasLetGo)
         EXPECT_EQ(floating->rect.x, letGo.x);
         EXPECT_EQ(floating->rect.y, letGo.y);
         EXPECT_EQ(census.Find("CDragShadowWnd"), nullptr) << "the docking preview shows";
+        // A window manager raises the main window the click went into: the
+        // panel stays above it, where the person let it go.
+        EXPECT_EQ(HiddenIn(*floating, floating->rect), "") << "the floating panel does not show";
     }
     SavePicture("moved-on");
 
@@ -57,3 +67,5 @@ TEST_F(Journey, TornOffPositionsPanelStaysWhereTheButtonWasLetGo)
         return !c.Find("CDragWnd") && panel && container && c.Within(*panel, *container);
     }));
 }
+
+JOURNEY_UNDER_WINDOW_MANAGER(Journey, TornOffPositionsPanelStaysWhereTheButtonWasLetGo);

@@ -91,3 +91,5 @@ TEST_F(TileLots, TheKeysTypedIntoALotBoxStayThere)
     EXPECT_TRUE(after[0].focus) << "the keyboard left the box";
     EXPECT_EQ(now.Find("CDlgKeyAngel"), nullptr) << "the keyboard wizard opened";
 }
+
+JOURNEY_UNDER_WINDOW_MANAGER(TileLots, TheKeysTypedIntoALotBoxStayThere);

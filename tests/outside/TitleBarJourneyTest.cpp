@@ -54,3 +54,5 @@ TEST_F(TitleBarJourney, TheSystemMenuSpotOpensTheFramesMenuInEachLanguageAndItsC
     ASSERT_TRUE(ChooseStartingWith("Close"));
     EXPECT_TRUE(WaitQuitConfirmed()) << "Close did not end the program";
 }
+
+JOURNEY_UNDER_WINDOW_MANAGER(TitleBarJourney, TheSystemMenuSpotOpensTheFramesMenuInEachLanguageAndItsCloseQuits);

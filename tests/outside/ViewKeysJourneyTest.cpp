@@ -103,3 +103,5 @@ TEST_F(BoardJourney, KeysTypedInTheQuoteListAfterAClickOnTheChartActInTheList)
     EXPECT_TRUE(WaitUntil([&](const Census&) { return ChartProduct() == again.back().text; }, kKeyAnswerMs))
         << "chart shows " << ChartProduct();
 }
+
+JOURNEY_UNDER_WINDOW_MANAGER(BoardJourney, KeysTypedInTheQuoteListAfterAClickOnTheChartActInTheList);

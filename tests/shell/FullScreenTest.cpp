@@ -18,10 +18,12 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 #include <cstring>
 
@@ -103,6 +105,20 @@ public:
     bool ok = false;
 };
 
+// Counts the times a window is hidden.
+class HideCount : public QObject
+{
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Hide) ++count;
+        return false;
+    }
+};
+
 TEST(FullScreen, EnterAndLeaveRestoreThePlaceAndTheMarks)
 {
     FullScreenFixture f;
@@ -110,11 +126,19 @@ TEST(FullScreen, EnterAndLeaveRestoreThePlaceAndTheMarks)
     QWidget* w = f.frame->GetWidget();
     const QRect before = w->geometry();
     ASSERT_TRUE(FindMenuCommand(f.frame->GetMainView()->GetMainMenu(), ID_VIEW_FULLSCREEN));
+    // The frame stays shown throughout: a window taken off the screen and
+    // shown again has lost the keyboard, and the key that leaves the mode
+    // would go nowhere.
+    ASSERT_TRUE(w->windowHandle());
+    HideCount hides;
+    w->installEventFilter(&hides);
+    auto onTop = [w] { return w->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint); };
 
     f.frame->SendMessage(WM_COMMAND, ID_FULLSCREEN_TOGGLE, 0);
     EXPECT_EQ(g_fsHintRuns, 1);
     ASSERT_EQ(f.frame->m_bFullScreen, 1);
-    EXPECT_TRUE(w->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(onTop());
+    EXPECT_EQ(hides.count, 0) << "the frame was hidden to enter full screen";
     EXPECT_FALSE(f.frame->IsBarShown(f.frame->GetTitleBar()));
     EXPECT_FALSE(f.frame->IsBarShown(f.frame->GetToolBar()));
     // The screen is covered (a small test screen stays below the frame's
@@ -130,7 +154,8 @@ TEST(FullScreen, EnterAndLeaveRestoreThePlaceAndTheMarks)
 
     f.frame->SendMessage(WM_COMMAND, ID_FULLSCREEN_TOGGLE, 0);
     EXPECT_EQ(f.frame->m_bFullScreen, 0);
-    EXPECT_FALSE(w->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_FALSE(onTop());
+    EXPECT_EQ(hides.count, 0) << "the frame was hidden to leave full screen";
     EXPECT_EQ(w->geometry(), before);
     EXPECT_TRUE(f.frame->IsBarShown(f.frame->GetTitleBar()));
     EXPECT_TRUE(f.frame->IsBarShown(f.frame->GetToolBar()));

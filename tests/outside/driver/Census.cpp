@@ -16,14 +16,13 @@ Rect RectOf(const Json::Value& v)
     return {v[0].asInt(), v[1].asInt(), v[2].asInt(), v[3].asInt()};
 }
 
-// A place as the dumps write it: [x,y wxh].
+} // namespace
+
 std::string Box(const Rect& r)
 {
     return "[" + std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.w) + "x" +
         std::to_string(r.h) + "]";
 }
-
-} // namespace
 
 bool Census::Parse(const std::string& json)
 {
@@ -48,6 +47,7 @@ bool Census::Parse(const std::string& json)
         cw.enabled = w.get("enabled", true).asBool();
         cw.focus = w.get("focus", false).asBool();
         cw.top = w.get("top", false).asBool();
+        cw.xid = static_cast<unsigned long>(w.get("xid", 0.0).asDouble());
         cw.active = w.get("active", false).asBool();
         cw.secret = w.get("secret", -1).asInt();
         cw.checked = w.get("checked", false).asBool();

@@ -13,6 +13,9 @@
 
 namespace outside {
 
+// A place as the dumps and the trail write it: [x,y wxh].
+std::string Box(const Rect& r);
+
 struct CensusItem
 {
     std::string text;
@@ -36,6 +39,7 @@ struct CensusWindow
     bool enabled = true;
     bool focus = false;
     bool top = false;
+    unsigned long xid = 0; // a top-level's window on the X screen
     bool active = false;
     int secret = -1; // a password box: the length it holds
     bool checked = false;

@@ -44,6 +44,10 @@ void Journey::SetUp()
     m_scratch = std::make_unique<ScratchDir>("journey");
     ASSERT_FALSE(m_scratch->Path().empty());
     ASSERT_TRUE(screen.Start(m_output + "/xvfb.txt")) << "no virtual screen: " << ReadText(m_output + "/xvfb.txt");
+    if (m_underWindowManager) {
+        ASSERT_TRUE(screen.StartWindowManager(m_scratch->File("wm"), m_output + "/window-manager.txt"))
+            << "no window manager on the screen: " << ReadText(m_output + "/window-manager.txt");
+    }
     dealer = std::make_unique<DemoDealer>(m_scratch->File("dealer/state"));
     ASSERT_TRUE(dealer->Start()) << dealer->Stderr();
     program = std::make_unique<Program>(screen, m_scratch->File("ravn5"), m_output);

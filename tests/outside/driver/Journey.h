@@ -23,6 +23,9 @@ protected:
     const Census& Look();
 
 public:
+    // The journey's screen gets a window manager before the program starts
+    // (see JOURNEY_UNDER_WINDOW_MANAGER).
+    void UseWindowManager() { m_underWindowManager = true; }
     // Saves the screen as a picture in the journey's output (name.png).
     std::string SavePicture(const std::string& name);
     // The picture of a failed check (failure-N.png).
@@ -33,11 +36,26 @@ public:
 
 protected:
     int m_failures = 0;
+    bool m_underWindowManager = false;
 
     std::string m_output; // the journey's evidence folder
     std::unique_ptr<ScratchDir> m_scratch;
     int m_pictures = 0;
 };
+
+// Registers the journey TEST_F(fixture, name) a second time, as
+// "fixture.name.UnderWindowManager": the same steps on a screen where a
+// standard window manager frames, places and activates the windows, as on a
+// person's desktop. For the journeys whose steps depend on activation, the
+// keyboard's focus, tips or frames; it follows the TEST_F in the same file.
+#define JOURNEY_UNDER_WINDOW_MANAGER(fixture, name)                                                     \
+    [[maybe_unused]] static ::testing::TestInfo* const fixture##_##name##_UnderWindowManager =            \
+        ::testing::RegisterTest(#fixture, #name ".UnderWindowManager", nullptr, nullptr, __FILE__, __LINE__, \
+                                []() -> fixture* {                                                        \
+                                    auto* journey = new GTEST_TEST_CLASS_NAME_(fixture, name);            \
+                                    journey->UseWindowManager();                                          \
+                                    return journey;                                                       \
+                                })
 
 // Makes every failed check of a journey keep a picture of the screen.
 void InstallFailurePictures();

@@ -2,8 +2,15 @@
 
 namespace outside {
 
+namespace {
+
+bool SamePlace(const Rect& a, const Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
+
+} // namespace
+
 bool Person::Launch(const std::vector<std::string>& args)
 {
+    screen.SetReachCheck([this](int x, int y) { return Obstacle(x, y); });
     if (!dealer->Running() && !dealer->Start()) return false;
     if (!program->Prepare(*dealer)) return false;
     program->SetLocale(m_locale);
@@ -34,7 +41,83 @@ std::optional<CensusWindow> Person::WaitWindow(const std::string& cls, int timeo
 {
     if (!WaitCensus([&](const Census& c) { return c.Find(cls) != nullptr; }, timeoutMs, "a window " + cls, where))
         return std::nullopt;
-    return *census.Find(cls);
+    const CensusWindow& found = *census.Find(cls);
+    const Rect top = census.TopOf(found)->rect;
+    if (!top.Intersects(Rect{0, 0, screen.Width(), screen.Height()})) {
+        const std::string why = "the " + cls + " window's top-level window lies at " + Box(top) + ", off the " +
+            std::to_string(screen.Width()) + "x" + std::to_string(screen.Height()) + " screen";
+        Trail(why);
+        throw Unreachable(why);
+    }
+    return found;
+}
+
+std::optional<CensusWindow> Person::TopLevelHolding(const Rect& place) const
+{
+    const CensusWindow* holder = nullptr;
+    for (const CensusWindow& w : census.Windows()) {
+        if (!holder && SamePlace(w.rect, place)) holder = &w;
+        for (const CensusItem& i : w.items)
+            if (!holder && SamePlace(i.rect, place)) holder = &w;
+    }
+    for (const CensusText& t : census.Texts())
+        if (!holder && SamePlace(t.rect, place)) holder = census.ById(t.window);
+    if (!holder) return std::nullopt;
+    return *census.TopOf(*holder);
+}
+
+void Person::ClickAt(const Rect& r)
+{
+    m_aim = TopLevelHolding(r);
+    screen.Click(r.CenterX(), r.CenterY());
+    m_aim.reset();
+}
+
+void Person::DoubleClickAt(const Rect& r)
+{
+    m_aim = TopLevelHolding(r);
+    screen.DoubleClick(r.CenterX(), r.CenterY());
+    m_aim.reset();
+}
+
+void Person::RightClickAt(const Rect& r)
+{
+    m_aim = TopLevelHolding(r);
+    screen.Click(r.CenterX(), r.CenterY(), 3);
+    m_aim.reset();
+}
+
+std::string Person::HiddenIn(const CensusWindow& window, const Rect& place)
+{
+    const int x = place.CenterX(), y = place.CenterY();
+    if (x < 0 || y < 0 || x >= screen.Width() || y >= screen.Height()) return "off the screen";
+    m_aim = *census.TopOf(window);
+    const std::string why = Obstacle(x, y);
+    m_aim.reset();
+    return why;
+}
+
+void Person::ClickIn(const CensusWindow& window, int x, int y, int button)
+{
+    m_aim = *census.TopOf(window);
+    screen.Click(x, y, button);
+    m_aim.reset();
+}
+
+std::string Person::Obstacle(int x, int y)
+{
+    const auto top = screen.WindowAt(x, y);
+    if (!top) return "no window shows there, only the bare screen";
+    const std::string shown = "'" + top->title + "' " + Box(top->rect);
+    if (!program || top->pid != program->Pid()) return "the window on top there is " + shown + ", not the program's";
+    if (!top->rect.Contains(x, y)) return "it is on the window manager's frame round " + shown;
+    // The aimed window by its X window, or at its place with its title: the
+    // program makes a window's X window anew when it changes its kind.
+    const bool aimed = !m_aim || !m_aim->xid || m_aim->xid == top->id ||
+        (SamePlace(m_aim->rect, top->rect) && m_aim->title == top->title);
+    if (!aimed)
+        return "the " + m_aim->cls + " window at " + Box(m_aim->rect) + " that holds it is covered there by " + shown;
+    return {};
 }
 
 std::optional<CensusText> Person::WaitText(const std::string& text, const std::string& inClass, int timeoutMs,
@@ -67,14 +150,33 @@ bool Person::ClickText(const std::string& text, const std::string& inClass, cons
 {
     const auto t = WaitText(text, inClass, kWaitMs, where);
     if (!t) return false;
+    // Of the windows that paint it, the one a person sees it in (another
+    // may lie under it, at the same place).
+    CensusText seen = *t;
+    for (const CensusText& each : census.TextsEqual(text, inClass))
+        if (const CensusWindow* w = census.ById(each.window); w && HiddenIn(*w, each.rect).empty()) {
+            seen = each;
+            break;
+        }
     Trail("the text '" + text + "'");
-    ClickAt(t->rect);
+    if (const CensusWindow* w = census.ById(seen.window))
+        ClickIn(*w, seen.rect.CenterX(), seen.rect.CenterY());
+    else
+        ClickAt(seen.rect);
     return true;
 }
 
 void Person::TypeInto(const Rect& box, const std::string& text)
 {
     ClickAt(box);
+    // A person types once the box shows the caret. A window manager takes
+    // the click first (to raise and activate the window) and hands it on
+    // after the keys that follow at once have gone to the box that had the
+    // keyboard before.
+    WaitUntil([&](const Census& c) {
+        const CensusWindow* f = c.Focused();
+        return f && !f->top && f->rect.Contains(box.CenterX(), box.CenterY());
+    });
     screen.Key("ctrl+a");
     screen.Type(text);
 }

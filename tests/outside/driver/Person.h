@@ -40,7 +40,9 @@ public:
     // Takes censuses until the condition holds; false after the wait.
     bool WaitUntil(const std::function<bool(const Census&)>& cond, int timeoutMs = kWaitMs,
                    const std::source_location& where = std::source_location::current());
-    // Waits for a shown window of the class; null after the wait.
+    // Waits for a shown window of the class; null after the wait. A window
+    // whose top-level window lies wholly beyond the screen's edges ends the
+    // step with Unreachable: a person could not see it, nor read it.
     std::optional<CensusWindow> WaitWindow(const std::string& cls, int timeoutMs = kWaitMs,
                                            const std::source_location& where = std::source_location::current());
     // Waits for a painted text (in a window of the class, when given).
@@ -62,9 +64,26 @@ public:
                     const std::source_location& where = std::source_location::current());
 
     // ---- the person's hands ----
-    void ClickAt(const Rect& r) { screen.Click(r.CenterX(), r.CenterY()); }
-    void DoubleClickAt(const Rect& r) { screen.DoubleClick(r.CenterX(), r.CenterY()); }
-    void RightClickAt(const Rect& r) { screen.Click(r.CenterX(), r.CenterY(), 3); }
+    // Each aimed at the middle of a place the last census gave (a window's,
+    // a text's or a menu item's): the hand reaches only what shows there on
+    // top, so a place covered by another window, or off the screen, ends the
+    // step with Unreachable and nothing is clicked.
+    void ClickAt(const Rect& r);
+    void DoubleClickAt(const Rect& r);
+    void RightClickAt(const Rect& r);
+    // Why a person's hand would not reach the point ("" when it would): the
+    // window on top there is not the program's, the point is on a window
+    // manager's frame, or the window aimed at lies under another one. Every
+    // aimed action of the screen's hands asks it first (see Launch).
+    std::string Obstacle(int x, int y);
+    // Why a person would not see the middle of the place in the window (a
+    // window of the last census): "" when the window's top-level window
+    // shows there on top, on the screen.
+    std::string HiddenIn(const CensusWindow& window, const Rect& place);
+    // Clicks at the point, which a person aims into the window (a window of
+    // the last census): refused like ClickAt when another window lies on top
+    // there.
+    void ClickIn(const CensusWindow& window, int x, int y, int button = 1);
     // The enabled control of a shown window, found by the window's class and
     // the control's id, once it shows.
     std::optional<Rect> ControlOf(const std::string& cls, int ctrl,
@@ -113,6 +132,15 @@ public:
     Census census; // the last one looked at
 
 private:
+    // The top-level window, as the last census has it, that holds the place
+    // (a window's, a text's or a menu item's); none when the census has no
+    // such place.
+    std::optional<CensusWindow> TopLevelHolding(const Rect& place) const;
+
+    // What the hand aims at now: the top-level window that must be on top
+    // where it lands.
+    std::optional<CensusWindow> m_aim;
+
     // Clicks a title of the menu bar until its drop-down opens.
     bool OpenFromBar(std::string title, Rect at, const std::source_location& where);
     // Takes censuses until the condition holds, a wait for `what`.

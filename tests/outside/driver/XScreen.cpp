@@ -10,6 +10,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cctype>
 #include <chrono>
 #include <poll.h>
@@ -26,6 +27,53 @@ std::string At(int x, int y) { return std::to_string(x) + "," + std::to_string(y
 
 // A window can go between listing it and asking about it: that is no error of the journey's.
 int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
+
+// The window that a manager's frame holds: the one with WM_STATE, which the
+// manager sets on each window it manages (the window itself on a bare screen,
+// or when the manager leaves it alone, as menus and tips).
+Window ClientOf(Display* dpy, Window w, Atom wmState, int depth = 0)
+{
+    Atom type = None;
+    int format;
+    unsigned long items, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(dpy, w, wmState, 0, 0, False, AnyPropertyType, &type, &format, &items, &after, &data) ==
+        Success) {
+        if (data) XFree(data);
+        if (type != None) return w;
+    }
+    if (depth > 3) return None;
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    Window found = None;
+    if (XQueryTree(dpy, w, &root, &parent, &children, &count))
+        for (unsigned i = count; i-- > 0 && found == None;) found = ClientOf(dpy, children[i], wmState, depth + 1);
+    if (children) XFree(children);
+    return found;
+}
+
+// The window the manager names as its own on the root: set once it has
+// taken the screen over (and names itself in turn).
+Window ManagerCheck(Display* dpy)
+{
+    const Atom check = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False);
+    Window named[2] = {None, None};
+    Window at = DefaultRootWindow(dpy);
+    for (Window& out : named) {
+        Atom type;
+        int format;
+        unsigned long items, after;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(dpy, at, check, 0, 1, False, XA_WINDOW, &type, &format, &items, &after, &data) ==
+                Success &&
+            data && items == 1)
+            out = static_cast<Window>(*reinterpret_cast<unsigned long*>(data));
+        if (data) XFree(data);
+        if (out == None) return None;
+        at = out;
+    }
+    return named[0] == named[1] ? named[0] : None;
+}
 
 } // namespace
 
@@ -71,11 +119,73 @@ bool XScreen::Start(const std::string& logFile, int width, int height)
     return XTestQueryExtension(m_dpy, &ev, &err, &major, &minor);
 }
 
+bool XScreen::StartWindowManager(const std::string& home, const std::string& logFile)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(home, ec);
+    // Metacity as Debian ships it, with its settings' defaults: a home of
+    // its own and settings kept in memory, so nothing of the user's running
+    // the journeys is read. (Under openbox, Qt missed the focus coming to a
+    // window now and then on a loaded machine, and the program took no keys.)
+    const std::vector<std::string> env{"DISPLAY=" + m_display,
+                                       "HOME=" + home,
+                                       "XDG_CONFIG_HOME=" + home + "/config",
+                                       "XDG_DATA_HOME=" + home + "/data",
+                                       "XDG_CACHE_HOME=" + home + "/cache",
+                                       "XDG_RUNTIME_DIR=" + home,
+                                       "GSETTINGS_BACKEND=memory",
+                                       "-DBUS_SESSION_BUS_ADDRESS",
+                                       "-SESSION_MANAGER"};
+    if (!m_manager.Start("/usr/bin/metacity", {"--sm-disable", "--no-composite"}, env, logFile, logFile))
+        return false;
+    m_wmStarted = WaitManaged(kWaitMs);
+    return m_wmStarted;
+}
+
+bool XScreen::WaitManaged(int timeoutMs)
+{
+    // A connection of its own, so that the root's events do not pile up on
+    // the hands' connection.
+    ::Display* dpy = XOpenDisplay(m_display.c_str());
+    if (!dpy) return false;
+    XSelectInput(dpy, DefaultRootWindow(dpy), PropertyChangeMask);
+    XSync(dpy, False);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    bool managed = false;
+    while (!(managed = ManagerCheck(dpy) != None) && m_manager.Running() && std::chrono::steady_clock::now() < end) {
+        // The property comes as an event on the root; the manager's end is
+        // looked at between them.
+        pollfd p{ConnectionNumber(dpy), POLLIN, 0};
+        if (XPending(dpy) == 0) ::poll(&p, 1, 200);
+        while (XPending(dpy) > 0) {
+            XEvent e;
+            XNextEvent(dpy, &e);
+        }
+    }
+    XCloseDisplay(dpy);
+    return managed;
+}
+
 void XScreen::Stop()
 {
     if (m_dpy) XCloseDisplay(m_dpy);
     m_dpy = nullptr;
+    m_manager.Stop(10000);
+    m_wmStarted = false;
     m_server.Stop(10000);
+}
+
+void XScreen::Aim(const std::string& action, int x, int y)
+{
+    std::string why;
+    if (x < 0 || y < 0 || x >= m_width || y >= m_height)
+        why = "off the " + std::to_string(m_width) + "x" + std::to_string(m_height) + " screen";
+    else if (m_reach)
+        why = m_reach(x, y);
+    if (why.empty()) return;
+    const std::string refused = "the " + action + " at " + At(x, y) + " was not made: " + why;
+    Trail(refused);
+    throw Unreachable(refused);
 }
 
 void XScreen::Sync()
@@ -85,62 +195,84 @@ void XScreen::Sync()
 
 void XScreen::MoveTo(int x, int y)
 {
+    // The pointer stops at the screen's edge: a move beyond it would hover elsewhere.
+    if (x < 0 || y < 0 || x >= m_width || y >= m_height) {
+        const std::string refused = "the move to " + At(x, y) + " was not made: off the " + std::to_string(m_width) +
+            "x" + std::to_string(m_height) + " screen";
+        Trail(refused);
+        throw Unreachable(refused);
+    }
+    m_pointerX = x;
+    m_pointerY = y;
     XTestFakeMotionEvent(m_dpy, 0, x, y, CurrentTime);
+    Sync();
+}
+
+void XScreen::Button(int button, bool down)
+{
+    XTestFakeButtonEvent(m_dpy, static_cast<unsigned>(button), down ? True : False, CurrentTime);
     Sync();
 }
 
 void XScreen::Press(int button)
 {
-    XTestFakeButtonEvent(m_dpy, static_cast<unsigned>(button), True, CurrentTime);
-    Sync();
+    Aim("press", m_pointerX, m_pointerY);
+    Button(button, true);
 }
 
-void XScreen::Release(int button)
-{
-    XTestFakeButtonEvent(m_dpy, static_cast<unsigned>(button), False, CurrentTime);
-    Sync();
-}
+void XScreen::Release(int button) { Button(button, false); }
 
 void XScreen::Click(int x, int y, int button)
 {
     Trail("click " + At(x, y) + (button == 1 ? "" : " button " + std::to_string(button)));
+    Aim("click", x, y);
     MoveTo(x, y);
-    Press(button);
-    Release(button);
+    Button(button, true);
+    Button(button, false);
 }
 
 void XScreen::DoubleClick(int x, int y)
 {
     Trail("double-click " + At(x, y));
+    Aim("double-click", x, y);
     MoveTo(x, y);
     for (int i = 0; i < 2; ++i) {
-        Press(1);
-        Release(1);
+        Button(1, true);
+        Button(1, false);
     }
 }
 
 void XScreen::Drag(int x0, int y0, int x1, int y1, int steps)
 {
     Trail("drag " + At(x0, y0) + " to " + At(x1, y1));
+    Aim("drag", x0, y0);
+    // The hand carries what it took over whatever lies on the way; it only
+    // has to stay on the screen.
+    if (x1 < 0 || y1 < 0 || x1 >= m_width || y1 >= m_height) {
+        const std::string refused = "the drag to " + At(x1, y1) + " was not made: off the screen";
+        Trail(refused);
+        throw Unreachable(refused);
+    }
     MoveTo(x0, y0);
-    Press(1);
+    Button(1, true);
     steps = std::max(1, steps);
     for (int i = 1; i <= steps; ++i) {
         MoveTo(x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps);
         // Each step reaches the program as its own move, as a hand's would.
         std::this_thread::sleep_for(std::chrono::milliseconds(15));
     }
-    Release(1);
+    Button(1, false);
 }
 
 void XScreen::Wheel(int x, int y, int notches)
 {
     Trail("wheel " + std::to_string(notches) + " at " + At(x, y));
+    Aim("wheel", x, y);
     MoveTo(x, y);
     const int button = notches > 0 ? 4 : 5;
     for (int i = 0; i < std::abs(notches); ++i) {
-        Press(button);
-        Release(button);
+        Button(button, true);
+        Button(button, false);
     }
 }
 
@@ -236,6 +368,57 @@ Picture XScreen::Capture(const Rect& part)
     return p;
 }
 
+XWindowInfo XScreen::Describe(unsigned long frame)
+{
+    XWindowInfo info;
+    XWindowAttributes attr;
+    if (!XGetWindowAttributes(m_dpy, frame, &attr)) return info;
+    info.outer = {attr.x, attr.y, attr.width + 2 * attr.border_width, attr.height + 2 * attr.border_width};
+    const Atom wmState = XInternAtom(m_dpy, "WM_STATE", False);
+    Window client = ClientOf(m_dpy, frame, wmState);
+    if (client == None) client = frame;
+    info.id = client;
+    info.rect = info.outer;
+    XWindowAttributes inner;
+    Window child;
+    int x = 0, y = 0;
+    if (client != frame && XGetWindowAttributes(m_dpy, client, &inner) &&
+        XTranslateCoordinates(m_dpy, client, DefaultRootWindow(m_dpy), 0, 0, &x, &y, &child))
+        info.rect = {x, y, inner.width, inner.height};
+    const Atom netName = XInternAtom(m_dpy, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(m_dpy, "UTF8_STRING", False);
+    const Atom netPid = XInternAtom(m_dpy, "_NET_WM_PID", False);
+    Atom type;
+    int format;
+    unsigned long items, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(m_dpy, client, netName, 0, 1024, False, utf8, &type, &format, &items, &after, &data) ==
+            Success &&
+        data) {
+        info.title.assign(reinterpret_cast<char*>(data), items);
+        XFree(data);
+    }
+    data = nullptr;
+    if (XGetWindowProperty(m_dpy, client, netPid, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &data) ==
+            Success &&
+        data) {
+        if (items == 1) info.pid = static_cast<int>(*reinterpret_cast<unsigned long*>(data));
+        XFree(data);
+    }
+    // The Motif hints (flags, functions, decorations, ...) are how a window
+    // asks a manager for no frame: decorations flagged (2) and none given.
+    const Atom motif = XInternAtom(m_dpy, "_MOTIF_WM_HINTS", False);
+    data = nullptr;
+    if (XGetWindowProperty(m_dpy, client, motif, 0, 5, False, AnyPropertyType, &type, &format, &items, &after,
+                           &data) == Success &&
+        data) {
+        const unsigned long* hints = reinterpret_cast<unsigned long*>(data);
+        if (items >= 3 && (hints[0] & 2) && hints[2] == 0) info.framed = false;
+        XFree(data);
+    }
+    return info;
+}
+
 std::vector<XWindowInfo> XScreen::Windows()
 {
     std::vector<XWindowInfo> out;
@@ -243,36 +426,26 @@ std::vector<XWindowInfo> XScreen::Windows()
     Window root = DefaultRootWindow(m_dpy), parent = 0, *children = nullptr;
     unsigned count = 0;
     if (!XQueryTree(m_dpy, root, &root, &parent, &children, &count)) return out;
-    const Atom netName = XInternAtom(m_dpy, "_NET_WM_NAME", False);
-    const Atom utf8 = XInternAtom(m_dpy, "UTF8_STRING", False);
-    const Atom netPid = XInternAtom(m_dpy, "_NET_WM_PID", False);
     for (unsigned i = 0; i < count; ++i) {
         XWindowAttributes attr;
-        if (!XGetWindowAttributes(m_dpy, children[i], &attr) || attr.map_state != IsViewable) continue;
-        XWindowInfo info;
-        info.id = children[i];
-        info.rect = {attr.x, attr.y, attr.width, attr.height};
-        Atom type;
-        int format;
-        unsigned long items, after;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(m_dpy, children[i], netName, 0, 1024, False, utf8, &type, &format, &items, &after,
-                               &data) == Success &&
-            data) {
-            info.title.assign(reinterpret_cast<char*>(data), items);
-            XFree(data);
-        }
-        data = nullptr;
-        if (XGetWindowProperty(m_dpy, children[i], netPid, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
-                               &data) == Success &&
-            data) {
-            if (items == 1) info.pid = static_cast<int>(*reinterpret_cast<unsigned long*>(data));
-            XFree(data);
-        }
-        out.push_back(info);
+        // Only what is drawn: the manager's invisible input strips along the
+        // screen's edges are no windows of a person's.
+        if (!XGetWindowAttributes(m_dpy, children[i], &attr) || attr.map_state != IsViewable ||
+            attr.c_class == InputOnly)
+            continue;
+        const XWindowInfo info = Describe(children[i]);
+        if (info.id) out.push_back(info);
     }
     if (children) XFree(children);
     return out;
+}
+
+std::optional<XWindowInfo> XScreen::WindowAt(int x, int y)
+{
+    const std::vector<XWindowInfo> all = Windows();
+    for (auto it = all.rbegin(); it != all.rend(); ++it)
+        if (it->outer.Contains(x, y)) return *it;
+    return std::nullopt;
 }
 
 } // namespace outside
