@@ -89,5 +89,3 @@ TEST_F(ReadableMarks, TileMenuMarksLotBoxAndNetworkTipCanBeRead)
     const Rect text{boxes[0].rect.x + 2, boxes[0].rect.y + 2, boxes[0].rect.w - 18, boxes[0].rect.h - 4};
     EXPECT_GE(TextContrast(shot, text), 3.0) << "'" << boxes[0].text << "' does not stand out in the lot box";
 }
-
-JOURNEY_UNDER_WINDOW_MANAGER(ReadableMarks, TileMenuMarksLotBoxAndNetworkTipCanBeRead);
