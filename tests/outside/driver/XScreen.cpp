@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <cctype>
 #include <chrono>
 #include <poll.h>
@@ -28,20 +29,38 @@ std::string At(int x, int y) { return std::to_string(x) + "," + std::to_string(y
 // A window can go between listing it and asking about it: that is no error of the journey's.
 int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
 
+// A window's property as X hands it over (freed with the holder); no data
+// when the window has none of that type.
+struct tagProperty
+{
+    std::unique_ptr<unsigned char, int (*)(void*)> data{nullptr, XFree};
+    Atom type = None;
+    unsigned long items = 0;
+};
+
+tagProperty ReadProperty(Display* dpy, Window w, Atom name, long length, Atom type)
+{
+    tagProperty out;
+    int format = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(dpy, w, name, 0, length, False, type, &out.type, &format, &out.items, &after, &data) !=
+        Success)
+        return tagProperty{};
+    out.data.reset(data);
+    if (!data) out.items = 0;
+    return out;
+}
+
+// The property's first 32-bit item (X hands them over as longs).
+unsigned long FirstItem(const tagProperty& p) { return *reinterpret_cast<const unsigned long*>(p.data.get()); }
+
 // The window that a manager's frame holds: the one with WM_STATE, which the
 // manager sets on each window it manages (the window itself on a bare screen,
 // or when the manager leaves it alone, as menus and tips).
 Window ClientOf(Display* dpy, Window w, Atom wmState, int depth = 0)
 {
-    Atom type = None;
-    int format;
-    unsigned long items, after;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(dpy, w, wmState, 0, 0, False, AnyPropertyType, &type, &format, &items, &after, &data) ==
-        Success) {
-        if (data) XFree(data);
-        if (type != None) return w;
-    }
+    if (ReadProperty(dpy, w, wmState, 0, AnyPropertyType).type != None) return w;
     if (depth > 3) return None;
     Window root, parent, *children = nullptr;
     unsigned count = 0;
@@ -60,15 +79,8 @@ Window ManagerCheck(Display* dpy)
     Window named[2] = {None, None};
     Window at = DefaultRootWindow(dpy);
     for (Window& out : named) {
-        Atom type;
-        int format;
-        unsigned long items, after;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(dpy, at, check, 0, 1, False, XA_WINDOW, &type, &format, &items, &after, &data) ==
-                Success &&
-            data && items == 1)
-            out = static_cast<Window>(*reinterpret_cast<unsigned long*>(data));
-        if (data) XFree(data);
+        const tagProperty p = ReadProperty(dpy, at, check, 1, XA_WINDOW);
+        if (p.items == 1) out = static_cast<Window>(FirstItem(p));
         if (out == None) return None;
         at = out;
     }
@@ -388,33 +400,16 @@ XWindowInfo XScreen::Describe(unsigned long frame)
     const Atom netName = XInternAtom(m_dpy, "_NET_WM_NAME", False);
     const Atom utf8 = XInternAtom(m_dpy, "UTF8_STRING", False);
     const Atom netPid = XInternAtom(m_dpy, "_NET_WM_PID", False);
-    Atom type;
-    int format;
-    unsigned long items, after;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(m_dpy, client, netName, 0, 1024, False, utf8, &type, &format, &items, &after, &data) ==
-            Success &&
-        data) {
-        info.title.assign(reinterpret_cast<char*>(data), items);
-        XFree(data);
-    }
-    data = nullptr;
-    if (XGetWindowProperty(m_dpy, client, netPid, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &data) ==
-            Success &&
-        data) {
-        if (items == 1) info.pid = static_cast<int>(*reinterpret_cast<unsigned long*>(data));
-        XFree(data);
-    }
+    if (const tagProperty name = ReadProperty(m_dpy, client, netName, 1024, utf8); name.items)
+        info.title.assign(reinterpret_cast<const char*>(name.data.get()), name.items);
+    if (const tagProperty pid = ReadProperty(m_dpy, client, netPid, 1, XA_CARDINAL); pid.items == 1)
+        info.pid = static_cast<int>(FirstItem(pid));
     // The Motif hints (flags, functions, decorations, ...) are how a window
     // asks a manager for no frame: decorations flagged (2) and none given.
     const Atom motif = XInternAtom(m_dpy, "_MOTIF_WM_HINTS", False);
-    data = nullptr;
-    if (XGetWindowProperty(m_dpy, client, motif, 0, 5, False, AnyPropertyType, &type, &format, &items, &after,
-                           &data) == Success &&
-        data) {
-        const unsigned long* hints = reinterpret_cast<unsigned long*>(data);
-        if (items >= 3 && (hints[0] & 2) && hints[2] == 0) info.framed = false;
-        XFree(data);
+    if (const tagProperty hints = ReadProperty(m_dpy, client, motif, 5, AnyPropertyType); hints.items >= 3) {
+        const auto* h = reinterpret_cast<const unsigned long*>(hints.data.get());
+        if ((h[0] & 2) && h[2] == 0) info.framed = false;
     }
     return info;
 }
