@@ -104,7 +104,7 @@ protected:
 
 TEST_F(ChartSkinJourney, DataBoxAndMenuMarksReadInBothSkins)
 {
-    ASSERT_TRUE(StartLoggedIn());
+    ASSERT_TRUE(StartAndLogIn());
     ASSERT_NO_FATAL_FAILURE(LookAtDataBox("black"));
     ASSERT_NO_FATAL_FAILURE(LookAtPriceLineMenu("black"));
     ASSERT_NO_FATAL_FAILURE(LookAtChartMenu("black"));

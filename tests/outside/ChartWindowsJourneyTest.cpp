@@ -31,7 +31,7 @@ bool ChartShowsLine(const Census& c, const std::string& name)
 // own menu as from the K-line chart's, and offered again to switch them off.
 TEST_F(WindowJourney, SeveralMainIndicatorsFromTheTimeSharingChartsMenu)
 {
-    ASSERT_TRUE(StartLoggedIn());
+    ASSERT_TRUE(StartAndLogIn());
     const auto chart = ChartWithData();
     ASSERT_TRUE(chart);
     const int x = chart->x + chart->w / 3, y = chart->y + chart->h / 3;
@@ -56,7 +56,7 @@ TEST_F(WindowJourney, SeveralMainIndicatorsFromTheTimeSharingChartsMenu)
 // title names KDJ's own lines, not MACD's that stood there before.
 TEST_F(WindowJourney, KdjOntoATickPaneFromTheSwitchBarNamesItsOwnLines)
 {
-    ASSERT_TRUE(StartLoggedIn());
+    ASSERT_TRUE(StartAndLogIn());
     const auto chart = ChartWithData();
     ASSERT_TRUE(chart);
     ASSERT_TRUE(ActivateChartAt(chart->x + chart->w / 3, chart->y + chart->h / 3));
@@ -69,7 +69,7 @@ TEST_F(WindowJourney, KdjOntoATickPaneFromTheSwitchBarNamesItsOwnLines)
     const bool own = WaitUntil(
         [](const Census& c) {
             return ChartShowsLine(c, "K") && ChartShowsLine(c, "D") && ChartShowsLine(c, "J") &&
-                   !ChartShowsLine(c, "dif") && !ChartShowsLine(c, "dea") && !ChartShowsLine(c, "macd");
+                !ChartShowsLine(c, "dif") && !ChartShowsLine(c, "dea") && !ChartShowsLine(c, "macd");
         },
         20000);
     SavePicture("tick-kdj");

@@ -42,7 +42,7 @@ protected:
             if (w.cls == "CComboBox" && census.Within(w, *census.Find("CDlgOdd"))) offered = w.text;
         EXPECT_EQ(offered, product) << "the ticket offers another product";
         return offered == product && ClickControl("CDlgOdd", 1362) && WaitText("市价单已成交", "CDlgOdd") &&
-               ClickControl("CDlgOdd", 1363) && WaitGone("CDlgOdd");
+            ClickControl("CDlgOdd", 1363) && WaitGone("CDlgOdd");
     }
     // The positions panel's list of open positions (left of the summary's
     // button) or the summary beside it (right of the button); null when not shown.
@@ -80,7 +80,7 @@ protected:
     {
         if (PanelGrid(Look(), true)) return true;
         return ClickControl("CDlgIndent", kSummaryButton) &&
-               WaitUntil([](const Census& n) { return PanelGrid(n, true) != nullptr; });
+            WaitUntil([](const Census& n) { return PanelGrid(n, true) != nullptr; });
     }
     double DealerBalance() { return std::stod(dealer->Value("SELECT balance FROM balances LIMIT 1")); }
     // The current price the list of open positions shows for the product.
@@ -123,7 +123,7 @@ protected:
 
 TEST_F(DealerBooks, AYenLossIsBookedInDollarsTheSummaryRowGoesAndTheSettlementEmptiesTheDayLists)
 {
-    ASSERT_TRUE(FirstLogIn(true));
+    ASSERT_TRUE(StartAndLogIn());
     ASSERT_TRUE(BuyThroughTicket(kEurJpy)) << census.Dump();
     ASSERT_EQ(dealer->Value("SELECT symbol FROM positions WHERE status = 1"), "EURJPY");
     const std::string posId = dealer->Value("SELECT id FROM positions WHERE status = 1");
@@ -170,8 +170,8 @@ TEST_F(DealerBooks, AYenLossIsBookedInDollarsTheSummaryRowGoesAndTheSettlementEm
     ASSERT_TRUE(WaitText("平仓成功", "CDlgPingCang")) << census.Dump();
     ASSERT_TRUE(ClickControl("CDlgPingCang", 1365));
     ASSERT_TRUE(WaitGone("CDlgPingCang"));
-    const auto closing = dealer->Query("SELECT profit, price, volume FROM deals WHERE posid = " + posId +
-                                       " ORDER BY id DESC LIMIT 1");
+    const auto closing =
+        dealer->Query("SELECT profit, price, volume FROM deals WHERE posid = " + posId + " ORDER BY id DESC LIMIT 1");
     ASSERT_EQ(closing.size(), 1u);
     const double loss = std::stod(closing[0][0]);
     const double yen = (std::stod(closing[0][1]) - open) * 100000 * std::stod(closing[0][2]);
@@ -183,8 +183,9 @@ TEST_F(DealerBooks, AYenLossIsBookedInDollarsTheSummaryRowGoesAndTheSettlementEm
     const std::string balance = Money(DealerBalance());
     EXPECT_TRUE(WaitUntil([&](const Census& c) {
         return ValueRightOf(c, "余额", "CDlgIndent") == balance && PanelTab(c, "当日平仓") == "当日平仓(1)" &&
-               !SummaryShows(c, kEurJpy);
-    })) << "balance " << ValueRightOf(census, "余额", "CDlgIndent") << " against the dealer's " << balance
+            !SummaryShows(c, kEurJpy);
+    })) << "balance "
+        << ValueRightOf(census, "余额", "CDlgIndent") << " against the dealer's " << balance
         << ", the summary still naming the product: " << SummaryShows(census, kEurJpy);
     ASSERT_TRUE(ClickText("当日平仓(1)", "CDlgIndent"));
     EXPECT_TRUE(WaitText(Money(loss), "CGridCtrl2")) << "the closed loss is not the dealer's " << Money(loss);
@@ -196,20 +197,22 @@ TEST_F(DealerBooks, AYenLossIsBookedInDollarsTheSummaryRowGoesAndTheSettlementEm
     ASSERT_NE(body.find("\"success\""), std::string::npos) << body;
     EXPECT_TRUE(WaitUntil([&](const Census& c) {
         return PanelTab(c, "当日成交") == "当日成交" && PanelTab(c, "当日平仓") == "当日平仓" &&
-               ValueRightOf(c, "余额", "CDlgIndent") == balance;
-    })) << PanelTab(census, "当日成交") << " " << PanelTab(census, "当日平仓");
+            ValueRightOf(c, "余额", "CDlgIndent") == balance;
+    })) << PanelTab(census, "当日成交")
+        << " " << PanelTab(census, "当日平仓");
     SavePicture("settled");
     // And after a restart, as the dealer's new day holds no deal.
     ASSERT_TRUE(RestartAndLogIn());
     EXPECT_TRUE(WaitUntil([&](const Census& c) {
         return ValueRightOf(c, "余额", "CDlgIndent") == balance && PanelTab(c, "当日成交") == "当日成交" &&
-               PanelTab(c, "当日平仓") == "当日平仓";
-    })) << PanelTab(census, "当日成交") << " " << PanelTab(census, "当日平仓");
+            PanelTab(c, "当日平仓") == "当日平仓";
+    })) << PanelTab(census, "当日成交")
+        << " " << PanelTab(census, "当日平仓");
 }
 
 TEST_F(DealerBooks, AStopTheDealerTriggersDuringALoginIsListedOnce)
 {
-    ASSERT_TRUE(FirstLogIn(true));
+    ASSERT_TRUE(StartAndLogIn());
     ASSERT_TRUE(BuyThroughTicket(kEurJpy)) << census.Dump();
     const std::string posId = dealer->Value("SELECT id FROM positions WHERE status = 1");
     const double open = std::stod(dealer->Value("SELECT price FROM positions WHERE id = " + posId));
@@ -238,18 +241,19 @@ TEST_F(DealerBooks, AStopTheDealerTriggersDuringALoginIsListedOnce)
     // The program starts again; while it logs in the yen falls through the stop.
     ASSERT_TRUE(QuitThroughMenu());
     ASSERT_TRUE(Launch());
-    ASSERT_TRUE(LogIn(kAccount, kPassword));
+    ASSERT_TRUE(LogIn(kDemoAccount, kDemoPassword));
     ASSERT_TRUE(MovePrice("EURJPY", std::floor(open * 0.99) - 1.0));
     ASSERT_TRUE(WaitMainFrame());
-    ASSERT_TRUE(WaitFor([&] { return dealer->Value("SELECT COUNT(*) FROM positions WHERE status = 1") == "0"; },
-                        kWaitMs));
+    ASSERT_TRUE(
+        WaitFor([&] { return dealer->Value("SELECT COUNT(*) FROM positions WHERE status = 1") == "0"; }, kWaitMs));
     ASSERT_EQ(dealer->Value("SELECT COUNT(*) FROM deals WHERE posid = " + posId), "2");
 
     // The opening and the stop are today's deals once each, the stop today's close once.
     EXPECT_TRUE(WaitUntil([&](const Census& c) {
         return PanelTab(c, "当日成交") == "当日成交(2)" && PanelTab(c, "当日平仓") == "当日平仓(1)" &&
-               PanelTab(c, "持仓") == "持仓";
-    })) << PanelTab(census, "当日成交") << " " << PanelTab(census, "当日平仓") << " " << PanelTab(census, "持仓");
+            PanelTab(c, "持仓") == "持仓";
+    })) << PanelTab(census, "当日成交")
+        << " " << PanelTab(census, "当日平仓") << " " << PanelTab(census, "持仓");
     ASSERT_TRUE(ClickText("当日成交(2)", "CDlgIndent"));
     for (const auto& deal : dealer->Query("SELECT id FROM deals WHERE posid = " + posId))
         EXPECT_TRUE(WaitUntil([&](const Census& c) { return c.TextsEqual(deal[0], "CGridCtrl2").size() == 1; }))

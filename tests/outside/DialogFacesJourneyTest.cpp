@@ -148,7 +148,7 @@ protected:
 
 TEST_F(DialogFacesJourney, TheFavouritesAndColumnEditorsAndTheAboutBoxInBothSkins)
 {
-    ASSERT_TRUE(StartLoggedIn());
+    ASSERT_TRUE(StartAndLogIn());
     ASSERT_NO_FATAL_FAILURE(LookAtFavouritesEditor("black"));
     ASSERT_NO_FATAL_FAILURE(LookAtColumnEditor("black"));
     ASSERT_NO_FATAL_FAILURE(LookAtAboutBox("black"));

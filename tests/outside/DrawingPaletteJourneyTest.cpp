@@ -9,7 +9,7 @@ using namespace outside;
 
 TEST_F(WindowJourney, ThePointerOnADrawingPaletteButtonBringsItsTip)
 {
-    ASSERT_TRUE(StartLoggedIn());
+    ASSERT_TRUE(StartAndLogIn());
     const auto chart = ChartWithData();
     ASSERT_TRUE(chart);
     const int x = chart->x + chart->w / 3, y = chart->y + chart->h / 3;

@@ -42,9 +42,8 @@ TEST_F(Journey, ADroppedConnectionAndALoginAgainKeepFavouritesEventsAndDeals)
     const std::string dealId = dealer->Value("SELECT MAX(id) FROM deals");
     ASSERT_FALSE(dealId.empty());
     ClickAt(census.Control(*census.Find("CDlgOdd"), 1363)->rect);
-    ASSERT_TRUE(WaitUntil([&](const Census& c) {
-        return StatusBarEvent(c).find("#" + dealId) != std::string::npos;
-    })) << census.Dump();
+    ASSERT_TRUE(WaitUntil([&](const Census& c) { return StatusBarEvent(c).find("#" + dealId) != std::string::npos; }))
+        << census.Dump();
     ASSERT_TRUE(WaitUntil([&](const Census& c) { return PanelTab(c, "当日成交") == "当日成交(1)"; }));
     // The events list names the deal by its number, once.
     ASSERT_TRUE(ClickText("实时信息", "CDlgIndent"));
@@ -60,13 +59,14 @@ TEST_F(Journey, ADroppedConnectionAndALoginAgainKeepFavouritesEventsAndDeals)
 
     // It comes back; the person logs in again in the same program.
     ASSERT_TRUE(dealer->StartAgain()) << dealer->Stderr();
-    ASSERT_TRUE(LogIn("demo01", "Demo#2024"));
+    ASSERT_TRUE(LogIn(kDemoAccount, kDemoPassword));
     ASSERT_TRUE(WaitMainFrame()) << census.Dump();
 
     ASSERT_TRUE(ClickText("自选板块", "CPageWnd"));
     EXPECT_TRUE(WaitUntil([&](const Census& c) {
         return c.TextsEqual(product, "CTradeVirtualWnd").size() == favourites;
-    })) << "the favourites block lost " << product << ": " << census.Dump();
+    })) << "the favourites block lost "
+        << product << ": " << census.Dump();
     EXPECT_TRUE(WaitUntil([&](const Census& c) { return PanelTab(c, "当日成交") == "当日成交(1)"; }))
         << PanelTab(census, "当日成交");
     // The deal came before this login: it is today's business, not news. The

@@ -168,7 +168,7 @@ protected:
 
 TEST_F(FormulaManagerJourney, ButtonsThatWaitForAFormulaLookDisabledInBothSkins)
 {
-    ASSERT_TRUE(StartLoggedIn());
+    ASSERT_TRUE(StartAndLogIn());
     ASSERT_NO_FATAL_FAILURE(LookAtButtons("black", false));
     ASSERT_TRUE(ChooseMenu({"工具(O)", "配色", "白色"}));
     ASSERT_NO_FATAL_FAILURE(LookAtButtons("white", true));
@@ -176,7 +176,7 @@ TEST_F(FormulaManagerJourney, ButtonsThatWaitForAFormulaLookDisabledInBothSkins)
 
 TEST_F(FormulaManagerJourney, TheEditorsSourceBoxStandsOnTheSkinsGroundWithItsFrameInBothSkins)
 {
-    ASSERT_TRUE(StartLoggedIn());
+    ASSERT_TRUE(StartAndLogIn());
     ASSERT_NO_FATAL_FAILURE(LookAtSourceBox("black", false));
     ASSERT_TRUE(ChooseMenu({"工具(O)", "配色", "白色"}));
     ASSERT_NO_FATAL_FAILURE(LookAtSourceBox("white", true));

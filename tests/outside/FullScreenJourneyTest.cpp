@@ -21,6 +21,7 @@ protected:
         screen.Key("F11");
         ASSERT_TRUE(WaitWindow("CFullScreenTishi")) << "F11 did not ask to take the frame to full screen\n"
                                                     << census.Summary();
+        ASSERT_TRUE(WaitKeyboard("CFullScreenTishi")) << census.Summary();
         screen.Key("Return");
         ASSERT_TRUE(WaitUntil(FullScreen)) << census.Summary();
     }
@@ -30,7 +31,7 @@ protected:
 
 TEST_F(FullScreenJourney, F11TakesTheFrameToFullScreenLeavesItAndTakesItAgain)
 {
-    ASSERT_TRUE(StartLoggedIn());
+    ASSERT_TRUE(StartAndLogIn());
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE(round);
         ASSERT_NO_FATAL_FAILURE(EnterFullScreen());

@@ -26,12 +26,19 @@ struct tagLanguage
     const char* ok; // the about box's button
     const char* lineMenu[3]; // a drawn line's menu: delete, delete all, properties
 };
-const tagLanguage kSimplified{0,      "系统(S)", "语言",   {"简体中文", "繁體中文", "English"},
-                              "帮助(H)", "关于",    "版本：", "确定", {"删除", "全部删除", "属性"}};
-const tagLanguage kTraditional{1,      "系統(S)", "語言",   {"簡體中文", "繁體中文", "English"},
-                               "幫助(H)", "關於",    "版本：", "確定", {"刪除", "全部刪除", "屬性"}};
-const tagLanguage kEnglish{2,       "System(S)", "Language", {"Simplified Chinese", "Traditional Chinese", "English"},
-                           "Help(H)", "About",     "Version: ", "OK", {"Delete", "Delete All", "Properties"}};
+const tagLanguage kSimplified{0,      "系统(S)", "语言", {"简体中文", "繁體中文", "English"}, "帮助(H)",
+                              "关于", "版本：",  "确定", {"删除", "全部删除", "属性"}};
+const tagLanguage kTraditional{1,      "系統(S)", "語言", {"簡體中文", "繁體中文", "English"}, "幫助(H)",
+                               "關於", "版本：",  "確定", {"刪除", "全部刪除", "屬性"}};
+const tagLanguage kEnglish{2,
+                           "System(S)",
+                           "Language",
+                           {"Simplified Chinese", "Traditional Chinese", "English"},
+                           "Help(H)",
+                           "About",
+                           "Version: ",
+                           "OK",
+                           {"Delete", "Delete All", "Properties"}};
 
 class LanguageJourney : public WindowJourney
 {
@@ -111,8 +118,9 @@ TEST_F(LanguageJourney, TheFullTradeListIsTitledInEachLanguage)
         // A click in the chart makes it the active view; Ctrl+2 shows its full trade list.
         screen.Click(chart->rect.x + chart->rect.w / 2, chart->rect.y + chart->rect.h / 3);
         screen.Key("ctrl+2");
-        EXPECT_TRUE(WaitUntil([&](const Census& c) { return !c.TextsContaining(titles[lang->type], "CKLineView").empty(); }))
-            << census.Dump();
+        EXPECT_TRUE(WaitUntil([&](const Census& c) {
+            return !c.TextsContaining(titles[lang->type], "CKLineView").empty();
+        })) << census.Dump();
         SavePicture("trade-list-" + Tag(*lang));
         // Its page buttons too: they kept the Chinese of the start.
         if (lang == &kEnglish) {
@@ -132,7 +140,7 @@ TEST_F(LanguageJourney, TheFullTradeListIsTitledInEachLanguage)
 // none shows an access-key mark as written ("删除(&E)").
 TEST_F(LanguageJourney, ADrawnLinesMenuSpeaksEachLanguageWithoutMarks)
 {
-    ASSERT_TRUE(StartLoggedIn());
+    ASSERT_TRUE(StartAndLogIn());
     const auto chart = ChartWithData();
     ASSERT_TRUE(chart);
     ASSERT_TRUE(ActivateChartAt(chart->x + chart->w / 2, chart->y + chart->h / 2));
@@ -146,8 +154,11 @@ TEST_F(LanguageJourney, ADrawnLinesMenuSpeaksEachLanguageWithoutMarks)
     screen.MoveTo((x0 + x1) / 2, y);
     screen.Click(x1, y);
     screen.MoveTo(chart->x + chart->w / 2, chart->y + 8);
-    ASSERT_TRUE(WaitFor([&] { return screen.Capture().Count(Rect{x0 + 10, y - 1, x1 - x0 - 20, 3}, kDrawColour, 8) > (x1 - x0) / 2; },
-                        kWaitMs))
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return screen.Capture().Count(Rect{x0 + 10, y - 1, x1 - x0 - 20, 3}, kDrawColour, 8) > (x1 - x0) / 2;
+        },
+        kWaitMs))
         << "no line drawn";
     SavePicture("line-drawn");
     const std::pair<int, int> middle{(x0 + x1) / 2, y};
@@ -181,15 +192,18 @@ TEST_F(LanguageJourney, ADrawnLinesMenuSpeaksEachLanguageWithoutMarks)
 // toolkit did not understand (a "B" before the hour) and no English month.
 TEST_F(LanguageJourney, TheRegionScreenshotsSaveDialogSpeaksTraditionalChinese)
 {
-    ASSERT_TRUE(StartLoggedIn());
+    ASSERT_TRUE(StartAndLogIn());
     ASSERT_TRUE(SwitchLanguage(kSimplified, kTraditional)) << census.Dump();
     ASSERT_TRUE(ChooseMenu({kTraditional.system, "區域截圖"})) << census.Dump();
     ASSERT_TRUE(WaitWindow("CScreenCaptureWnd"));
     const Rect selection{300, 200, 300, 200};
     screen.Drag(selection.x, selection.y, selection.Right(), selection.Bottom());
-    ASSERT_TRUE(WaitFor([&] { return screen.Capture().Count(Rect{selection.x, selection.y, selection.w, 1}, 0x1E90FF, 0) >
-                                     selection.w / 2; },
-                        kWaitMs))
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return screen.Capture().Count(Rect{selection.x, selection.y, selection.w, 1}, 0x1E90FF, 0) >
+                selection.w / 2;
+        },
+        kWaitMs))
         << "no selection framed after the drag";
     screen.DoubleClick(selection.CenterX(), selection.CenterY());
     const auto dialog = WaitWindow("QFileDialog");
@@ -211,13 +225,15 @@ TEST_F(LanguageJourney, TheRegionScreenshotsSaveDialogSpeaksTraditionalChinese)
         header = c.Find("QHeaderView");
         const CensusWindow* list = c.Find("QTreeView");
         return header && header->items.size() >= 4 && list && list->items.size() >= 4;
-    })) << "the detail view shows no folders" << census.Dump();
+    })) << "the detail view shows no folders"
+        << census.Dump();
     SavePicture("save-dialog-big5");
     const std::regex english("Name|Size|Type|Kind|Date|Folder|File|Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec|"
                              "[AP]M|[A-Za-z][0-9]");
     for (const CensusItem& title : header->items)
         EXPECT_FALSE(std::regex_search(title.text, english)) << "a column titled \"" << title.text << "\"";
-    EXPECT_NE(std::find_if(header->items.begin(), header->items.end(), [](const CensusItem& i) { return i.text == "修改日期"; }),
+    EXPECT_NE(std::find_if(header->items.begin(), header->items.end(),
+                           [](const CensusItem& i) { return i.text == "修改日期"; }),
               header->items.end());
     const CensusWindow* list = census.Find("QTreeView");
     int dates = 0;
@@ -252,10 +268,10 @@ bool HasChinese(const std::string& utf8)
         const auto c = static_cast<unsigned char>(utf8[i]);
         if ((c & 0xF0) != 0xE0) continue;
         const unsigned cp = (c & 0x0Fu) << 12 | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu) << 6 |
-                            (static_cast<unsigned char>(utf8[i + 2]) & 0x3Fu);
+            (static_cast<unsigned char>(utf8[i + 2]) & 0x3Fu);
         const bool han = (cp >= 0x3400 && cp <= 0x9FFF) || (cp >= 0xF900 && cp <= 0xFAFF);
         const bool punctuation = cp == 0x3001 || cp == 0x3002 || cp == 0xFF01 || cp == 0xFF08 || cp == 0xFF09 ||
-                                 cp == 0xFF0C || cp == 0xFF1A || cp == 0xFF1B || cp == 0xFF1F;
+            cp == 0xFF0C || cp == 0xFF1A || cp == 0xFF1B || cp == 0xFF1F;
         if (han || punctuation) return true;
         i += 2;
     }
@@ -270,7 +286,8 @@ std::vector<std::string> ChineseIn(const Census& c, const std::string& cls)
     const CensusWindow* top = c.Find(cls);
     if (!top) return out;
     for (const CensusText& t : c.Texts())
-        if (const CensusWindow* w = c.ById(t.window); w && c.Within(*w, *top) && HasChinese(t.text)) out.push_back(t.text);
+        if (const CensusWindow* w = c.ById(t.window); w && c.Within(*w, *top) && HasChinese(t.text))
+            out.push_back(t.text);
     for (const CensusWindow& w : c.Windows()) {
         if (!c.Within(w, *top)) continue;
         for (const std::string& text : {w.text, w.title})
@@ -295,7 +312,7 @@ std::string Listed(const std::vector<std::string>& texts)
 // read English at once, in the black skin and after the white one is chosen.
 TEST_F(LanguageJourney, EnglishChosenHoldsAfterARestart)
 {
-    ASSERT_TRUE(StartLoggedIn());
+    ASSERT_TRUE(StartAndLogIn());
     ASSERT_TRUE(SwitchLanguage(kSimplified, kEnglish)) << census.Dump();
     ASSERT_TRUE(QuitThroughMenu());
 
@@ -304,7 +321,7 @@ TEST_F(LanguageJourney, EnglishChosenHoldsAfterARestart)
     ASSERT_TRUE(WaitText("Forgot password?", "CDlgLogin")) << census.Dump();
     SavePicture("login-after-restart");
     EXPECT_EQ(Listed(ChineseIn(census, "CDlgLogin")), "") << "Chinese in the login window";
-    ASSERT_TRUE(LogIn("demo01", "Demo#2024"));
+    ASSERT_TRUE(LogIn(kDemoAccount, kDemoPassword));
     ASSERT_TRUE(WaitMainFrame());
 
     ASSERT_TRUE(WaitUntil([](const Census& c) { return c.MenuItem(kEnglish.system) && c.MenuItem(kEnglish.help); }))

@@ -8,13 +8,13 @@ using namespace outside;
 TEST_F(Journey, FirstLoginByClickingThenQuitAndStartAgain)
 {
     ASSERT_TRUE(Launch());
-    ASSERT_TRUE(LogIn("demo01", "Demo#2024"));
+    ASSERT_TRUE(LogIn(kDemoAccount, kDemoPassword));
     ASSERT_TRUE(AnswerFirstUse(true));
     ASSERT_TRUE(WaitMainFrame()) << census.Dump();
     SavePicture("main-frame");
     ASSERT_TRUE(QuitThroughMenu());
     ASSERT_TRUE(Launch());
-    ASSERT_TRUE(LogIn("demo01", "Demo#2024"));
+    ASSERT_TRUE(LogIn(kDemoAccount, kDemoPassword));
     ASSERT_TRUE(WaitMainFrame()) << census.Dump();
 }
 

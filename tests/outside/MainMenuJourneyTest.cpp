@@ -23,8 +23,8 @@ protected:
 
 TEST_F(MainMenuJourney, ADemoLoginsMainMenuHasNoDepositOrCustomerCentreFromTheStart)
 {
-    ASSERT_TRUE(StartLoggedIn());
+    ASSERT_TRUE(StartAndLogIn());
     ASSERT_NO_FATAL_FAILURE(LookAtTradeMenu("first-start"));
-    ASSERT_TRUE(RestartLoggedIn());
+    ASSERT_TRUE(RestartAndLogIn());
     ASSERT_NO_FATAL_FAILURE(LookAtTradeMenu("after-restart"));
 }

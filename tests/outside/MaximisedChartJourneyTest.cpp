@@ -37,7 +37,7 @@ bool FitScale(const std::vector<std::pair<double, double>>& points, AxisScale& o
 bool IsAxisText(const std::string& t, char separator)
 {
     return t.size() == 5 && std::isdigit(uint8_t(t[0])) && std::isdigit(uint8_t(t[1])) && t[2] == separator &&
-           std::isdigit(uint8_t(t[3])) && std::isdigit(uint8_t(t[4]));
+        std::isdigit(uint8_t(t[3])) && std::isdigit(uint8_t(t[4]));
 }
 
 // The row of the time axis under the price pane: its dates ("2026/10",
@@ -120,8 +120,9 @@ protected:
         if (pane.Empty() || !ReadPrices(first, pane, prices) || !ReadPrices(second, PricePane(second), pricesAgain) ||
             !(prices == pricesAgain))
             return false;
-        if (withTime && (!ReadMinutes(first, pane, minutes) || !ReadMinutes(second, PricePane(second), minutesAgain) ||
-                         !(minutes == minutesAgain)))
+        if (withTime &&
+            (!ReadMinutes(first, pane, minutes) || !ReadMinutes(second, PricePane(second), minutesAgain) ||
+             !(minutes == minutesAgain)))
             return false;
         if (!OneStraightLine(PixelsOf(picture, pane, kDrawColour), r.middle)) return false;
         r.price = prices.At(r.middle.second);
@@ -172,15 +173,14 @@ protected:
         // tip (the chart may take in more data for its new width meanwhile,
         // and the line moves with it); its menu there opens its properties.
         std::pair<int, int> middle;
-        const bool found = WaitFor(
-            [&] {
-                Reading now;
-                if (!ReadLine(withTime, now)) return false;
-                middle = now.middle;
-                screen.MoveTo(middle.first - 1, middle.second);
-                screen.MoveTo(middle.first, middle.second);
-                return WaitWindow("QTipLabel", 5000).has_value();
-            });
+        const bool found = WaitFor([&] {
+            Reading now;
+            if (!ReadLine(withTime, now)) return false;
+            middle = now.middle;
+            screen.MoveTo(middle.first - 1, middle.second);
+            screen.MoveTo(middle.first, middle.second);
+            return WaitWindow("QTipLabel", 5000).has_value();
+        });
         ASSERT_TRUE(found) << "the mouse does not find the line where it shows";
         ASSERT_TRUE(RightClickForMenu(middle.first, middle.second, "属性")) << "the line's menu does not open there";
         ASSERT_TRUE(ChooseDrawn({"属性"}));
@@ -200,7 +200,7 @@ protected:
 
 TEST_F(MaximisedChartJourney, ALineDrawnOnAChartStaysAtItsPriceAndTimeWhenF7MaximisesIt)
 {
-    ASSERT_TRUE(StartLoggedIn());
+    ASSERT_TRUE(StartAndLogIn());
     const auto chart = ChartWithData();
     ASSERT_TRUE(chart);
     ASSERT_TRUE(ActivateChartAt(chart->x + chart->w / 2, chart->y + chart->h / 2));

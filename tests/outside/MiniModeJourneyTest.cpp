@@ -59,8 +59,8 @@ protected:
 
 TEST_F(MiniModeJourney, MiniWindowFirstOpenedInTheBlackSkinShowsTheBlackSkinsPictures)
 {
-    ASSERT_TRUE(StartLoggedIn());
+    ASSERT_TRUE(StartAndLogIn());
     ASSERT_NO_FATAL_FAILURE(OpenAndLook("first-start"));
-    ASSERT_TRUE(RestartLoggedIn());
+    ASSERT_TRUE(RestartAndLogIn());
     ASSERT_NO_FATAL_FAILURE(OpenAndLook("after-restart"));
 }

@@ -8,10 +8,7 @@ using namespace outside;
 
 TEST_F(Journey, TornOffPositionsPanelStaysWhereTheButtonWasLetGo)
 {
-    ASSERT_TRUE(Launch());
-    ASSERT_TRUE(LogIn("demo01", "Demo#2024"));
-    ASSERT_TRUE(AnswerFirstUse(true));
-    ASSERT_TRUE(WaitMainFrame());
+    ASSERT_TRUE(StartAndLogIn());
     const auto header = WaitWindow("CDlgIndentTop");
     ASSERT_TRUE(header);
 

@@ -14,7 +14,7 @@ class ReadableMarks : public TradeModeJourney
 
 TEST_F(ReadableMarks, TileMenuMarksLotBoxAndNetworkTipCanBeRead)
 {
-    ASSERT_TRUE(FirstLogIn(false));
+    ASSERT_TRUE(StartAndLogIn(true, false));
 
     // ---- the tile menu: the shown mode carries its mark ----
     ASSERT_TRUE(RightClickTile());

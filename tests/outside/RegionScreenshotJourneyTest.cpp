@@ -26,7 +26,7 @@ bool ReadBmp(const std::string& bytes, Bmp& out)
     if (bytes.size() < 54 || bytes.compare(0, 2, "BM") != 0) return false;
     const auto u32 = [&](size_t at) {
         return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 |
-               uint32_t(uint8_t(bytes[at + 2])) << 16 | uint32_t(uint8_t(bytes[at + 3])) << 24;
+            uint32_t(uint8_t(bytes[at + 2])) << 16 | uint32_t(uint8_t(bytes[at + 3])) << 24;
     };
     const uint32_t offset = u32(10);
     out.width = int32_t(u32(18));
@@ -40,8 +40,8 @@ bool ReadBmp(const std::string& bytes, Bmp& out)
         const int y = h < 0 ? row : out.height - 1 - row; // bottom-up unless the height is negative
         for (int x = 0; x < out.width; ++x) {
             const size_t at = offset + size_t(row) * stride + size_t(x) * 3;
-            out.picture.Set(x, y, Rgb(uint8_t(bytes[at + 2])) << 16 | Rgb(uint8_t(bytes[at + 1])) << 8 |
-                                      Rgb(uint8_t(bytes[at])));
+            out.picture.Set(
+                x, y, Rgb(uint8_t(bytes[at + 2])) << 16 | Rgb(uint8_t(bytes[at + 1])) << 8 | Rgb(uint8_t(bytes[at])));
         }
     }
     return true;
@@ -51,13 +51,13 @@ bool ReadBmp(const std::string& bytes, Bmp& out)
 
 TEST_F(WindowJourney, RegionScreenshotSavesTheDraggedRectangleOnADoubleClick)
 {
-    ASSERT_TRUE(StartLoggedIn());
+    ASSERT_TRUE(StartAndLogIn());
     ASSERT_TRUE(ChooseMenu({"系统(S)", "区域截图"}));
     // The frozen screen tells how it is used.
     const auto hint = WaitText("拖动鼠标选择区域，双击保存，Esc 或右键取消", "CScreenCaptureWnd");
     ASSERT_TRUE(hint);
-    ASSERT_TRUE(WaitFor([&] { return screen.Capture().Count(hint->rect, kHintGround, 0) > hint->rect.w * hint->rect.h / 2; },
-                        kWaitMs))
+    ASSERT_TRUE(WaitFor(
+        [&] { return screen.Capture().Count(hint->rect, kHintGround, 0) > hint->rect.w * hint->rect.h / 2; }, kWaitMs))
         << "the hint is not on the screen";
     SavePicture("capture-hint");
 

@@ -33,7 +33,7 @@ protected:
 
 TEST_F(TileLots, ASizeOnlyTypedIsNotOfferedAfterARestartOneAnOrderUsedIs)
 {
-    ASSERT_TRUE(FirstLogIn(false));
+    ASSERT_TRUE(StartAndLogIn(true, false));
     ASSERT_TRUE(DoubleClickOrders());
     std::vector<CensusWindow> boxes;
     ASSERT_TRUE(WaitBoxes(boxes)) << census.Dump();
@@ -59,8 +59,8 @@ TEST_F(TileLots, ASizeOnlyTypedIsNotOfferedAfterARestartOneAnOrderUsedIs)
         if (t.rect.y > boxes[0].rect.y && (!buy || t.rect.y < buy->rect.y)) buy = t;
     ASSERT_TRUE(buy) << census.Dump();
     DoubleClickAt(Rect{buy->rect.x, buy->rect.y - 30, buy->rect.w, 30});
-    ASSERT_TRUE(WaitFor([&] { return dealer->Value("SELECT COUNT(*) FROM positions WHERE status = 1") == "1"; },
-                        kWaitMs));
+    ASSERT_TRUE(
+        WaitFor([&] { return dealer->Value("SELECT COUNT(*) FROM positions WHERE status = 1") == "1"; }, kWaitMs));
     EXPECT_DOUBLE_EQ(std::stod(dealer->Value("SELECT volume FROM positions WHERE status = 1")), 0.15);
     EXPECT_TRUE(WaitFor([&] { return TradeSetting("VOLSet", "LastVol") == "0.15"; }, kWaitMs));
     ASSERT_TRUE(RestartAndLogIn());
@@ -69,7 +69,7 @@ TEST_F(TileLots, ASizeOnlyTypedIsNotOfferedAfterARestartOneAnOrderUsedIs)
 
 TEST_F(TileLots, TheKeysTypedIntoALotBoxStayThere)
 {
-    ASSERT_TRUE(FirstLogIn(false));
+    ASSERT_TRUE(StartAndLogIn(true, false));
     ASSERT_TRUE(DoubleClickOrders());
     std::vector<CensusWindow> boxes;
     ASSERT_TRUE(WaitBoxes(boxes)) << census.Dump();

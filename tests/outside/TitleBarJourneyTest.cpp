@@ -37,7 +37,7 @@ protected:
 
 TEST_F(TitleBarJourney, TheSystemMenuSpotOpensTheFramesMenuInEachLanguageAndItsCloseQuits)
 {
-    ASSERT_TRUE(StartLoggedIn());
+    ASSERT_TRUE(StartAndLogIn());
     ASSERT_NO_FATAL_FAILURE(OpenSystemMenu({"还原", "最小化", "最大化"}));
     screen.Key("Escape");
     ASSERT_TRUE(WaitGone(kDrawnMenu));

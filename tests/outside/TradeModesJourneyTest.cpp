@@ -16,13 +16,13 @@ class TradeModes : public TradeModeJourney
 TEST_F(TradeModes, FastTradingAsksTheTradeDisclaimerWhateverTheLoginDisclaimerWasTold)
 {
     // "Do not show again" on the login disclaimer says nothing about trading.
-    ASSERT_TRUE(FirstLogIn(true));
+    ASSERT_TRUE(StartAndLogIn(true, true));
     ASSERT_TRUE(WaitQuickTradeMode(kTicketMode)) << census.Dump();
 
     // Declined: the panel stays with the ticket.
     ASSERT_TRUE(ClickQuickTradeMode());
-    ASSERT_TRUE(AnswerTradeDisclaimer(false)) << "double-click orders came on without the trade disclaimer: "
-                                              << QuickTradeMode(census);
+    ASSERT_TRUE(AnswerTradeDisclaimer(false))
+        << "double-click orders came on without the trade disclaimer: " << QuickTradeMode(census);
     EXPECT_EQ(QuickTradeMode(Look()), kTicketMode);
     EXPECT_EQ(TradeSetting("TradeSet", "TradeMode"), "0");
 
@@ -36,8 +36,7 @@ TEST_F(TradeModes, FastTradingAsksTheTradeDisclaimerWhateverTheLoginDisclaimerWa
     // closing on the positions panel, without the question.
     std::string why;
     ASSERT_TRUE(ClickQuickTradeMode());
-    EXPECT_TRUE(WaitWithoutDisclaimer([&](const Census& c) { return QuickTradeMode(c) == kOneClickMode; }, why))
-        << why;
+    EXPECT_TRUE(WaitWithoutDisclaimer([&](const Census& c) { return QuickTradeMode(c) == kOneClickMode; }, why)) << why;
     if (census.Find("CDlgTradeMZSM")) {
         ASSERT_TRUE(AnswerTradeDisclaimer(true));
     }
@@ -64,14 +63,13 @@ TEST_F(TradeModes, FastTradingAsksTheTradeDisclaimerWhateverTheLoginDisclaimerWa
     EXPECT_EQ(TradeSetting("TradeSet", "CloseMode"), "1");
     // Leaving one-click orders is free.
     ASSERT_TRUE(ClickQuickTradeMode());
-    EXPECT_TRUE(WaitWithoutDisclaimer([&](const Census& c) { return QuickTradeMode(c) == kTicketMode; }, why))
-        << why;
+    EXPECT_TRUE(WaitWithoutDisclaimer([&](const Census& c) { return QuickTradeMode(c) == kTicketMode; }, why)) << why;
     EXPECT_EQ(TradeSetting("TradeSet", "TradeMode"), "0");
 }
 
 TEST_F(TradeModes, ThePreferencesShowTheCloseModeInForce)
 {
-    ASSERT_TRUE(FirstLogIn(false));
+    ASSERT_TRUE(StartAndLogIn(true, false));
     // Double-click fast close, set on the positions panel.
     ASSERT_TRUE(WaitCloseMode(kDialogClose)) << census.Dump();
     ASSERT_TRUE(ClickCloseMode());
@@ -119,7 +117,7 @@ TEST_F(TradeModes, ThePreferencesShowTheCloseModeInForce)
 
 TEST_F(TradeModes, TheBoardKeepsTheOrderChosenWhenOneClickTradingComesOn)
 {
-    ASSERT_TRUE(FirstLogIn(false));
+    ASSERT_TRUE(StartAndLogIn(true, false));
     // The board as a list, sorted by the spread.
     ASSERT_TRUE(RightClickTile());
     ASSERT_TRUE(ClickText("报价列表"));
@@ -143,7 +141,8 @@ TEST_F(TradeModes, TheBoardKeepsTheOrderChosenWhenOneClickTradingComesOn)
         if (!head || !grid) return out;
         const Rect column{head->rect.x, head->rect.Bottom(), head->rect.w, grid->rect.Bottom() - head->rect.Bottom()};
         for (const CensusText& t : c.TextsIn(column))
-            if (!t.text.empty() && std::isdigit(static_cast<unsigned char>(t.text[0]))) out.push_back(std::stoi(t.text));
+            if (!t.text.empty() && std::isdigit(static_cast<unsigned char>(t.text[0])))
+                out.push_back(std::stoi(t.text));
         return out;
     };
     // Largest spread first, as the mark says (rows of the same spread in any order).

@@ -80,6 +80,7 @@ TEST_F(BoardJourney, KeysTypedInTheQuoteListAfterAClickOnTheChartActInTheList)
     ASSERT_TRUE(ChooseMenu({"工具(O)", "栏目设置"})) << census.Dump();
     ASSERT_TRUE(WaitWindow("CEditColumn"));
     SavePicture("column-editor");
+    ASSERT_TRUE(WaitKeyboard("CEditColumn"));
     screen.Key("Escape");
     ASSERT_TRUE(WaitGone("CEditColumn"));
 

@@ -77,11 +77,11 @@ TEST_F(Journey, NoWebEngineUntilAWebWindowShowsThenTheMessageCentreDrawsItsPage)
     // is the one to look at.
     ASSERT_TRUE(Launch());
     EXPECT_EQ(WebAndGraphics(program->Pid()), "") << "at the login window";
-    ASSERT_TRUE(LogIn("demo01", "Demo#2024"));
+    ASSERT_TRUE(LogIn(kDemoAccount, kDemoPassword));
     ASSERT_TRUE(AnswerFirstUse(true));
     ASSERT_TRUE(WaitMainFrame()) << census.Dump();
     ASSERT_TRUE(Restart());
-    ASSERT_TRUE(LogIn("demo01", "Demo#2024"));
+    ASSERT_TRUE(LogIn(kDemoAccount, kDemoPassword));
     ASSERT_TRUE(WaitMainFrame()) << census.Dump();
     // The trade side's notice pages are made with the login; the welcome
     // notice pops up after them.

@@ -5,13 +5,6 @@
 
 namespace outside {
 
-bool BoardJourney::StartAndLogIn(bool firstStart)
-{
-    if (!Launch() || !LogIn("demo01", "Demo#2024")) return false;
-    if (firstStart && !AnswerFirstUse(true)) return false;
-    return WaitMainFrame();
-}
-
 bool BoardJourney::ShowBoardList()
 {
     const auto host = WaitWindow("CTradeVirtualWnd");
@@ -26,8 +19,7 @@ bool BoardJourney::ShowBoardList()
 const CensusWindow* BoardJourney::BoardList() const
 {
     for (const CensusWindow* grid : census.FindAll("CGridCtrl"))
-        if (const CensusWindow* board = census.Find("CReportView"); board && census.Within(*grid, *board))
-            return grid;
+        if (const CensusWindow* board = census.Find("CReportView"); board && census.Within(*grid, *board)) return grid;
     return nullptr;
 }
 
@@ -156,8 +148,8 @@ std::vector<std::vector<bool>> BoardJourney::Ink(const Picture& p, const Rect& r
             const int px = r.x + x, py = r.y + y;
             if (px < 0 || py < 0 || px >= p.Width() || py >= p.Height()) continue;
             const Rgb c = p.At(px, py);
-            ink[size_t(y)][size_t(x)] = std::abs(Red(c) - Red(ground)) + std::abs(Green(c) - Green(ground)) +
-                    std::abs(Blue(c) - Blue(ground)) >
+            ink[size_t(y)][size_t(x)] =
+                std::abs(Red(c) - Red(ground)) + std::abs(Green(c) - Green(ground)) + std::abs(Blue(c) - Blue(ground)) >
                 90;
         }
     return ink;

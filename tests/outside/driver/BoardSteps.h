@@ -16,7 +16,6 @@ class BoardJourney : public Journey
 protected:
     // Starts the program and logs the demo account in; on a first start the
     // first-use questions are answered.
-    bool StartAndLogIn(bool firstStart);
 
     // A right click on a tile and "报价列表" from the board's menu; true once
     // the list shows its rows.

@@ -34,17 +34,11 @@ std::string ChartTitle(const Census& c, const CensusWindow& chart, int ctrl)
 
 bool PageJourney::StartFirstTime()
 {
-    return Launch() && LogIn("demo01", "Demo#2024") && AnswerFirstUse(true) && WaitMainFrame() &&
-        WaitUntil([](const Census& c) {
+    return StartAndLogIn() && WaitUntil([](const Census& c) {
                for (const CensusWindow& chart : PageViewsOf(c, "CKLineView"))
                    if (!ChartTitle(c, chart, kTitleProduct).empty()) return true;
                return false;
            });
-}
-
-bool PageJourney::RestartAndLogIn()
-{
-    return QuitThroughMenu() && Launch() && LogIn("demo01", "Demo#2024") && WaitMainFrame();
 }
 
 void PageJourney::ClickInto(const CensusWindow& view)

@@ -28,8 +28,6 @@ protected:
     // A new user's first start: logged in, the first-use questions answered,
     // the start page drawn.
     bool StartFirstTime();
-    // Quits through the menu, starts again in the same folder and logs in.
-    bool RestartAndLogIn();
     // A click into the plot of a chart (or the rows of a quote list): the
     // view becomes the active one as the person's click makes it.
     void ClickInto(const CensusWindow& view);

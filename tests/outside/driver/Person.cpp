@@ -1,16 +1,40 @@
 #include "driver/Person.h"
 
+#include <algorithm>
+
 namespace outside {
 
 namespace {
 
 bool SamePlace(const Rect& a, const Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
 
+// A top-level window of the census and a window of the X screen are the
+// same by their X window, or by place and title: the program makes a
+// window's X window anew when it changes its kind.
+bool SameWindow(const CensusWindow& w, const XWindowInfo& x)
+{
+    return (w.xid && w.xid == x.id) || (SamePlace(w.rect, x.rect) && w.title == x.title);
+}
+
 } // namespace
 
 bool Person::Launch(const std::vector<std::string>& args)
 {
-    screen.SetReachCheck([this](int x, int y) { return Obstacle(x, y); });
+    // A window the program has just shown, raised or moved reaches the
+    // screen a moment later (a window manager maps and frames it first): the
+    // hand waits for the place to show what it aims at, and is refused only
+    // when it never does.
+    screen.SetReachCheck([this](int x, int y) {
+        std::string why;
+        const Question mayNotShow;
+        WaitFor(
+            [&] {
+                why = Obstacle(x, y);
+                return why.empty();
+            },
+            kWaitMs);
+        return why;
+    });
     if (!dealer->Running() && !dealer->Start()) return false;
     if (!program->Prepare(*dealer)) return false;
     program->SetLocale(m_locale);
@@ -113,8 +137,7 @@ std::string Person::Obstacle(int x, int y)
     if (!top->rect.Contains(x, y)) return "it is on the window manager's frame round " + shown;
     // The aimed window by its X window, or at its place with its title: the
     // program makes a window's X window anew when it changes its kind.
-    const bool aimed = !m_aim || !m_aim->xid || m_aim->xid == top->id ||
-        (SamePlace(m_aim->rect, top->rect) && m_aim->title == top->title);
+    const bool aimed = !m_aim || !m_aim->xid || SameWindow(*m_aim, *top);
     if (!aimed)
         return "the " + m_aim->cls + " window at " + Box(m_aim->rect) + " that holds it is covered there by " + shown;
     return {};
@@ -127,6 +150,17 @@ std::optional<CensusText> Person::WaitText(const std::string& text, const std::s
                     "the text '" + text + "'" + (inClass.empty() ? "" : " in a " + inClass), where))
         return std::nullopt;
     return census.Text(text, inClass);
+}
+
+bool Person::WaitKeyboard(const std::string& cls, int timeoutMs, const std::source_location& where)
+{
+    return WaitCensus(
+        [&](const Census& c) {
+            const CensusWindow* w = c.Find(cls);
+            const CensusWindow* top = w ? c.TopOf(*w) : nullptr;
+            return top && top->active;
+        },
+        timeoutMs, "the keyboard in a window " + cls, where);
 }
 
 bool Person::WaitGone(const std::string& cls, int timeoutMs, const std::source_location& where)
@@ -351,15 +385,28 @@ bool Person::WaitMainFrame()
     m_welcomeDue = false;
     // The dealer welcomes in simplified Chinese and in English; a program
     // in traditional Chinese shows no welcome.
+    // The notice asks for the keyboard as the screen shows it, and takes it
+    // unless the frame asked after it: the person goes on once the notice
+    // shows and the program knows which of its windows has the keyboard.
     if (!WaitCensus(
-            [](const Census& c) {
+            [this](const Census& c) {
                 const CensusWindow* bar = c.Find("QMenuBar");
                 if (bar && !bar->items.empty() && bar->items.front().text == "系統(S)") return true;
-                return c.Find("CNewPopDlg") != nullptr;
+                const CensusWindow* notice = c.Find("CNewPopDlg");
+                if (!notice) return false;
+                const std::vector<XWindowInfo> shown = screen.Windows();
+                if (std::none_of(shown.begin(), shown.end(),
+                                 [&](const XWindowInfo& x) { return SameWindow(*notice, x); }))
+                    return false;
+                const CensusWindow* active = nullptr;
+                for (const CensusWindow& w : c.Windows())
+                    if (w.top && w.active) active = &w;
+                const std::optional<XWindowInfo> focused = screen.FocusedWindow();
+                return active && focused && SameWindow(*active, *focused);
             },
-            kWaitMs, "the dealer's welcome notice", here))
+            kWaitMs, "the dealer's welcome notice on the screen, the keyboard settled", here))
         return false;
-    // A welcome that came after the main frame has the keyboard: the person
+    // The welcome came after the main frame and has the keyboard: the person
     // clicks back into the frame, on the empty middle of its status bar.
     const CensusWindow* frame = census.Find("CMainFrame");
     if (!frame || frame->active) return true;
@@ -368,6 +415,25 @@ bool Person::WaitMainFrame()
         const CensusWindow* f = c.Find("CMainFrame");
         return f && f->active;
     });
+}
+
+bool Person::StartAndLogIn(bool firstStart, bool notAgain)
+{
+    if (!Launch() || !LogIn(kDemoAccount, kDemoPassword)) return false;
+    if (firstStart && !AnswerFirstUse(notAgain)) return false;
+    return WaitMainFrame();
+}
+
+bool Person::RestartAndLogIn()
+{
+    if (!QuitThroughMenu() || !Launch() || !LogIn(kDemoAccount, kDemoPassword)) return false;
+    // The login disclaimer asks again unless it was told not to.
+    if (!WaitUntil([](const Census& c) {
+            return c.Find("CDlgLoginSM") || (c.Find("CMainFrame") && c.Find("CMainView") && !c.Find("CDlgLogin"));
+        }))
+        return false;
+    if (census.Find("CDlgLoginSM") && (!ClickControl("CDlgLoginSM", 1001) || !WaitGone("CDlgLoginSM"))) return false;
+    return WaitMainFrame();
 }
 
 bool Person::QuitThroughMenu()

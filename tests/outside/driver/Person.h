@@ -49,6 +49,11 @@ public:
     std::optional<CensusText> WaitText(const std::string& text, const std::string& inClass = {},
                                        int timeoutMs = kWaitMs,
                                        const std::source_location& where = std::source_location::current());
+    // Waits until the window of the class has the keyboard (its top-level
+    // window is the active one): a person presses a key for a window once
+    // it shows that it takes them, not the moment it appears.
+    bool WaitKeyboard(const std::string& cls, int timeoutMs = kWaitMs,
+                      const std::source_location& where = std::source_location::current());
     bool WaitGone(const std::string& cls, int timeoutMs = kWaitMs,
                   const std::source_location& where = std::source_location::current());
     // Waits until a web page is drawn in the area of the screen: more than a
@@ -122,6 +127,18 @@ public:
     // program's language has one: the pop-up takes the keyboard when it
     // shows, and a key pressed before it came would go to it.
     bool WaitMainFrame();
+
+    // ---- a person's session ----
+    // The demo account the journeys log in with, unless they are about accounts.
+    static constexpr const char* kDemoAccount = "demo01";
+    static constexpr const char* kDemoPassword = "Demo#2024";
+    // Starts the program and logs in with the demo account; true once the
+    // main frame shows. The first start also answers the first login's
+    // questions (the login disclaimer told "not again" unless notAgain is false).
+    bool StartAndLogIn(bool firstStart = true, bool notAgain = true);
+    // Quits through the menu, starts again in the same folder and logs in;
+    // agrees to the login disclaimer when it asks again.
+    bool RestartAndLogIn();
 
     // The language the program finds on the machine (its locale).
     std::string m_locale = "zh_CN.UTF-8";

@@ -38,23 +38,6 @@ double TextContrast(const Picture& picture, const Rect& r)
     return best;
 }
 
-bool TradeModeJourney::FirstLogIn(bool notAgainOnLoginDisclaimer)
-{
-    return Launch() && LogIn(kAccount, kPassword) && AnswerFirstUse(notAgainOnLoginDisclaimer) && WaitMainFrame();
-}
-
-bool TradeModeJourney::RestartAndLogIn()
-{
-    if (!QuitThroughMenu() || !Launch() || !LogIn(kAccount, kPassword)) return false;
-    // The login disclaimer asks again unless it was told not to.
-    if (!WaitUntil([](const Census& c) {
-            return c.Find("CDlgLoginSM") || (c.Find("CMainFrame") && c.Find("CMainView") && !c.Find("CDlgLogin"));
-        }))
-        return false;
-    if (census.Find("CDlgLoginSM") && (!ClickControl("CDlgLoginSM", 1001) || !WaitGone("CDlgLoginSM"))) return false;
-    return WaitMainFrame();
-}
-
 std::string TradeModeJourney::QuickTradeMode(const Census& c) const
 {
     for (const char* mode : {kTicketMode, kOneClickMode, kDoubleClickMode})
@@ -145,13 +128,14 @@ std::vector<CensusWindow> TradeModeJourney::LotBoxes(const Census& c) const
     std::vector<CensusWindow> boxes;
     for (const CensusWindow* w : c.FindAll("CTradeCombobox"))
         if (const CensusWindow* host = c.Find("CTradeVirtualWnd"); host && c.Within(*w, *host)) boxes.push_back(*w);
-    std::sort(boxes.begin(), boxes.end(), [](const CensusWindow& a, const CensusWindow& b) { return a.rect.y < b.rect.y; });
+    std::sort(boxes.begin(), boxes.end(),
+              [](const CensusWindow& a, const CensusWindow& b) { return a.rect.y < b.rect.y; });
     return boxes;
 }
 
 std::string TradeModeJourney::TradeSetting(const std::string& section, const std::string& key) const
 {
-    return program->IniValue(std::string("UserData/") + kAccount + "/TradeSetting.ini", section, key);
+    return program->IniValue(std::string("UserData/") + kDemoAccount + "/TradeSetting.ini", section, key);
 }
 
 } // namespace outside

@@ -33,15 +33,6 @@ protected:
     static constexpr const char* kFastClose = "快速平仓";
     static constexpr const char* kDoubleClickClose = "双击平仓";
 
-    // The first start: the login typed in, the display defaults kept and the
-    // login disclaimer agreed ("do not show again" ticked when asked); true
-    // once the main frame shows.
-    bool FirstLogIn(bool notAgainOnLoginDisclaimer);
-    // Quits, starts again in the same folder and logs in (the login
-    // disclaimer answered again when it asks); true once the main frame shows.
-    bool RestartAndLogIn();
-
-
     // The text the quick-trade panel's mode button shows (empty when none).
     std::string QuickTradeMode(const Census& c) const;
     // Clicks the mode button (one click, never two that make a double click).
@@ -65,9 +56,6 @@ protected:
     std::vector<CensusWindow> LotBoxes(const Census& c) const;
     // The account's trade settings as the program wrote them.
     std::string TradeSetting(const std::string& section, const std::string& key) const;
-
-    static constexpr const char* kAccount = "demo01";
-    static constexpr const char* kPassword = "Demo#2024";
 
 private:
     int m_clicks = 0;

@@ -10,9 +10,6 @@ const char* const kDrawnMenu = "CPngMenuWnd";
 
 namespace {
 
-constexpr const char* kDemoAccount = "demo01";
-constexpr const char* kDemoPassword = "Demo#2024";
-
 // The K-line chart's MACD title carries a value once its bars are in.
 bool ChartHasData(const Census& c)
 {
@@ -22,13 +19,6 @@ bool ChartHasData(const Census& c)
 }
 
 } // namespace
-
-bool WindowJourney::StartLoggedIn(bool firstStart)
-{
-    if (!Launch() || !LogIn(kDemoAccount, kDemoPassword)) return false;
-    if (firstStart && !AnswerFirstUse(true)) return false;
-    return WaitMainFrame();
-}
 
 std::optional<Rect> WindowJourney::ChartWithData()
 {

@@ -20,12 +20,6 @@ constexpr Rgb kDrawColour = 0xFF00FF;
 class WindowJourney : public Journey
 {
 protected:
-    // Starts the program and logs in with the demo account; the first start
-    // also answers the first-use questions. True once the main frame shows.
-    bool StartLoggedIn(bool firstStart = true);
-    // Quits through the menu, starts again in the same folder and logs in.
-    bool RestartLoggedIn() { return QuitThroughMenu() && StartLoggedIn(false); }
-
     // ---- the chart page ----
     // The chart's area (its host window) once the chart shows its data.
     std::optional<Rect> ChartWithData();

@@ -99,10 +99,10 @@ bool XScreen::Start(const std::string& logFile, int width, int height)
     int ready[2];
     if (::pipe(ready) != 0) return false;
     const std::string size = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    const bool started = m_server.Start("/usr/bin/Xvfb",
-                                        {"-displayfd", "3", "-screen", "0", size, "-nolisten", "tcp", "-noreset",
-                                         "+extension", "XTEST"},
-                                        {}, logFile, logFile, ready[1]);
+    const bool started =
+        m_server.Start("/usr/bin/Xvfb",
+                       {"-displayfd", "3", "-screen", "0", size, "-nolisten", "tcp", "-noreset", "+extension", "XTEST"},
+                       {}, logFile, logFile, ready[1]);
     ::close(ready[1]);
     std::string number;
     if (started) {
@@ -148,8 +148,7 @@ bool XScreen::StartWindowManager(const std::string& home, const std::string& log
                                        "GSETTINGS_BACKEND=memory",
                                        "-DBUS_SESSION_BUS_ADDRESS",
                                        "-SESSION_MANAGER"};
-    if (!m_manager.Start("/usr/bin/metacity", {"--sm-disable", "--no-composite"}, env, logFile, logFile))
-        return false;
+    if (!m_manager.Start("/usr/bin/metacity", {"--sm-disable", "--no-composite"}, env, logFile, logFile)) return false;
     m_wmStarted = WaitManaged(kWaitMs);
     return m_wmStarted;
 }
@@ -309,7 +308,8 @@ bool XScreen::SendKeysym(unsigned long keysym, bool press)
         XFree(map);
         if (code == 0) return false;
     }
-    const bool shifted = XkbKeycodeToKeysym(m_dpy, code, 0, 0) != keysym && XkbKeycodeToKeysym(m_dpy, code, 0, 1) == keysym;
+    const bool shifted =
+        XkbKeycodeToKeysym(m_dpy, code, 0, 0) != keysym && XkbKeycodeToKeysym(m_dpy, code, 0, 1) == keysym;
     const KeyCode shift = XKeysymToKeycode(m_dpy, XK_Shift_L);
     if (press && shifted) XTestFakeKeyEvent(m_dpy, shift, True, CurrentTime);
     XTestFakeKeyEvent(m_dpy, code, press ? True : False, CurrentTime);
@@ -328,15 +328,24 @@ bool XScreen::Key(const std::string& chord)
         std::string lower = part;
         std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
         unsigned long sym = NoSymbol;
-        if (lower == "ctrl" || lower == "control") sym = XK_Control_L;
-        else if (lower == "shift") sym = XK_Shift_L;
-        else if (lower == "alt") sym = XK_Alt_L;
-        else if (lower == "enter" || lower == "return") sym = XK_Return;
-        else if (lower == "esc" || lower == "escape") sym = XK_Escape;
-        else if (lower == "pgup" || lower == "pageup") sym = XK_Prior;
-        else if (lower == "pgdn" || lower == "pagedown") sym = XK_Next;
-        else if (lower == "menu") sym = XK_Menu;
-        else sym = XStringToKeysym(part.c_str());
+        if (lower == "ctrl" || lower == "control")
+            sym = XK_Control_L;
+        else if (lower == "shift")
+            sym = XK_Shift_L;
+        else if (lower == "alt")
+            sym = XK_Alt_L;
+        else if (lower == "enter" || lower == "return")
+            sym = XK_Return;
+        else if (lower == "esc" || lower == "escape")
+            sym = XK_Escape;
+        else if (lower == "pgup" || lower == "pageup")
+            sym = XK_Prior;
+        else if (lower == "pgdn" || lower == "pagedown")
+            sym = XK_Next;
+        else if (lower == "menu")
+            sym = XK_Menu;
+        else
+            sym = XStringToKeysym(part.c_str());
         if (sym == NoSymbol && part.size() == 1) sym = static_cast<unsigned char>(part[0]);
         if (sym == NoSymbol) return false;
         syms.push_back(sym);
@@ -371,7 +380,8 @@ Picture XScreen::Capture(const Rect& part)
     const int w = std::min(part.Right(), m_width) - x0, h = std::min(part.Bottom(), m_height) - y0;
     if (!m_dpy || w <= 0 || h <= 0) return {};
     Window root = DefaultRootWindow(m_dpy);
-    XImage* img = XGetImage(m_dpy, root, x0, y0, static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes, ZPixmap);
+    XImage* img =
+        XGetImage(m_dpy, root, x0, y0, static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes, ZPixmap);
     if (!img) return {};
     Picture p(w, h);
     for (int y = 0; y < h; ++y)
@@ -433,6 +443,25 @@ std::vector<XWindowInfo> XScreen::Windows()
     }
     if (children) XFree(children);
     return out;
+}
+
+std::optional<XWindowInfo> XScreen::FocusedWindow()
+{
+    if (!m_dpy) return std::nullopt;
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(m_dpy, &focus, &revert);
+    if (focus == None || focus == PointerRoot) return std::nullopt;
+    // Up to the root's child: the manager's frame, or the window itself.
+    const Window rootWindow = DefaultRootWindow(m_dpy);
+    for (Window at = focus;;) {
+        Window root = None, parent = None, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(m_dpy, at, &root, &parent, &children, &count)) return std::nullopt;
+        if (children) XFree(children);
+        if (parent == rootWindow || parent == None) return Describe(at);
+        at = parent;
+    }
 }
 
 std::optional<XWindowInfo> XScreen::WindowAt(int x, int y)

@@ -88,6 +88,9 @@ public:
     std::vector<XWindowInfo> Windows();
     // The window on top at the point (its frame included); none over the bare root.
     std::optional<XWindowInfo> WindowAt(int x, int y);
+    // The top-level window that has the keyboard (its client window under a
+    // manager); 0 when none has it.
+    std::optional<XWindowInfo> FocusedWindow();
 
 private:
     bool SendKeysym(unsigned long keysym, bool press);
