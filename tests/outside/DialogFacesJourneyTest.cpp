@@ -81,12 +81,7 @@ protected:
         const Rgb before = screen.Capture().Commonest(row);
         ClickAt(code->rect);
         Picture q;
-        ASSERT_TRUE(WaitFor(
-            [&] {
-                q = screen.Capture();
-                return q.Commonest(row) != before;
-            },
-            kWaitMs))
+        ASSERT_TRUE(WaitScreen([&](const Picture& p) { return p.Commonest(row) != before; }, q))
             << "the clicked row does not change";
         SavePicture("favourites-selected-" + skin);
         EXPECT_GE(Contrast(q.Commonest(row), q.Commonest(listGround)), 1.2)

@@ -154,11 +154,12 @@ TEST_F(LanguageJourney, ADrawnLinesMenuSpeaksEachLanguageWithoutMarks)
     screen.MoveTo((x0 + x1) / 2, y);
     screen.Click(x1, y);
     screen.MoveTo(chart->x + chart->w / 2, chart->y + 8);
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            return screen.Capture().Count(Rect{x0 + 10, y - 1, x1 - x0 - 20, 3}, kDrawColour, 8) > (x1 - x0) / 2;
+    Picture shot;
+    ASSERT_TRUE(WaitScreen(
+        [&](const Picture& p) {
+            return p.Count(Rect{x0 + 10, y - 1, x1 - x0 - 20, 3}, kDrawColour, 8) > (x1 - x0) / 2;
         },
-        kWaitMs))
+        shot))
         << "no line drawn";
     SavePicture("line-drawn");
     const std::pair<int, int> middle{(x0 + x1) / 2, y};
@@ -198,12 +199,12 @@ TEST_F(LanguageJourney, TheRegionScreenshotsSaveDialogSpeaksTraditionalChinese)
     ASSERT_TRUE(WaitWindow("CScreenCaptureWnd"));
     const Rect selection{300, 200, 300, 200};
     screen.Drag(selection.x, selection.y, selection.Right(), selection.Bottom());
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            return screen.Capture().Count(Rect{selection.x, selection.y, selection.w, 1}, 0x1E90FF, 0) >
-                selection.w / 2;
+    Picture shot;
+    ASSERT_TRUE(WaitScreen(
+        [&](const Picture& p) {
+            return p.Count(Rect{selection.x, selection.y, selection.w, 1}, 0x1E90FF, 0) > selection.w / 2;
         },
-        kWaitMs))
+        shot))
         << "no selection framed after the drag";
     screen.DoubleClick(selection.CenterX(), selection.CenterY());
     const auto dialog = WaitWindow("QFileDialog");
@@ -344,11 +345,12 @@ TEST_F(LanguageJourney, EnglishChosenHoldsAfterARestart)
         // ground beside its texts is one colour (a loaded machine brings a
         // window's first picture late).
         const Rect box = census.Find("CAboutDlg")->rect;
-        EXPECT_TRUE(WaitFor(
-            [&] {
-                return screen.Capture().DistinctColours(Rect{box.x + 6, box.y + 30, 40, box.h - 40}) == 1;
+        Picture shot;
+        EXPECT_TRUE(WaitScreen(
+            [&](const Picture& p) {
+                return p.DistinctColours(Rect{box.x + 6, box.y + 30, 40, box.h - 40}) == 1;
             },
-            kWaitMs, "the about box's ground beside its texts in one colour"))
+            shot))
             << "the about box is never drawn whole";
         SavePicture("about-after-restart-" + skin);
         EXPECT_EQ(Listed(ChineseIn(census, "CAboutDlg")), "") << "Chinese in the about box";

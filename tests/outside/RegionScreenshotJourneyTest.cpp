@@ -56,33 +56,32 @@ TEST_F(WindowJourney, RegionScreenshotSavesTheDraggedRectangleOnADoubleClick)
     // The frozen screen tells how it is used.
     const auto hint = WaitText("拖动鼠标选择区域，双击保存，Esc 或右键取消", "CScreenCaptureWnd");
     ASSERT_TRUE(hint);
-    ASSERT_TRUE(WaitFor(
-        [&] { return screen.Capture().Count(hint->rect, kHintGround, 0) > hint->rect.w * hint->rect.h / 2; }, kWaitMs))
+    Picture shown;
+    ASSERT_TRUE(WaitScreen(
+        [&](const Picture& p) { return p.Count(hint->rect, kHintGround, 0) > hint->rect.w * hint->rect.h / 2; }, shown))
         << "the hint is not on the screen";
     SavePicture("capture-hint");
 
     const Rect selection{300, 200, 400, 300};
     screen.Drag(selection.x, selection.y, selection.Right(), selection.Bottom());
     // The selection shows the screen as it was, framed; the rest is dimmed.
-    Picture shown;
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            shown = screen.Capture();
-            return shown.Count(Rect{selection.x, selection.y, selection.w, 1}, kSelectionFrame, 0) > selection.w / 2;
+    ASSERT_TRUE(WaitScreen(
+        [&](const Picture& p) {
+            return p.Count(Rect{selection.x, selection.y, selection.w, 1}, kSelectionFrame, 0) > selection.w / 2;
         },
-        kWaitMs))
+        shown))
         << "no selection framed after the drag";
     // The whole selection once it has reached the screen: a loaded machine
     // shows the frame before the undimmed picture inside it.
     Picture selected = shown.Crop(selection);
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            const Picture now = screen.Capture().Crop(selection);
+    ASSERT_TRUE(WaitScreen(
+        [&](const Picture& p) {
+            const Picture now = p.Crop(selection);
             const bool still = now.DifferenceShare(selected, 0) == 0;
             selected = now;
             return still;
         },
-        kWaitMs))
+        shown))
         << "the selection never stood still";
     SavePicture("capture-selected");
 
