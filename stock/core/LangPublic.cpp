@@ -14,7 +14,6 @@
 #include <fstream>
 #include <string>
 
-
 namespace {
 
 // The loaded language library: the language's text table (read through the
@@ -90,9 +89,28 @@ bool CLangPublic::Init()
 {
     const CString userIni = GetAppFolder() + u"UserData/User.ini";
     int nKind = static_cast<int>(GetPrivateProfileInt(u"INFO", u"nLang", 1000, userIni));
-    if (nKind < LANG_GB || nKind > LANG_EN) nKind = GetSystemAnsiCodePage() == 936 ? LANG_GB : LANG_BIG5;
-    SetLanguage(nKind);
+    const int systemKind = GetSystemAnsiCodePage() == 936 ? LANG_GB : LANG_BIG5;
+    if (nKind < LANG_GB || nKind > LANG_EN) nKind = systemKind;
+    if (SetLanguage(nKind)) return true;
+    // Without any library every text would be empty, down to the buttons of
+    // the box that says so: a program the person cannot read. Another
+    // language that loads takes over, the system's first, until the file is
+    // back; the choice kept in User.ini stays as it was.
+    for (const int other :
+         {systemKind, static_cast<int>(LANG_GB), static_cast<int>(LANG_BIG5), static_cast<int>(LANG_EN)}) {
+        if (other == nKind || !SetLanguage(other)) continue;
+        m_nMissingLang = nKind;
+        WriteLog(1, u"language library %S missing: %S used in its place", LibraryFile(nKind).ToUtf8(),
+                 LibraryFile(other).ToUtf8());
+        break;
+    }
     return true;
+}
+
+CString CLangPublic::LibraryFile(int nKind)
+{
+    if (nKind < LANG_GB || nKind > LANG_EN) return CString();
+    return CString(std::string("lang/") + kLibraryNames[nKind] + ".txt");
 }
 
 void CLangPublic::Release()

@@ -32,8 +32,15 @@ public:
 
     // Reads the saved language ("INFO" / "nLang" of "UserData/User.ini") and
     // applies it; a missing or unknown value picks simplified Chinese on a
-    // system whose ANSI code page is 936, else traditional Chinese. Always true.
+    // system whose ANSI code page is 936, else traditional Chinese. When that
+    // language's library is missing, the first other one that loads is used
+    // (see MissingLanguage). Always true.
     bool Init() override;
+    // The kind Init was asked for and could not load, when another took its
+    // place; -1 when the asked one loaded (or none loaded at all).
+    int MissingLanguage() const { return m_nMissingLang; }
+    // The file name of a kind's language library ("lang/langBig5.txt").
+    static CString LibraryFile(int nKind);
     // Frees the language library and deletes the singleton (once, at exit).
     void Release();
 
@@ -54,6 +61,7 @@ public:
 
 private:
     CLangPublic() = default;
+    int m_nMissingLang = -1;
     ~CLangPublic() override;
 };
 

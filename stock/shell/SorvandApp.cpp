@@ -43,11 +43,11 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QTimer>
 
 #include <cstdio>
 #include <ctime>
 #include <sys/utsname.h>
-
 
 namespace {
 
@@ -209,6 +209,7 @@ BOOL CSorvandApp::InitInstance()
     login->HideLogin();
     login->ShowLogin();
     WriteLog(1, u"initinstance 11...");
+    SayLanguageMissing();
     DestroyEarlyWindows();
     if (m_cmdInfo.m_bRgsLogin)
         login->SetLoginParams(m_cmdInfo.m_strLang, m_cmdInfo.m_strAccountType, m_cmdInfo.m_strLoginName,
@@ -218,6 +219,18 @@ BOOL CSorvandApp::InitInstance()
     ReportBehaviorEvent("Main", "Start", "1", "");
     WriteLog(1, u"initinstance 16.1..");
     return TRUE;
+}
+
+void CSorvandApp::SayLanguageMissing()
+{
+    constexpr UINT kTextLanguageMissing = 79754;
+    const int missing = CLangPublic::GetInstance()->MissingLanguage();
+    if (missing < 0) return;
+    CString text;
+    text.Format(LoadLangText(kTextLanguageMissing).GetString(), CLangPublic::LibraryFile(missing).GetString());
+    // Once the loop runs, over the login window that already speaks the
+    // language that took over.
+    QTimer::singleShot(0, qApp, [text] { ShowMessageBoxOwned(text, MB_OK, nullptr); });
 }
 
 BOOL CSorvandApp::OnLoginSucceeded()

@@ -60,6 +60,9 @@ private:
     void CreateEarlyWindows();
     void PumpEarlyMessages();
     void DestroyEarlyWindows();
+    // Tells the person, in the language that took over, that the chosen
+    // language's library is missing.
+    void SayLanguageMissing();
 
     std::vector<std::string> m_args;
     std::unique_ptr<CMainFrame> m_pMainFrame;

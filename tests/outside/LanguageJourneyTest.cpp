@@ -6,6 +6,7 @@
 #include "driver/Readings.h"
 #include "driver/WindowSteps.h"
 
+#include <filesystem>
 #include <regex>
 
 using namespace outside;
@@ -357,4 +358,31 @@ TEST_F(LanguageJourney, EnglishChosenHoldsAfterARestart)
         screen.Key("Escape");
         ASSERT_TRUE(WaitGone("CAboutDlg")) << census.Dump();
     }
+}
+
+TEST_F(LanguageJourney, AMissingLanguageFileGivesWayToOneThatLoadsAndSaysSo)
+{
+    ASSERT_TRUE(StartAndLogIn());
+    ASSERT_TRUE(SwitchLanguage(kSimplified, kTraditional)) << census.Dump();
+    ASSERT_TRUE(QuitThroughMenu());
+
+    // The traditional table is lost from the program's folder: the program
+    // still starts, in simplified Chinese (the system's), and says why.
+    std::error_code ec;
+    ASSERT_TRUE(std::filesystem::remove(program->File("lang/langBig5.txt"), ec)) << ec.message();
+    ASSERT_TRUE(Launch());
+    ASSERT_TRUE(WaitUntil([](const Census& c) {
+        return !c.TextsContaining("lang/langBig5.txt", "CDlgMessage").empty() &&
+            !c.TextsContaining("简体中文", "CDlgMessage").empty();
+    })) << census.Dump();
+    SavePicture("language-missing");
+    const CensusWindow* ok = census.Control(*census.Find("CDlgMessage"), 1);
+    ASSERT_TRUE(ok && ok->text == kSimplified.ok) << census.Dump();
+    ClickAt(ok->rect);
+    ASSERT_TRUE(WaitGone("CDlgMessage"));
+    ASSERT_TRUE(LogIn(kDemoAccount, kDemoPassword));
+    ASSERT_TRUE(WaitMainFrame());
+    ASSERT_TRUE(WaitUntil([](const Census& c) { return c.MenuItem(kSimplified.system).has_value(); })) << census.Dump();
+    // The choice stays traditional for when the file is back.
+    EXPECT_EQ(program->IniValue("UserData/User.ini", "INFO", "nLang"), "1");
 }
