@@ -498,6 +498,20 @@ TEST_F(ClosePosDealerTest, StopsOutOfRangeRefusedGatewayFailurePageAndALateAnswe
     EXPECT_EQ(OrdersShownBoxes()[0].Find(LoadLangText(63441)), 0);
     d->m_editStopLoss.SetWindowText(u"2349.00");
     EXPECT_FALSE(d->IsLevelRed(true));
+    // A ticked level that is no price is refused, not read as "no level"
+    // (which would remove the stop), and drawn red.
+    for (const char16_t* typed : {u"abc", u"2349.00x", u"-5"}) {
+        SCOPED_TRACE(CString(typed).ToUtf8());
+        d->m_editStopLoss.SetWindowText(typed);
+        EXPECT_TRUE(d->IsLevelRed(true));
+        OrdersShownBoxes().clear();
+        d->OnSubmit();
+        EXPECT_EQ(d->m_nState, 0);
+        EXPECT_EQ(g_nRequestCounter, before);
+        ASSERT_EQ(OrdersShownBoxes().size(), 1u);
+        EXPECT_EQ(OrdersShownBoxes()[0], LoadLangText(69009));
+    }
+    d->m_editStopLoss.SetWindowText(u"2349.00");
     // The limits stand clear of the levels' arrows: every pixel the limit
     // texts add lies right of them.
     {
