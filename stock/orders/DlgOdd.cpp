@@ -757,9 +757,11 @@ bool CDlgOdd::IsOutsideRange(UINT editId) const
     }
     const bool stopLoss = editId == IDC_ODD_STOPLOSS;
     const CTradeEdit2& edit = stopLoss ? m_editStopLoss : m_editTakeProfit;
-    if (!(stopLoss ? m_bSlEnabled : m_bTpEnabled) || edit.GetWindowTextString() == u"0" ||
-        !ParseEditValue(edit, m_strNotSet, value))
-        return false;
+    if (!(stopLoss ? m_bSlEnabled : m_bTpEnabled)) return false;
+    const EStopText read = ReadStopEdit(edit, m_strNotSet, value);
+    // Text that is no number above 0 is refused at the submit: red already.
+    if (read == STOP_TEXT_BAD) return true;
+    if (read != STOP_TEXT_LEVEL) return false;
     const double ref = StopReference();
     if (ref <= 0) return false;
     const bool buy = m_bPendingTab ? PendingTypeBuys(m_nOrderType) : m_bBuy != 0;

@@ -384,6 +384,10 @@ TEST_F(OrderTicketDealerTest, ValidationRefusesBeforeAnythingIsNumberedOrSent)
             t->SetTakeProfitBox(true);
             Type(t->m_editTakeProfit, c.tp);
         }
+        // A stop that is no number shows red while it is typed.
+        if (c.textId == 69009 || c.textId == 69010) {
+            EXPECT_TRUE(t->IsOutsideRange(c.textId == 69009 ? IDC_ODD_STOPLOSS : IDC_ODD_TAKEPROFIT));
+        }
         OrdersShownBoxes().clear();
         const DWORD before = g_nRequestCounter;
         t->OnSubmit();
