@@ -74,6 +74,18 @@ bool OnStep(double volume, double step)
     return std::fabs(steps - std::round(steps)) < 1e-6;
 }
 
+// Lots closer than this are the same lots (lots are kept to 1e-8).
+constexpr double kVolumeEpsilon = 1e-8;
+
+// The lots a close asks for against the position's: a positive number, at
+// most the position's. The product's minimum and step follow as for any order.
+uint8_t CheckCloseVolume(double asked, double held)
+{
+    if (!(asked > 0) || !std::isfinite(asked)) return kRetInvalidVolume;
+    if (asked > held + kVolumeEpsilon) return kRetVolumeAboveMax;
+    return kRetOk;
+}
+
 } // namespace
 
 struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
@@ -750,14 +762,34 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         return {acc.accountId, px.p, d};
     }
 
-    // Closes a position at the price, in memory and in the open change.
-    Change ClosePosition(uint32_t posid, double price, uint8_t reason)
+    // Closes `volume` lots of a position at the price (the whole position
+    // for 0 or its own volume), in memory and in the open change. A part
+    // closed leaves the rest open under the same ticket, open price and
+    // stops, holding its share of the margin; the change then carries the
+    // rest (status 1) and the deal the part.
+    Change ClosePosition(uint32_t posid, double price, uint8_t reason, double volume = 0)
     {
         auto it = positions.find(posid);
         if (it == positions.end()) return {};
         PositionEx px = it->second;
-        positions.erase(it);
-        store.DeletePosition(posid);
+        const bool whole = !(volume > 0) || volume > px.p.volume - kVolumeEpsilon;
+        Position left; // what stays open of a part closed
+        if (whole) {
+            positions.erase(it);
+            store.DeletePosition(posid);
+        } else {
+            PositionEx& rest = it->second;
+            const double share = volume / px.p.volume;
+            px.p.volume = volume;
+            px.margin = rest.margin * share;
+            // Lots are hundredths and the like: 0.15 - 0.05 is kept as 0.1,
+            // not as the binary difference.
+            rest.p.volume = std::round((rest.p.volume - volume) * 1e8) / 1e8;
+            rest.margin -= px.margin;
+            rest.p.curPrice = price;
+            store.PutPosition(rest);
+            left = rest.p;
+        }
         AccountState& st = state[px.accountId];
         const double profit = Profit(px.p, price, CurrencyOf(px.accountId));
         const double before = st.balance;
@@ -784,6 +816,10 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         d.aDst = st.balance;
         deals.emplace_back(px.accountId, d);
         store.AddDeal(px.accountId, d);
+        if (!whole) {
+            DealerLog("gateway: position " + std::to_string(posid) + " closed in part, reason " + std::to_string(reason));
+            return {px.accountId, left, d};
+        }
         DealerLog("gateway: position " + std::to_string(posid) + " closed, reason " + std::to_string(reason));
         return {px.accountId, px.p, d};
     }
@@ -807,17 +843,23 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         const Product* prod = nullptr;
         double bid = 0, ask = 0;
         if (o.pos) {
-            // A market close of an open position (the position's own side and volume).
+            // A market close of an open position: its own side, and the lots
+            // asked for (all of them, or a part the product trades in).
             auto it = positions.find(o.pos);
             if (it == positions.end() || it->second.accountId != acc->accountId)
                 return Reply(conn, f.command, f.requestNo, kRetPositionNotFound);
+            const Position& held = it->second.p;
+            if (uint8_t ret = CheckCloseVolume(o.volume, held.volume))
+                return Reply(conn, f.command, f.requestNo, ret);
             Order c = o;
-            c.symbol = it->second.p.symbol;
-            c.dr = it->second.p.dr;
-            c.volume = it->second.p.volume;
+            c.symbol = held.symbol;
+            c.dr = held.dr;
+            // The whole position is closed at its own volume, whatever the
+            // product's step: it was opened under the product's rules.
+            if (o.volume > held.volume - kVolumeEpsilon) c.volume = held.volume;
             if (uint8_t ret = CheckOrder(c, prod, bid, ask)) return Reply(conn, f.command, f.requestNo, ret);
             store.Begin();
-            const Change closed = ClosePosition(o.pos, c.dr == 1 ? bid : ask, kDealMarketClose);
+            const Change closed = ClosePosition(o.pos, c.dr == 1 ? bid : ask, kDealMarketClose, c.volume);
             if (!Commit()) return Reply(conn, f.command, f.requestNo, kRetCommonError);
             Reply(conn, f.command, f.requestNo, kRetOk, o.pos);
             // The close as an order record of its own (market close, filled),

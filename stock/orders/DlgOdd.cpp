@@ -17,6 +17,7 @@
 #include "marketdata/Dict.h"
 #include "marketdata/MarketFormat.h"
 #include "marketdata/State.h"
+#include "orders/CloseTexts.h"
 #include "orders/DlgWaiting.h"
 #include "orders/OrderFeedback.h"
 #include "orders/TradeResultArt.h"
@@ -756,9 +757,11 @@ bool CDlgOdd::IsOutsideRange(UINT editId) const
     }
     const bool stopLoss = editId == IDC_ODD_STOPLOSS;
     const CTradeEdit2& edit = stopLoss ? m_editStopLoss : m_editTakeProfit;
-    if (!(stopLoss ? m_bSlEnabled : m_bTpEnabled) || edit.GetWindowTextString() == u"0" ||
-        !ParseEditValue(edit, m_strNotSet, value))
-        return false;
+    if (!(stopLoss ? m_bSlEnabled : m_bTpEnabled)) return false;
+    const EStopText read = ReadStopEdit(edit, m_strNotSet, value);
+    // Text that is no number above 0 is refused at the submit: red already.
+    if (read == STOP_TEXT_BAD) return true;
+    if (read != STOP_TEXT_LEVEL) return false;
     const double ref = StopReference();
     if (ref <= 0) return false;
     const bool buy = m_bPendingTab ? PendingTypeBuys(m_nOrderType) : m_bBuy != 0;
@@ -1163,6 +1166,13 @@ bool CDlgOdd::ParseEditValue(const CEdit& edit, const CString& notSet, double& v
     return *end == '\0';
 }
 
+EStopText CDlgOdd::ReadStopEdit(const CEdit& edit, const CString& notSet, double& value)
+{
+    value = 0;
+    if (!IsEditValueSet(edit, notSet)) return STOP_TEXT_NONE;
+    return ReadStopText(edit.GetWindowTextString(), notSet, value);
+}
+
 bool CDlgOdd::CheckSubmitInputs()
 {
     double price = 0;
@@ -1180,6 +1190,17 @@ bool CDlgOdd::CheckSubmitInputs()
         Refuse(text);
         return false;
     }
+    // A ticked stop whose text is no number above 0 is refused: read as "no
+    // stop" it would send the order without the protection asked for.
+    double stop = 0;
+    if (m_bSlEnabled && ReadStopEdit(m_editStopLoss, m_strNotSet, stop) == STOP_TEXT_BAD) {
+        Refuse(OddText(kSlTextBadStopLoss));
+        return false;
+    }
+    if (m_bTpEnabled && ReadStopEdit(m_editTakeProfit, m_strNotSet, stop) == STOP_TEXT_BAD) {
+        Refuse(OddText(kSlTextBadTakeProfit));
+        return false;
+    }
     return true;
 }
 
@@ -1192,9 +1213,9 @@ bool CDlgOdd::ReadForm(tagOddFormValues& f)
     if (!ParseEditValue(m_editPrice, m_strNotSet, f.dPrice)) f.dPrice = 0;
     if (!ParseEditValue(m_editLots, m_strNotSet, f.dLots)) f.dLots = 0;
     double v = 0;
-    f.bStopLoss = m_bSlEnabled && ParseEditValue(m_editStopLoss, m_strNotSet, v) && std::fabs(v) >= 0.001;
+    f.bStopLoss = m_bSlEnabled && ReadStopEdit(m_editStopLoss, m_strNotSet, v) == STOP_TEXT_LEVEL;
     f.dStopLoss = f.bStopLoss ? v : 0;
-    f.bTakeProfit = m_bTpEnabled && ParseEditValue(m_editTakeProfit, m_strNotSet, v) && std::fabs(v) >= 0.001;
+    f.bTakeProfit = m_bTpEnabled && ReadStopEdit(m_editTakeProfit, m_strNotSet, v) == STOP_TEXT_LEVEL;
     f.dTakeProfit = f.bTakeProfit ? v : 0;
     f.bPointsMode = m_bPointsMode != 0;
     f.nValidity = m_comboExpiry.GetCurSel() == 0 ? 1 : 2;

@@ -319,6 +319,8 @@ private:
     static bool IsEditValueSet(const CEdit& edit, const CString& notSet);
     // The box's number, when the whole of its text is one.
     static bool ParseEditValue(const CEdit& edit, const CString& notSet, double& value);
+    // A stop box's text by the trade dialogs' rule (ReadStopText).
+    static EStopText ReadStopEdit(const CEdit& edit, const CString& notSet, double& value);
     CTradeEdit2* FocusedEdit();
     void StartSend();
     void SendNow();

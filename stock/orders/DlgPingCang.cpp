@@ -526,6 +526,7 @@ void CDlgPingCang::SendClose()
     m_dSentLots = lots;
     m_dClosedPrice = 0;
     m_nClosedTime = 0;
+    m_dClosedLots = 0;
     WriteLog(4, u"【市价平仓】id=%d,posid=%d,accountid=%s,dir=%d,type=%d,status=%d,symbol=%s,volume=%.2f,range=%d,price=%.6f\n",
              static_cast<int>(o.id), static_cast<int>(o.pos), MaskAccountText(CString(FormatW(u"%u", o.AccountID))),
              static_cast<int>(o.dr), static_cast<int>(o.Type), static_cast<int>(o.Status), o.Symbol, o.volume,
@@ -673,7 +674,13 @@ void CDlgPingCang::OnCloseDeal(const RAVN5_DATA_DEAL& deal)
     if (!AwaitsClosingDeal(deal.posid)) return;
     m_dClosedPrice = deal.price;
     m_nClosedTime = deal.time;
-    if (m_nState == 2) Invalidate(FALSE);
+    m_dClosedLots = deal.volume;
+    if (m_nState == 2) {
+        // The journal writes its line when this deal is applied: it names
+        // what the dealer did.
+        if (m_bResultOk) SetCloseJournalLine();
+        Invalidate(FALSE);
+    }
 }
 
 void CDlgPingCang::OnCloseResult(const RAVN5_CHICANG_INDENT* closed, int code)
@@ -734,6 +741,8 @@ double CDlgPingCang::ClosedPrice() const
     return m_sent.empty() ? 0.0 : m_sent.front().price;
 }
 
+double CDlgPingCang::ClosedLots() const { return m_dClosedLots > 0 ? m_dClosedLots : m_dSentLots; }
+
 CString CDlgPingCang::ClosedPriceText(int digits) const
 {
     // Until the closing deal arrives only the price sent is known, and it is
@@ -761,16 +770,19 @@ void CDlgPingCang::Finish(int code)
     SetState(2);
     ApplyLayout();
     Invalidate(FALSE);
-    if (m_bResultOk && !m_bBatch) {
-        CTradeData* store = CTradeData::GetInstance();
-        CString line;
-        line.Format(u"平仓成功,交易账号=\"%s\",订单号=\"%s\",方向=\"%s\",手数=\"%.2f\",产品=\"%s\"，价格=\"%f\"",
-                    MaskAccountText(GetTradeStartParam()->strLoginAccount), m_closedPos.strID,
-                    LoadLangText(m_holding.dr == 1 ? 23410 : 23413), m_dSentLots,
-                    store->GetShowName(m_holding.strSymbol), ClosedPrice());
-        // Written with the panel's lists once the deal is applied.
-        if (CGoldTraderDlg* controller = GetGoldTraderDlg()) controller->GetJournal().SetPendingText(line);
-    }
+    if (m_bResultOk && !m_bBatch) SetCloseJournalLine();
+}
+
+void CDlgPingCang::SetCloseJournalLine()
+{
+    CTradeData* store = CTradeData::GetInstance();
+    CString line;
+    line.Format(u"平仓成功,交易账号=\"%s\",订单号=\"%s\",方向=\"%s\",手数=\"%.2f\",产品=\"%s\"，价格=\"%f\"",
+                MaskAccountText(GetTradeStartParam()->strLoginAccount), m_closedPos.strID,
+                LoadLangText(m_holding.dr == 1 ? 23410 : 23413), ClosedLots(), store->GetShowName(m_holding.strSymbol),
+                ClosedPrice());
+    // Written with the panel's lists once the deal is applied.
+    if (CGoldTraderDlg* controller = GetGoldTraderDlg()) controller->GetJournal().SetPendingText(line);
 }
 
 void CDlgPingCang::OnPositionRemoved(const CString& idText)
@@ -1061,7 +1073,7 @@ void CDlgPingCang::OnPaint()
             line.Format(u"%s #%s", CTradeData::GetInstance()->GetShowName(m_holding.strSymbol), m_closedPos.strID);
             mem.TextOut(62, 84, line);
             line.Format(u"%s  %s %.2f  %s", LoadLangText(14000), LoadLangText(m_holding.dr == 1 ? 23410 : 23413),
-                        m_dSentLots, ClosedPriceText(digits));
+                        ClosedLots(), ClosedPriceText(digits));
             mem.TextOut(62, 106, line);
         }
         return;

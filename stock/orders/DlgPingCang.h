@@ -93,7 +93,8 @@ public:
     void OnCloseResult(const RAVN5_CHICANG_INDENT* closed, int code);
     // The close order of one of its requests came (the position follows).
     void OnCloseOrder(const RAVN5_DATA_ORDER& order);
-    // The closing deal of one of its positions: the price it closed at.
+    // The closing deal of one of its positions: the price it closed at and
+    // the lots the dealer closed.
     void OnCloseDeal(const RAVN5_DATA_DEAL& deal);
     // A refusal of one of its market-close requests: the controller has
     // already forgotten the refused request number, which tells the row.
@@ -102,6 +103,9 @@ public:
     // The success page's price: "@fill" once the closing deal is in, else
     // the price sent, marked as sent.
     CString ClosedPriceText(int digits) const;
+    // The success page's lots: the closing deal's once it is in (what the
+    // dealer closed), else the lots sent.
+    double ClosedLots() const;
     // A single close whose deal has not arrived yet, for this position.
     bool AwaitsClosingDeal(DWORD positionId) const;
 
@@ -128,6 +132,7 @@ public:
     double m_dSentLots = 0;
     double m_dClosedPrice = 0; // price of the closing deal, 0 before it
     int64_t m_nClosedTime = 0; // its time (UTC seconds), 0 before it
+    double m_dClosedLots = 0; // its lots, 0 before it
     RAVN5_CHICANG_INDENT m_holding;
     RAVN5_CHICANG_INDENT m_closedPos;
     std::vector<RAVN5_DATA_ORDER> m_sent; // the records of the last submit
@@ -179,6 +184,8 @@ private:
     int HitArrow(CPoint point) const;
     void StepArrow(int hit);
     double ClosedPrice() const;
+    // The journal's line of a single close that succeeded.
+    void SetCloseJournalLine();
     void SetState(int state);
     void ApplyLayout();
     bool LoadProduct(const std::string& tradeSymbol);

@@ -206,21 +206,22 @@ double CDlgSettingStopLoseWin::CloseReference() const
     return ClosePriceOf(m_holding.dr == 1, m_curQuote.dValues[0], m_curQuote.dValues[1]);
 }
 
+EStopText CDlgSettingStopLoseWin::ReadLevel(const CEdit& e, double& level) const
+{
+    return ReadStopText(e.GetWindowTextString(), m_strPlaceholder, level);
+}
+
 bool CDlgSettingStopLoseWin::EditHasLevel(const CEdit& e) const
 {
-    CString t;
-    e.GetWindowText(t);
-    t.Trim();
-    if (t.IsEmpty() || t == m_strPlaceholder || t == u"0") return false;
-    return std::fabs(std::strtod(t.ToUtf8().c_str(), nullptr)) >= 0.001;
+    double level = 0;
+    return ReadLevel(e, level) == STOP_TEXT_LEVEL;
 }
 
 double CDlgSettingStopLoseWin::EditLevel(const CEdit& e) const
 {
-    if (!EditHasLevel(e)) return 0;
-    CString t;
-    e.GetWindowText(t);
-    return std::strtod(t.ToUtf8().c_str(), nullptr);
+    double level = 0;
+    ReadLevel(e, level);
+    return level;
 }
 
 void CDlgSettingStopLoseWin::Recalc()
@@ -247,8 +248,12 @@ int CDlgSettingStopLoseWin::CheckLevelRange(CString* text, bool stopLoss, double
 bool CDlgSettingStopLoseWin::IsLevelRed(bool stopLoss) const
 {
     const CEdit& e = stopLoss ? m_editStopLoss : m_editTakeProfit;
-    if (!EditHasLevel(e)) return false;
-    return CheckLevelRange(nullptr, stopLoss, EditLevel(e)) != 0;
+    double level = 0;
+    const EStopText read = ReadLevel(e, level);
+    // Text that is no price is as wrong as a price out of its interval.
+    if (read == STOP_TEXT_BAD) return (stopLoss ? m_bStopLoss : m_bTakeProfit) != 0;
+    if (read != STOP_TEXT_LEVEL) return false;
+    return CheckLevelRange(nullptr, stopLoss, level) != 0;
 }
 
 void CDlgSettingStopLoseWin::OnQuoteUpdate(const tagQuoteSnapshot& q)
@@ -313,6 +318,17 @@ void CDlgSettingStopLoseWin::OnSubmit()
     auto stored = store->FindHoldingRow(m_holding.strID);
     if (!stored) return;
     const CString caption = LoadLangText(kPcTextCaption);
+    // A ticked level whose text is no price is refused first: read as "no
+    // level" it would remove the position's stop.
+    double typed = 0;
+    if (m_bStopLoss && ReadLevel(m_editStopLoss, typed) == STOP_TEXT_BAD) {
+        ShowMessageBox(LoadLangText(kSlTextBadStopLoss), caption, MB_ICONWARNING);
+        return;
+    }
+    if (m_bTakeProfit && ReadLevel(m_editTakeProfit, typed) == STOP_TEXT_BAD) {
+        ShowMessageBox(LoadLangText(kSlTextBadTakeProfit), caption, MB_ICONWARNING);
+        return;
+    }
     const bool slSet = m_bStopLoss && EditHasLevel(m_editStopLoss);
     const bool tpSet = m_bTakeProfit && EditHasLevel(m_editTakeProfit);
     double sl = 0, tp = 0;

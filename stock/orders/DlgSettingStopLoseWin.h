@@ -151,6 +151,9 @@ private:
     void SetLayout(int state);
     void UpdateButtons();
     double CloseReference() const;
+    // A level box's text read by the trade dialogs' one rule; EditLevel is
+    // 0 for anything but a level.
+    EStopText ReadLevel(const CEdit& e, double& level) const;
     double EditLevel(const CEdit& e) const;
     bool EditHasLevel(const CEdit& e) const;
 

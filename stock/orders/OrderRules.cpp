@@ -7,6 +7,7 @@
 #include "platform/TradeProtocol.h"
 
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -219,3 +220,20 @@ BYTE PendingTypeByte(int orderType)
 }
 
 bool PendingTypeBuys(int orderType) { return orderType == 0 || orderType == 2; }
+
+EStopText ReadStopText(const CString& text, const CString& notSet, double& level)
+{
+    level = 0;
+    CString t = text;
+    t.Trim();
+    if (t.IsEmpty() || t == notSet) return STOP_TEXT_NONE;
+    const std::string utf8 = t.ToUtf8();
+    char* end = nullptr;
+    const double v = std::strtod(utf8.c_str(), &end);
+    // The whole text is the number: "2400x" is not 2400, "abc" not 0.
+    if (end == utf8.c_str() || *end != '\0' || !std::isfinite(v)) return STOP_TEXT_BAD;
+    if (std::fabs(v) < 0.001) return STOP_TEXT_NONE;
+    if (v < 0) return STOP_TEXT_BAD;
+    level = v;
+    return STOP_TEXT_LEVEL;
+}

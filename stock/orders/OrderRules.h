@@ -66,6 +66,19 @@ enum EBandKind
 bool CheckPriceRange(const tagOddProductParams& p, int kind, double reference, double value, bool pointsMode,
                      CString* text);
 
+// What a stop box of the trade dialogs holds. A person who ticks a stop
+// and types something that is no level must be told, not have the stop read
+// as "none" (which sends the order, or removes the position's stop, without
+// protection).
+enum EStopText
+{
+    STOP_TEXT_NONE, // empty, the not-set marker, or a value within 0.001 of 0
+    STOP_TEXT_LEVEL, // the whole trimmed text is a number above 0
+    STOP_TEXT_BAD, // letters, a number with anything after it, below 0
+};
+// Reads a stop box's text; `level` gets the value of STOP_TEXT_LEVEL, else 0.
+EStopText ReadStopText(const CString& text, const CString& notSet, double& level);
+
 // Distances in pips to stop prices around the reference; a distance within
 // 0.001 of 0 gives 0 (no stop).
 void PointsToStopPrices(const tagOddProductParams& p, bool buy, double slPips, double tpPips, double reference,

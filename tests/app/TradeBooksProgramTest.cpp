@@ -75,12 +75,13 @@ public:
         o.volume = lots;
         return Request(o).ret == kRetOk;
     }
-    bool Close(uint32_t posid)
+    bool Close(const Position& p)
     {
         Order o;
         o.type = kOrderMarket;
-        o.pos = posid;
-        return Request(o).ret == kRetOk && Next<Deal>(kCmdDealAdd).posid == posid;
+        o.pos = p.posid;
+        o.volume = p.volume;
+        return Request(o).ret == kRetOk && Next<Deal>(kCmdDealAdd).posid == p.posid;
     }
 
 private:
@@ -196,7 +197,7 @@ TEST(TradeBooks, TodaysEarlierDealsAreListedButAreNoNewEvents)
         ASSERT_TRUE(other.Ok());
         const Position p = other.Buy("EURUSD", 1.0850, 0.01);
         ASSERT_NE(p.posid, 0u);
-        ASSERT_TRUE(other.Close(p.posid));
+        ASSERT_TRUE(other.Close(p));
     }
     const std::vector<BookedDeal> booked = DealerDeals(program.dealer);
     ASSERT_EQ(booked.size(), 2u);
@@ -349,7 +350,7 @@ TEST(TradeBooks, TheSettlementEmptiesOnlyTheDayLists)
         ASSERT_TRUE(other.Ok());
         const Position euro = other.Buy("EURUSD", 1.0850, 0.01);
         ASSERT_NE(euro.posid, 0u);
-        ASSERT_TRUE(other.Close(euro.posid));
+        ASSERT_TRUE(other.Close(euro));
         ASSERT_NE(other.Buy("XAUUSD", 2350.0, 0.01).posid, 0u);
         ASSERT_TRUE(other.PlaceBuyLimit("XAUUSD", 2000.0, 0.01));
     }

@@ -146,7 +146,7 @@ TEST(DealerState, KilledDealerRestartsWhereItStopped)
         kept = c.NextRecord<Position>(kCmdPositionAdd).posid;
         ASSERT_EQ(c.Market("XAGUSD", 2, 0.2).ret, kRetOk);
         const uint32_t closing = c.NextRecord<Position>(kCmdPositionAdd).posid;
-        ASSERT_EQ(c.Market("", 0, 0, closing).ret, kRetOk);
+        ASSERT_EQ(c.Market("", 0, 0.2, closing).ret, kRetOk);
         const Deal closed = c.NextRecord<Deal>(kCmdDealAdd);
         EXPECT_EQ(closed.posid, closing);
         Order limit;
@@ -205,7 +205,7 @@ TEST(DealerState, KilledDealerRestartsWhereItStopped)
         EXPECT_GT(d.id, old.id);
     }
     // A position from before the kill is the same one: closing it by its id works.
-    ASSERT_EQ(c.Market("", 0, 0, kept).ret, kRetOk);
+    ASSERT_EQ(c.Market("", 0, 0.1, kept).ret, kRetOk);
     EXPECT_EQ(c.NextRecord<Deal>(kCmdDealAdd).posid, kept);
 }
 

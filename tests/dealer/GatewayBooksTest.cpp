@@ -197,6 +197,7 @@ TEST_F(GatewayBooksTest, ProfitBalanceAndMarginAreBookedInTheAccountsCurrency)
         close.symbol = c.symbol;
         close.type = kOrderMarket;
         close.pos = opened.posid;
+        close.volume = opened.volume;
         ASSERT_EQ(Send(kReqPendOrder, close).ret, kRetOk);
         const Deal closing = NextRecord<Deal>(kCmdDealAdd);
         const Account afterClose = NextRecord<Account>(kCmdAccountUpdate);
@@ -206,6 +207,89 @@ TEST_F(GatewayBooksTest, ProfitBalanceAndMarginAreBookedInTheAccountsCurrency)
         EXPECT_NEAR(afterClose.balance, closing.aDst, 1e-6);
         EXPECT_NEAR(afterClose.margin, afterOpen.margin - perLot, 0.005) << "the close frees what the open held";
     }
+}
+
+// A close of part of a position: the dealer closes the lots asked for and
+// keeps the rest open under the same ticket, open price and stops, with its
+// share of the margin; lots it cannot close are refused with their reason
+// and leave the position as it was. The rest closes later as a whole.
+TEST_F(GatewayBooksTest, APartialCloseClosesTheLotsAskedForAndKeepsTheRestOpen)
+{
+    const dealer::Product* p = market.FindBySymbol("EURUSD");
+    ASSERT_TRUE(p);
+    MoveBid("EURUSD", p->basePrice);
+    Order open;
+    open.symbol = "EURUSD";
+    open.dr = 1;
+    open.type = kOrderMarket;
+    open.volume = 0.15;
+    open.sl = std::round((p->basePrice - 0.01) * 1e5) / 1e5;
+    open.tp = std::round((p->basePrice + 0.01) * 1e5) / 1e5;
+    ASSERT_EQ(Send(kReqPendOrder, open).ret, kRetOk);
+    const Position opened = NextRecord<Position>(kCmdPositionAdd);
+    ASSERT_NE(opened.posid, 0u);
+    const Account afterOpen = NextRecord<Account>(kCmdAccountUpdate);
+
+    Order close;
+    close.type = kOrderMarket;
+    close.pos = opened.posid;
+    const struct
+    {
+        double lots;
+        uint32_t ret;
+    } refused[] = {
+        {0.20, kRetVolumeAboveMax}, // more than the position holds
+        {0.005, kRetVolumeBelowMin}, // below the product's minimum (0.01)
+        {0.055, kRetVolumeStep}, // not on the product's step (0.01)
+        {0, kRetInvalidVolume}, // a close that names no lots closes nothing
+        {-0.05, kRetInvalidVolume},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.lots);
+        close.volume = c.lots;
+        EXPECT_EQ(Send(kReqPendOrder, close).ret, c.ret);
+    }
+
+    MoveBid("EURUSD", p->basePrice + 0.002);
+    const double bid = Bid("EURUSD");
+    close.volume = 0.05;
+    ASSERT_EQ(Send(kReqPendOrder, close).ret, kRetOk);
+    const Order order = NextRecord<Order>(kCmdOrderAdd);
+    EXPECT_EQ(order.type, kOrderMarketClose);
+    EXPECT_DOUBLE_EQ(order.volume, 0.05) << "the close order names the lots closed";
+    const Position rest = NextRecord<Position>(kCmdPositionUpdate);
+    EXPECT_EQ(rest.posid, opened.posid);
+    EXPECT_EQ(rest.status, 1) << "the rest stays open";
+    EXPECT_DOUBLE_EQ(rest.volume, 0.10);
+    EXPECT_DOUBLE_EQ(rest.price, opened.price);
+    EXPECT_DOUBLE_EQ(rest.sl, open.sl);
+    EXPECT_DOUBLE_EQ(rest.tp, open.tp);
+    const Deal part = NextRecord<Deal>(kCmdDealAdd);
+    EXPECT_EQ(part.posid, opened.posid);
+    EXPECT_DOUBLE_EQ(part.volume, 0.05);
+    EXPECT_NEAR(part.profit, Cents((bid - opened.price) * p->contractSize * 0.05), 0.011);
+    const Account afterPart = NextRecord<Account>(kCmdAccountUpdate);
+    EXPECT_NEAR(afterPart.margin, afterOpen.margin * 2.0 / 3.0, 0.011) << "the rest holds its share of the margin";
+
+    // The books on disk hold the same: the rest open, two deals.
+    {
+        dealer::StateStore stored;
+        dealer::TradingState st;
+        std::string error;
+        ASSERT_TRUE(stored.Open(state.file("dealer.db"), error)) << error;
+        ASSERT_TRUE(stored.Load(st, error)) << error;
+        ASSERT_EQ(st.positions.count(opened.posid), 1u);
+        EXPECT_DOUBLE_EQ(st.positions[opened.posid].p.volume, 0.10);
+        ASSERT_EQ(st.deals.size(), 2u);
+        EXPECT_DOUBLE_EQ(st.deals.back().second.volume, 0.05);
+    }
+
+    close.volume = 0.10;
+    ASSERT_EQ(Send(kReqPendOrder, close).ret, kRetOk);
+    const Position gone = NextRecord<Position>(kCmdPositionUpdate);
+    EXPECT_EQ(gone.status, 2);
+    EXPECT_DOUBLE_EQ(NextRecord<Deal>(kCmdDealAdd).volume, 0.10);
+    EXPECT_NEAR(NextRecord<Account>(kCmdAccountUpdate).margin, 0.0, 0.011) << "nothing is held any more";
 }
 
 // A settlement ends the trading day: the logged-in client is told, today's

@@ -216,6 +216,45 @@ TEST_F(ClosePosDealerTest, TheSuccessPageShowsTheDealersFillAndNamesTheSentPrice
     EXPECT_DOUBLE_EQ(d->m_dClosedPrice, deal->price);
 }
 
+// A part of a position closed: the rest stays listed with its lots, and the
+// success page names the lots of the dealer's deal (what it closed), not
+// the lots typed.
+TEST_F(ClosePosDealerTest, APartClosedLeavesTheRestAndThePageNamesTheDealsLots)
+{
+    Login();
+    CTradeData* store = CTradeData::GetInstance();
+    auto row = OpenPosition(1, u"0.15");
+    ASSERT_TRUE(row);
+    const CString id = row->strID;
+    CDlgPingCang* d = OpenCloseDialogAtQuote(*row);
+    ASSERT_TRUE(d);
+    d->m_editBand.SetWindowText(u"1");
+    d->m_editLots.SetWindowText(u"0.05");
+    d->OnMainButton();
+    ASSERT_TRUE(WaitState(d->m_nState, 2));
+    ASSERT_EQ(d->m_bResultOk, 1);
+    ASSERT_TRUE(WaitUntil([&] { return d->m_dClosedLots > 0; }));
+    EXPECT_DOUBLE_EQ(d->ClosedLots(), 0.05);
+    ASSERT_TRUE(store->FindHoldingRow(id)) << "the rest is still listed";
+    EXPECT_NEAR(store->FindHoldingRow(id)->lots, 0.10, 1e-9);
+    EXPECT_NEAR(store->FindHoldingRow(id)->openprice, row->openprice, 1e-9);
+
+    const DWORD posid = static_cast<DWORD>(std::stoul(id.ToUtf8()));
+    std::shared_ptr<RAVN5_DATA_DEAL> deal;
+    for (const auto& x : store->GetDealList())
+        if (x->posid == posid && x->Reason == tradeproto::kDealMarketClose) deal = x;
+    ASSERT_TRUE(deal);
+    EXPECT_DOUBLE_EQ(deal->volume, 0.05);
+
+    // Whatever was typed, the page follows the deal: one that closed more
+    // than asked is shown as it was (the deal before it taken back).
+    d->m_dClosedPrice = 0;
+    RAVN5_DATA_DEAL whole = *deal;
+    whole.volume = 0.15;
+    CloseDialogRequestSink()->OnCloseDeal(whole);
+    EXPECT_DOUBLE_EQ(d->ClosedLots(), 0.15);
+}
+
 TEST_F(ClosePosDealerTest, WithoutAQuoteOfItsSideNothingIsSentAndBadInputIsRefused)
 {
     Login();
@@ -498,6 +537,20 @@ TEST_F(ClosePosDealerTest, StopsOutOfRangeRefusedGatewayFailurePageAndALateAnswe
     EXPECT_EQ(OrdersShownBoxes()[0].Find(LoadLangText(63441)), 0);
     d->m_editStopLoss.SetWindowText(u"2349.00");
     EXPECT_FALSE(d->IsLevelRed(true));
+    // A ticked level that is no price is refused, not read as "no level"
+    // (which would remove the stop), and drawn red.
+    for (const char16_t* typed : {u"abc", u"2349.00x", u"-5"}) {
+        SCOPED_TRACE(CString(typed).ToUtf8());
+        d->m_editStopLoss.SetWindowText(typed);
+        EXPECT_TRUE(d->IsLevelRed(true));
+        OrdersShownBoxes().clear();
+        d->OnSubmit();
+        EXPECT_EQ(d->m_nState, 0);
+        EXPECT_EQ(g_nRequestCounter, before);
+        ASSERT_EQ(OrdersShownBoxes().size(), 1u);
+        EXPECT_EQ(OrdersShownBoxes()[0], LoadLangText(69009));
+    }
+    d->m_editStopLoss.SetWindowText(u"2349.00");
     // The limits stand clear of the levels' arrows: every pixel the limit
     // texts add lies right of them.
     {

@@ -221,3 +221,38 @@ TEST(OrderRulesTest, RemembersAreClampedToTheProduct)
     // Pending: a stored price of "0" is never remembered.
     EXPECT_EQ(ApplyOrderDefaults(p, true, d).strPriceOrRange, CString(u"30"));
 }
+
+// A stop box's text: only a whole number above 0 is a level; nothing, the
+// not-set marker and zero are no level; anything else is refused, never read
+// as "no level" (which would send without the stop asked for).
+TEST(OrderRulesTest, AStopBoxHoldsALevelNothingOrTextThatIsRefused)
+{
+    const CString notSet(u"没有设置");
+    const struct
+    {
+        const char16_t* text;
+        EStopText read;
+        double level;
+    } cases[] = {
+        {u"2400", STOP_TEXT_LEVEL, 2400},
+        {u" 2400.55 ", STOP_TEXT_LEVEL, 2400.55},
+        {u"", STOP_TEXT_NONE, 0},
+        {u"   ", STOP_TEXT_NONE, 0},
+        {u"没有设置", STOP_TEXT_NONE, 0},
+        {u"0", STOP_TEXT_NONE, 0},
+        {u"0.0000", STOP_TEXT_NONE, 0},
+        {u"abc", STOP_TEXT_BAD, 0},
+        {u"2400x", STOP_TEXT_BAD, 0},
+        {u"24 00", STOP_TEXT_BAD, 0},
+        {u"2400,5", STOP_TEXT_BAD, 0},
+        {u"-5", STOP_TEXT_BAD, 0},
+        {u"inf", STOP_TEXT_BAD, 0},
+        {u"nan", STOP_TEXT_BAD, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(CString(c.text).ToUtf8());
+        double level = -1;
+        EXPECT_EQ(ReadStopText(CString(c.text), notSet, level), c.read);
+        EXPECT_DOUBLE_EQ(level, c.level);
+    }
+}

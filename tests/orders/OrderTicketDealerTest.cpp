@@ -363,6 +363,13 @@ TEST_F(OrderTicketDealerTest, ValidationRefusesBeforeAnythingIsNumberedOrSent)
         {1, 1, u"2349.00", u"0.10", nullptr, nullptr, 63438}, // sell limit below the bid
         {0, 0, nullptr, u"0.10", u"2351.00", nullptr, 63441}, // a buy's stop-loss above the ask
         {0, 0, nullptr, u"0.10", nullptr, u"2300.00", 63447}, // a buy's take-profit below it
+        // A ticked stop that is no number above 0 is refused, never sent as
+        // "no stop".
+        {0, 0, nullptr, u"0.10", u"abc", nullptr, 69009},
+        {0, 0, nullptr, u"0.10", u"2300.00x", nullptr, 69009},
+        {0, 0, nullptr, u"0.10", u"-5", nullptr, 69009},
+        {0, 0, nullptr, u"0.10", nullptr, u"2400x", 69010},
+        {1, 0, u"2340.00", u"0.10", u"abc", nullptr, 69009},
     };
     for (const Case& c : cases) {
         CDlgOdd* t = Open(1, c.mode);
@@ -376,6 +383,10 @@ TEST_F(OrderTicketDealerTest, ValidationRefusesBeforeAnythingIsNumberedOrSent)
         if (c.tp) {
             t->SetTakeProfitBox(true);
             Type(t->m_editTakeProfit, c.tp);
+        }
+        // A stop that is no number shows red while it is typed.
+        if (c.textId == 69009 || c.textId == 69010) {
+            EXPECT_TRUE(t->IsOutsideRange(c.textId == 69009 ? IDC_ODD_STOPLOSS : IDC_ODD_TAKEPROFIT));
         }
         OrdersShownBoxes().clear();
         const DWORD before = g_nRequestCounter;

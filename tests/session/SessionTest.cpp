@@ -197,6 +197,7 @@ TEST_F(SessionTest, MarketOrderArrivesAsOrderPositionAndDeal)
     // balance moves by its profit.
     RAVN5_DATA_ORDER c;
     c.pos = pos.posid;
+    c.volume = pos.volume;
     c.Type = tradeproto::kOrderMarket;
     const DWORD seq2 = Send(c);
     ASSERT_TRUE(WaitResponse(seq2));

@@ -218,6 +218,7 @@ TEST_F(PanelDealerTest, APositionAppearsMovesWithQuotesAndGoesWhenClosed)
     EXPECT_EQ(windows.closeDialogs[0], row->strID);
     RAVN5_DATA_ORDER close;
     close.pos = static_cast<DWORD>(std::stoul(row->strID.ToUtf8()));
+    close.volume = row->lots;
     close.Type = tradeproto::kOrderMarket;
     Send(close, REQ_MARKET_CLOSE);
     ASSERT_TRUE(WaitUntil([&] { return panel->m_gridChiCang.GetDataRowCount() == 0; }));
@@ -311,6 +312,8 @@ TEST_F(PanelDealerTest, DealsProfitAndSummaryAfterTradesThenAClockChangeAndTheSe
     const CString id = panel->m_gridChiCang.GetItemText(2, 11);
     RAVN5_DATA_ORDER close;
     close.pos = static_cast<DWORD>(std::stoul(id.ToUtf8()));
+    ASSERT_TRUE(store->FindHoldingRow(id));
+    close.volume = store->FindHoldingRow(id)->lots;
     close.Type = tradeproto::kOrderMarket;
     Send(close, REQ_MARKET_CLOSE);
     ASSERT_TRUE(WaitUntil([&] { return panel->m_gridTodayWin.GetDataRowCount() == 1; }));
@@ -358,6 +361,7 @@ TEST_F(PanelDealerTest, AfterTheDealerRestartsTodaysDealsAndClosedPositionsAreSh
     ASSERT_TRUE(WaitUntil([&] { return panel->m_gridChiCang.GetDataRowCount() == 1; }));
     RAVN5_DATA_ORDER close;
     close.pos = static_cast<DWORD>(std::stoul(panel->m_gridChiCang.GetItemText(1, 11).ToUtf8()));
+    close.volume = 1.0;
     close.Type = tradeproto::kOrderMarket;
     Send(close, REQ_MARKET_CLOSE);
     ASSERT_TRUE(WaitUntil([&] { return panel->m_gridTodayWin.GetDataRowCount() == 1; }));

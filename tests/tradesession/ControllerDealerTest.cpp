@@ -199,6 +199,7 @@ TEST_F(ControllerDealerTest, MarketAndPendingOrdersReachTheirDialogsWithProfitAn
     // its per-symbol totals and the account totals go.
     RAVN5_DATA_ORDER close;
     close.pos = static_cast<DWORD>(std::stoul(row->strID.ToUtf8()));
+    close.volume = row->lots;
     close.Type = tradeproto::kOrderMarket;
     const DWORD cseq = Send(close, REQ_MARKET_CLOSE);
     ASSERT_TRUE(WaitUntil([&] { return store->GetHoldingRows().empty(); }));

@@ -1,0 +1,159 @@
+// Two things a person does with an open position, as faults were met in them:
+// a stop-loss typed wrong (letters, a number with a letter after it, a level
+// below 0) is refused with a message and the dealer keeps the stop it had,
+// where it used to be read as "no stop" and removed; and a part of a position
+// closed through the close dialog closes only that part, the rest staying
+// open, where the dealer used to close everything while the dialog reported
+// the lots typed.
+#include "driver/Journey.h"
+#include "driver/Readings.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+using namespace outside;
+
+class PositionCare : public Journey
+{
+protected:
+    // The first enabled line edit of a shown window of the class.
+    std::optional<Rect> FirstBox(const Census& c, const std::string& cls)
+    {
+        const CensusWindow* d = c.Find(cls);
+        if (!d) return std::nullopt;
+        for (const CensusWindow& w : c.Windows())
+            if (w.cls == "QLineEdit" && c.Within(w, *d) && w.enabled) return w.rect;
+        return std::nullopt;
+    }
+    // A market buy of the ticket's product through the ticket, with the lots
+    // typed when given; the dealer's id of the position, or empty.
+    std::string BuyThroughTicket(const std::string& lots, std::string& product)
+    {
+        if (!ChooseMenu({"交易(T)", "新建订单"}) || !WaitWindow("CDlgOdd")) return {};
+        for (const CensusWindow& w : census.Windows())
+            if (w.cls == "CComboBox" && census.Within(w, *census.Find("CDlgOdd"))) product = w.text;
+        if (!lots.empty()) {
+            // The lots box stands on the row of its label.
+            std::optional<Rect> box;
+            if (!WaitUntil([&](const Census& c) {
+                    const CensusWindow* d = c.Find("CDlgOdd");
+                    const auto label = c.Text("手数", "CDlgOdd");
+                    for (const CensusWindow& w : c.Windows())
+                        if (d && label && w.cls == "QLineEdit" && c.Within(w, *d) &&
+                            w.rect.Contains(w.rect.x, label->rect.CenterY()))
+                            box = w.rect;
+                    return box.has_value();
+                }))
+                return {};
+            TypeInto(*box, lots);
+        }
+        if (!ClickControl("CDlgOdd", 1362) || !WaitText("市价单已成交", "CDlgOdd")) return {};
+        const std::string posId = dealer->Value("SELECT id FROM positions WHERE status = 1 ORDER BY id DESC LIMIT 1");
+        if (!ClickControl("CDlgOdd", 1363) || !WaitGone("CDlgOdd")) return {};
+        return posId;
+    }
+    std::string DealerSl(const std::string& posId)
+    {
+        return dealer->Value("SELECT sl FROM positions WHERE id = " + posId);
+    }
+};
+
+TEST_F(PositionCare, AStopLossThatIsNoPriceIsRefusedAndTheDealerKeepsTheStop)
+{
+    ASSERT_TRUE(Launch({kDemoUrlLogin}));
+    ASSERT_TRUE(AnswerFirstUse(true));
+    ASSERT_TRUE(WaitMainFrame());
+    std::string product;
+    const std::string posId = BuyThroughTicket("", product);
+    ASSERT_FALSE(posId.empty()) << census.Dump();
+    const auto row = WaitText(product, "CGridCtrl2");
+    ASSERT_TRUE(row) << "the position is not listed: " << census.Dump();
+
+    // ---- a stop-loss set as a person sets it ----
+    const double open = std::stod(dealer->Value("SELECT price FROM positions WHERE id = " + posId));
+    char stopText[32];
+    std::snprintf(stopText, sizeof(stopText), "%.2f", std::floor(open * 0.95));
+    RightClickAt(row->rect);
+    ASSERT_TRUE(ChoosePopup("止损止盈"));
+    ASSERT_TRUE(WaitWindow("CDlgSettingStopLoseWin"));
+    ASSERT_TRUE(ClickControl("CDlgSettingStopLoseWin", 1005)); // the stop-loss box
+    std::optional<Rect> box;
+    ASSERT_TRUE(WaitUntil([&](const Census& c) { return (box = FirstBox(c, "CDlgSettingStopLoseWin")).has_value(); }));
+    TypeInto(*box, stopText);
+    ASSERT_TRUE(ClickControl("CDlgSettingStopLoseWin", 1001));
+    ASSERT_TRUE(WaitText("止损止盈设置成功", "CDlgSettingStopLoseWin")) << census.Dump();
+    const std::string held = DealerSl(posId);
+    ASSERT_NEAR(std::stod(held), std::stod(stopText), 1e-6);
+    ASSERT_TRUE(ClickControl("CDlgSettingStopLoseWin", 1002));
+    ASSERT_TRUE(WaitGone("CDlgSettingStopLoseWin"));
+
+    // ---- the dialog again: the stop ticked with its level; texts that are no price ----
+    RightClickAt(WaitText(product, "CGridCtrl2")->rect);
+    ASSERT_TRUE(ChoosePopup("止损止盈"));
+    ASSERT_TRUE(WaitWindow("CDlgSettingStopLoseWin"));
+    // A level that would pass, spoilt by a letter after it.
+    char spoilt[32];
+    std::snprintf(spoilt, sizeof(spoilt), "%.2fx", std::floor(open * 0.9));
+    for (const std::string& typed : {std::string("abc"), std::string(spoilt), std::string("-5")}) {
+        SCOPED_TRACE(typed);
+        ASSERT_TRUE(
+            WaitUntil([&](const Census& c) { return (box = FirstBox(c, "CDlgSettingStopLoseWin")).has_value(); }));
+        TypeInto(*box, typed);
+        ASSERT_TRUE(ClickControl("CDlgSettingStopLoseWin", 1001));
+        ASSERT_TRUE(WaitUntil([&](const Census& c) { return !c.TextsContaining("止损设置无效", "CDlgMessage").empty(); }))
+            << "no refusal: " << census.Dump();
+        if (typed == "abc") SavePicture("letters-refused");
+        ASSERT_TRUE(ClickControl("CDlgMessage", 1));
+        ASSERT_TRUE(WaitGone("CDlgMessage"));
+        // Nothing went out: the form stays, the dealer keeps the stop.
+        EXPECT_TRUE(census.Find("CDlgSettingStopLoseWin"));
+        EXPECT_TRUE(census.TextsContaining("止损止盈设置成功", "CDlgSettingStopLoseWin").empty());
+        EXPECT_EQ(DealerSl(posId), held);
+    }
+    ASSERT_TRUE(ClickControl("CDlgSettingStopLoseWin", 1002));
+    ASSERT_TRUE(WaitGone("CDlgSettingStopLoseWin"));
+    EXPECT_EQ(DealerSl(posId), held);
+}
+// The refusal is a message box in front of the dialog, and the texts are
+// typed where the keyboard's focus is: as on a person's desktop too.
+JOURNEY_UNDER_WINDOW_MANAGER(PositionCare, AStopLossThatIsNoPriceIsRefusedAndTheDealerKeepsTheStop);
+
+TEST_F(PositionCare, APartClosedThroughTheCloseDialogLeavesTheRestOpen)
+{
+    ASSERT_TRUE(Launch({kDemoUrlLogin}));
+    ASSERT_TRUE(AnswerFirstUse(true));
+    ASSERT_TRUE(WaitMainFrame());
+    std::string product;
+    const std::string posId = BuyThroughTicket("0.15", product);
+    ASSERT_FALSE(posId.empty()) << census.Dump();
+    ASSERT_EQ(dealer->Value("SELECT volume FROM positions WHERE id = " + posId), "0.15");
+    const std::string open = dealer->Value("SELECT price FROM positions WHERE id = " + posId);
+    const auto row = WaitText(product, "CGridCtrl2");
+    ASSERT_TRUE(row) << "the position is not listed: " << census.Dump();
+
+    // ---- 0.05 of it closed through the close dialog ----
+    DoubleClickAt(row->rect);
+    ASSERT_TRUE(WaitWindow("CDlgPingCang"));
+    std::optional<Rect> lots;
+    ASSERT_TRUE(WaitUntil([&](const Census& c) { return (lots = FirstBox(c, "CDlgPingCang")).has_value(); }));
+    TypeInto(*lots, "0.05");
+    ASSERT_TRUE(ClickControl("CDlgPingCang", 1364));
+    ASSERT_TRUE(WaitText("平仓成功", "CDlgPingCang")) << census.Dump();
+
+    // The dealer closed the part: the rest open under the same ticket and
+    // open price, one closing deal of the part.
+    EXPECT_EQ(dealer->Value("SELECT volume FROM positions WHERE status = 1 AND id = " + posId), "0.1");
+    EXPECT_EQ(dealer->Value("SELECT price FROM positions WHERE id = " + posId), open);
+    EXPECT_EQ(dealer->Value("SELECT volume FROM deals WHERE status = 2 AND posid = " + posId), "0.05");
+    EXPECT_EQ(dealer->Value("SELECT COUNT(*) FROM deals WHERE posid = " + posId), "2");
+    // The success page names the lots the dealer closed, at its fill ("@").
+    EXPECT_TRUE(WaitUntil([&](const Census& c) { return !c.TextsContaining(" 0.05  @", "CDlgPingCang").empty(); }))
+        << census.Dump();
+    SavePicture("part-closed");
+    ASSERT_TRUE(ClickControl("CDlgPingCang", 1365));
+    ASSERT_TRUE(WaitGone("CDlgPingCang"));
+    // The positions list holds the rest.
+    EXPECT_TRUE(WaitText(product, "CGridCtrl2") && WaitText("0.10", "CGridCtrl2")) << census.Dump();
+}
+JOURNEY_UNDER_WINDOW_MANAGER(PositionCare, APartClosedThroughTheCloseDialogLeavesTheRestOpen);
