@@ -180,9 +180,11 @@ bool CConfig::SetCurrentUser(const CString& name, const CString& cipher, int rem
 
 CString CConfig::GetEnvConfigFolder() const { return AppPath(m_bDemo ? u"config/demo" : u"config/real"); }
 
-CString CConfig::GetEnvServerIniPath() const
+CString CConfig::GetEnvServerIniPath() const { return GetServerIniPath(m_bDemo != 0); }
+
+CString CConfig::GetServerIniPath(bool demo) const
 {
-    return AppPath(m_bDemo ? u"config/zqsvrDemo.ini" : u"config/zqsvrReal.ini");
+    return AppPath(demo ? u"config/zqsvrDemo.ini" : u"config/zqsvrReal.ini");
 }
 
 CString CConfig::GetUserFolder() const
