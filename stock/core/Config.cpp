@@ -137,7 +137,6 @@ void CConfig::LoadUserConfig()
 void CConfig::Release()
 {
     if (m_bAppLoggedIn) {
-        SaveRiskNoticeChoice();
         SaveUserLayouts();
         SaveUserBlob(DB_CONFIG_FONT_TABLE, m_fonts, kFontBlobBytes);
         SaveUserBlob(DB_CONFIG_OPTION_BLOCK, m_options, kOptionBlobBytes);
@@ -355,9 +354,3 @@ COLORREF CConfig::GetSignColor(float difference) const
     if (d < -1e-6) return m_curColors[37];
     return m_curColors[36];
 }
-
-// ---------------------------------------------------------------------------
-
-namespace configdetail {
-void SaveRiskNoticeChoice() { CUserUsageHabit::GetInstance()->SaveFxsmNoShowAgain(); }
-} // namespace configdetail
