@@ -101,3 +101,5 @@ TEST_F(ProxyJourney, TheProxySetBeforeADemoLoginCarriesItAndStaysAfterARestart)
     ASSERT_TRUE(LogInDemo(false)) << census.Dump();
     EXPECT_GT(proxy.ConnectionsTo(dealer->TradePort()), before);
 }
+
+JOURNEY_UNDER_WINDOW_MANAGER(ProxyJourney, TheProxySetBeforeADemoLoginCarriesItAndStaysAfterARestart);

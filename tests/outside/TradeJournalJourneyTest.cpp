@@ -72,3 +72,5 @@ TEST_F(TradeJournalJourney, APendingOrderAndItsCancellationEachLeaveOnlyTheirOwn
         << "the event line names the order #" << order << ": " << lines[0];
     EXPECT_EQ(program->ReadFile("output.txt").find("demo01"), std::string::npos);
 }
+
+JOURNEY_UNDER_WINDOW_MANAGER(TradeJournalJourney, APendingOrderAndItsCancellationEachLeaveOnlyTheirOwnLines);
