@@ -21,6 +21,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QWindow>
 
@@ -452,9 +454,32 @@ BOOL CEdit::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
         e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     else if (style & ES_CENTER)
         e->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-    if (style & ES_PASSWORD) e->setEchoMode(QLineEdit::Password);
+    ApplyStyle();
     if (m_bRouteInput) AttachRouting();
     return TRUE;
+}
+
+void CEdit::ApplyStyle()
+{
+    auto* e = qobject_cast<QLineEdit*>(GetWidget());
+    if (!e) return;
+    e->setEchoMode(m_dwStyle & ES_PASSWORD ? QLineEdit::Password : QLineEdit::Normal);
+    // A routed edit filters typed characters in its window procedure, where
+    // a subclass may widen the rule; a plain one checks them here, pasted
+    // text included.
+    if (m_bRouteInput) return;
+    if (m_dwStyle & ES_NUMBER) {
+        if (!e->validator())
+            e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
+    } else if (const QValidator* v = e->validator()) {
+        e->setValidator(nullptr);
+        delete v;
+    }
+}
+
+void CEdit::SetLimitText(UINT nMax)
+{
+    if (auto* e = qobject_cast<QLineEdit*>(GetWidget())) e->setMaxLength(nMax ? static_cast<int>(nMax) : 32767);
 }
 
 void CEdit::SetWindowText(LPCTSTR text)

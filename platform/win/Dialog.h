@@ -196,7 +196,12 @@ public:
     // The selection: start and end; the caret stands at the end.
     void GetSel(int& start, int& end) const;
     DWORD GetStyle() const { return m_dwStyle; }
+    // Takes effect at once, as on a live control: ES_PASSWORD masks the text,
+    // ES_NUMBER lets only digits be typed or pasted.
     BOOL ModifyStyle(DWORD remove, DWORD add);
+    // The most characters the person can enter (0: no limit of ours); text
+    // the program sets is cut to it.
+    void SetLimitText(UINT nMax);
 
 protected:
     // An edit created with routed input passes its keys and characters
@@ -211,6 +216,7 @@ protected:
 
 private:
     void AttachRouting();
+    void ApplyStyle();
     BOOL m_bRouteInput = FALSE;
     DWORD m_dwStyle = 0;
 };

@@ -156,7 +156,6 @@ BOOL CEdit::ModifyStyle(DWORD remove, DWORD add)
 {
     const DWORD before = m_dwStyle;
     m_dwStyle = (m_dwStyle & ~remove) | add;
-    if (auto* e = qobject_cast<QLineEdit*>(GetWidget()))
-        e->setEchoMode(m_dwStyle & ES_PASSWORD ? QLineEdit::Password : QLineEdit::Normal);
+    ApplyStyle();
     return before != m_dwStyle;
 }

@@ -126,6 +126,7 @@ CString CAppTradePanes::GetJournalGridText(int grid, int column) const
     case JG_TODAY_DEALS: g = &panel->m_gridTodayDeal; break;
     case JG_TODAY_PROFIT: g = &panel->m_gridTodayWin; break;
     case JG_REAL_TIME: g = &panel->m_gridRealInfo; break;
+    case JG_PENDING_ORDERS: g = &panel->m_gridGuaDan; break;
     default: return {};
     }
     if (g->GetDataRowCount() == 0 || column < 0 || column >= g->GetColumnCount()) return {};

@@ -137,7 +137,6 @@ void CConfig::LoadUserConfig()
 void CConfig::Release()
 {
     if (m_bAppLoggedIn) {
-        SaveRiskNoticeChoice();
         SaveUserLayouts();
         SaveUserBlob(DB_CONFIG_FONT_TABLE, m_fonts, kFontBlobBytes);
         SaveUserBlob(DB_CONFIG_OPTION_BLOCK, m_options, kOptionBlobBytes);
@@ -180,9 +179,11 @@ bool CConfig::SetCurrentUser(const CString& name, const CString& cipher, int rem
 
 CString CConfig::GetEnvConfigFolder() const { return AppPath(m_bDemo ? u"config/demo" : u"config/real"); }
 
-CString CConfig::GetEnvServerIniPath() const
+CString CConfig::GetEnvServerIniPath() const { return GetServerIniPath(m_bDemo != 0); }
+
+CString CConfig::GetServerIniPath(bool demo) const
 {
-    return AppPath(m_bDemo ? u"config/zqsvrDemo.ini" : u"config/zqsvrReal.ini");
+    return AppPath(demo ? u"config/zqsvrDemo.ini" : u"config/zqsvrReal.ini");
 }
 
 CString CConfig::GetUserFolder() const
@@ -353,9 +354,3 @@ COLORREF CConfig::GetSignColor(float difference) const
     if (d < -1e-6) return m_curColors[37];
     return m_curColors[36];
 }
-
-// ---------------------------------------------------------------------------
-
-namespace configdetail {
-void SaveRiskNoticeChoice() { CUserUsageHabit::GetInstance()->SaveFxsmNoShowAgain(); }
-} // namespace configdetail

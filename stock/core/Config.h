@@ -121,6 +121,8 @@ public:
     CString GetServerHost() const { return m_strServerHost; }
     CString GetEnvConfigFolder() const;
     CString GetEnvServerIniPath() const;
+    // The server ini of either environment (demo or real), whichever is in force.
+    CString GetServerIniPath(bool demo) const;
     // "<program folder>UserData/<user>/"; empty when no safe user name is set.
     CString GetUserFolder() const;
     // The web login's state: the session id with its issue time (seconds

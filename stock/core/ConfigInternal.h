@@ -38,7 +38,4 @@ bool ReadUserLayoutBlob(int type, const CString& name, std::string& out);
 bool ReadDefaultLayoutBlob(int type, const CString& name, std::string& out);
 int SaveUserBlob(int type, const void* data, int size);
 
-// The per-user preferences' flag that the risk notice is not shown again.
-void SaveRiskNoticeChoice();
-
 } // namespace configdetail

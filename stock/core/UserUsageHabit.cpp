@@ -143,7 +143,6 @@ void CUserUsageHabit::ResetMirrors()
     m_nTheme = m_nChartMode = m_nUpDownColorMode = 0;
     m_bNoShowTradeMzsm = 0;
     m_bFirstMzsm = 1;
-    m_bFxsmNoShowAgain = 0;
     m_nLeftFrameWidth = 400;
     m_bClosePane = m_bFloatPane = 0;
     m_nFloatWidth = 1130;
@@ -196,10 +195,6 @@ void CUserUsageHabit::SetMzsmLastTime()
     m_bFirstMzsm = ReadInt(u"MZSM", u"LastTime", 0) == 0 ? 1 : 0;
     WriteNow(u"MZSM", u"LastTime");
 }
-
-void CUserUsageHabit::LoadFxsmNoShowAgain() { m_bFxsmNoShowAgain = ReadInt(u"FXSM", u"NoShowAgain", 0); }
-
-void CUserUsageHabit::SaveFxsmNoShowAgain() { WriteFlag(u"FXSM", u"NoShowAgain", m_bFxsmNoShowAgain != 0); }
 
 void CUserUsageHabit::SetFloatPaneSize(int nWidth, int nHeight)
 {

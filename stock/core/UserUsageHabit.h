@@ -69,8 +69,6 @@ public:
     // First-disclaimer flag = 1 when no earlier showing was recorded; then
     // records this one ("MZSM" / "LastTime").
     void SetMzsmLastTime();
-    void LoadFxsmNoShowAgain();
-    void SaveFxsmNoShowAgain();
 
     // Sizes below 1130 x 320 are raised; only a changed value is written.
     void SetFloatPaneSize(int nWidth, int nHeight);
@@ -88,11 +86,11 @@ public:
     // The trade disclaimer's "do not show again" answer: set only by that
     // disclaimer when the person agrees, read by every window that shows it
     // before a fast mode, and kept for the running process only (no file).
-    int32_t m_bNoShowTradeMzsm = 0;
+    bool GetNoShowTradeMzsm() const { return m_bNoShowTradeMzsm != 0; }
+    void SetNoShowTradeMzsm(bool bNoShow) { m_bNoShowTradeMzsm = bNoShow ? 1 : 0; }
 
     // Mirrors (public: the panels and the main view keep some of them).
     int32_t m_bFirstMzsm = 1;
-    int32_t m_bFxsmNoShowAgain = 0;
     int32_t m_nLeftFrameWidth = 400; // "MainGrid" / "LeftFrameWidth"
     int32_t m_bClosePane = 0; // "IndentInfo" / "ClosePane"
     int32_t m_bFloatPane = 0; // "IndentInfo" / "FloatPane"
@@ -111,6 +109,7 @@ private:
     int32_t m_nTheme = 0;
     int32_t m_nChartMode = 0; // index 0..2
     int32_t m_nUpDownColorMode = 0;
+    int32_t m_bNoShowTradeMzsm = 0;
     int GetViewCount(int nKind, int nView);
     void SetViewCount(int nKind, int nView, int nCount);
 };

@@ -40,10 +40,8 @@ void CDlgLogin::LoginDoneAccountKind(const CString& account)
 void CDlgLogin::LoginDonePreferences()
 {
     // The favourites are the data store's to load; here the user's display
-    // modes (the frame shows in the skin the user left it in) and answer to
-    // the risk notice.
+    // modes (the frame shows in the skin the user left it in).
     CUserUsageHabit::GetInstance()->LoadDisplayModes();
-    CUserUsageHabit::GetInstance()->LoadFxsmNoShowAgain();
 }
 
 void CDlgLogin::LoginDoneReloadPages()

@@ -1520,7 +1520,7 @@ void CDlgOdd::OnMarketOrderResult(const RAVN5_CHICANG_INDENT* row, int code)
         CString line;
         line.Format(u"市价开仓成功,交易账号=\"%s\",订单号=\"%s\",方向=\"%s\",手数=\"%f\",产品=\"%s\",价格=\"%f\",止盈=\"%f\","
                     u"止损=\"%f\"",
-                    GetTradeStartParam()->strLoginAccount, row->strID, OddText(row->dr == 2 ? kTextDirSell : kTextDirBuy),
+                    CTradeJournal::AccountText(), row->strID, OddText(row->dr == 2 ? kTextDirSell : kTextDirBuy),
                     row->lots, m_result.strShowName, row->openprice, row->tp, row->sl);
         // Written with the panel's lists once the result is applied.
         if (CGoldTraderDlg* controller = GetGoldTraderDlg()) controller->GetJournal().SetPendingText(line);
@@ -1551,24 +1551,19 @@ void CDlgOdd::OnPendingOrderResult(const RAVN5_DATA_ORDER* o, int code, int modi
         m_result.losspoint = o->losspoint;
         m_result.winpoint = o->winpoint;
         m_result.strShowName = store->GetShowName(m_result.strSymbol);
-        // The journal describes the order just placed, from its own record.
+        // The journal describes this order alone: its own line, then the
+        // panel's first pending-order row and first event line, which the
+        // order has become by now.
         const CString dir = OddText(o->dr == 2 ? kTextDirSell : kTextDirBuy);
         CString line;
         line.Format(u"挂单成功,交易账号=\"%s\",订单号=\"%u\",方向=\"%s\",手数=\"%f\",产品=\"%s\",价格=\"%f\",止盈=\"%f\",止损=\"%f\"",
-                    GetTradeStartParam()->strLoginAccount, o->id, dir, o->volume, m_result.strShowName, o->price, o->tp,
-                    o->sl);
-        CString detail;
-        detail.Format(u"仓位动态-挂单,交易账号=\"%s\",订单号=\"%u\",方向=\"%s\",手数=\"%.2f\",产品=\"%s\",价格=\"%s\",类型=\"%d\","
-                      u"有效期=\"%s\"",
-                      GetTradeStartParam()->strLoginAccount, o->id, dir, o->volume, m_result.strShowName,
-                      OddFormat(m_product.nDigits, o->price), static_cast<int>(o->Type),
-                      OddText(o->validity == 1 ? kTextValidity1 : kTextValidity2));
-        // The journal describes this order alone.
+                    CTradeJournal::AccountText(), o->id, dir, o->volume, m_result.strShowName, o->price, o->tp, o->sl);
         if (CGoldTraderDlg* controller = GetGoldTraderDlg()) {
             CTradeJournal& journal = controller->GetJournal();
             journal.ResetJournal();
             journal.AppendJournal(line);
-            journal.AppendJournal(detail);
+            journal.AppendJournal(CTradeJournal::PendingOrdersLine());
+            journal.AppendJournal(CTradeJournal::RealTimeLine());
         }
     }
     if (!modify && m_bLastOk) SaveOrderDefaults(true);

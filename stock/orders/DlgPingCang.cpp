@@ -778,7 +778,7 @@ void CDlgPingCang::SetCloseJournalLine()
     CTradeData* store = CTradeData::GetInstance();
     CString line;
     line.Format(u"平仓成功,交易账号=\"%s\",订单号=\"%s\",方向=\"%s\",手数=\"%.2f\",产品=\"%s\"，价格=\"%f\"",
-                MaskAccountText(GetTradeStartParam()->strLoginAccount), m_closedPos.strID,
+                CTradeJournal::AccountText(), m_closedPos.strID,
                 LoadLangText(m_holding.dr == 1 ? 23410 : 23413), ClosedLots(), store->GetShowName(m_holding.strSymbol),
                 ClosedPrice());
     // Written with the panel's lists once the deal is applied.

@@ -1,5 +1,4 @@
 #include "orders/DlgSetWeb.h"
-#include "orders/OrdersState.h"
 
 #include "core/Config.h"
 #include "platform/TextRes.h"
@@ -49,8 +48,6 @@ RAVN5_DIALOG_TEMPLATE(kSetWebTemplate);
 
 CString WebText(UINT id) { return CTextRes::GetInstance()->LoadStringW(id); }
 
-#define g_webServerIni (OrdersState().strWebServerIni)
-
 // 1..65535 written in digits only, else 0.
 int WebParsePort(const CString& text)
 {
@@ -70,22 +67,17 @@ int WebParsePort(const CString& text)
 
 CDlgSetWeb::CDlgSetWeb(CWnd* pParent) : CDialog(IDD_SET_WEB, pParent) {}
 
-void CDlgSetWeb::SetServerIniForTest(const CString& serverIni) { g_webServerIni = serverIni; }
-
-CString CDlgSetWeb::ServerIniPath()
-{
-    return g_webServerIni.IsEmpty() ? CConfig::GetInstance()->GetEnvServerIniPath() : g_webServerIni;
-}
-
 void CDlgSetWeb::LoadSettings(tagProxySetting& setting)
 {
+    // The session's own reader, over the environment in force.
+    const CString ini = CConfig::GetInstance()->GetEnvServerIniPath();
     CHostRotation hosts;
-    hosts.SetServerIniPath(ServerIniPath());
+    hosts.SetServerIniPath(ini);
     setting = hosts.ReadProxy();
     if (setting.nKind < 0 || setting.nKind > 2) setting.nKind = 0;
     if (setting.nPort == 0) setting.nPort = 8080;
     char16_t buf[260] = {};
-    GetPrivateProfileStringW(u"SetWeb", u"Addr", DefaultAddress(), buf, 260, ServerIniPath());
+    GetPrivateProfileStringW(u"SetWeb", u"Addr", DefaultAddress(), buf, 260, ini);
     setting.strHost = CString(buf).ToUtf8();
 }
 
@@ -112,17 +104,21 @@ bool CDlgSetWeb::SaveSettings()
     } else if (WebParsePort(port) == 0) {
         port = u"8080"; // the fields are unused without a proxy; keep a valid port
     }
-    const CString ini = ServerIniPath();
-    CString num;
-    num.Format(u"%d", m_nWebType);
-    bool ok = WritePrivateProfileStringW(u"SetWeb", u"nWebType", num.GetString(), ini.GetString());
-    num.Format(u"%d", kind);
-    ok = WritePrivateProfileStringW(u"SetWeb", u"nType", num.GetString(), ini.GetString()) && ok;
-    ok = WritePrivateProfileStringW(u"SetWeb", u"Addr", addr.GetString(), ini.GetString()) && ok;
-    ok = WritePrivateProfileStringW(u"SetWeb", u"Port", port.GetString(), ini.GetString()) && ok;
-    ok = WritePrivateProfileStringW(u"SetWeb", u"Name", user.GetString(), ini.GetString()) && ok;
-    // A password left in the shared file by an older version is removed.
-    WritePrivateProfileStringW(u"SetWeb", u"Password", nullptr, ini.GetString());
+    bool ok = true;
+    CConfig* cfg = CConfig::GetInstance();
+    for (const bool demo : {false, true}) {
+        const CString ini = cfg->GetServerIniPath(demo);
+        CString num;
+        num.Format(u"%d", m_nWebType);
+        ok = WritePrivateProfileStringW(u"SetWeb", u"nWebType", num.GetString(), ini.GetString()) && ok;
+        num.Format(u"%d", kind);
+        ok = WritePrivateProfileStringW(u"SetWeb", u"nType", num.GetString(), ini.GetString()) && ok;
+        ok = WritePrivateProfileStringW(u"SetWeb", u"Addr", addr.GetString(), ini.GetString()) && ok;
+        ok = WritePrivateProfileStringW(u"SetWeb", u"Port", port.GetString(), ini.GetString()) && ok;
+        ok = WritePrivateProfileStringW(u"SetWeb", u"Name", user.GetString(), ini.GetString()) && ok;
+        // A password left in the shared file by an older version is removed.
+        WritePrivateProfileStringW(u"SetWeb", u"Password", nullptr, ini.GetString());
+    }
     const CString priv = ProxyPasswordIniPath();
     const std::string privPath = priv.ToUtf8();
     const size_t slash = privPath.rfind('/');
@@ -151,7 +147,9 @@ BOOL CDlgSetWeb::OnInitDialog()
         if (CWnd* w = GetDlgItem(static_cast<int>(id))) w->SetWindowText(t);
     }
     m_editPassword.ModifyStyle(0, ES_PASSWORD);
+    // A port: digits only, at most five of them.
     m_editPort.ModifyStyle(0, ES_NUMBER);
+    m_editPort.SetLimitText(5);
     m_comboKind.Create(0, MapDialogUnits(CRect(75, 10, 210, 24)), this, IDC_WEB_KIND);
     m_comboKind.AddString(WebText(7987));
     m_comboKind.AddString(WebText(8012));

@@ -7,6 +7,12 @@
 // (section "SetWeb"); the password is kept only in the user's own file
 // (UserData/proxy.ini, owner-only), never in the shared server ini, and the
 // edit that shows it is masked.
+//
+// The dialog is opened from the login window, before the login decides the
+// environment (a demo or a real account, or a phone number the account
+// service resolves): a proxy is a matter of the person's network, so it is
+// saved to the server ini of both environments, and the login that follows
+// connects through it whichever account it is.
 #pragma once
 
 #include "tradesession/HostRotation.h"
@@ -38,11 +44,6 @@ public:
     // address is empty.
     bool SaveSettings();
 
-    // Where the settings go (tests point it at their own file; empty
-    // restores the environment's server ini). The password's file is
-    // ProxyPasswordIniPath().
-    static void SetServerIniForTest(const CString& serverIni);
-    static CString ServerIniPath();
     static const char16_t* DefaultAddress() { return u"192.168.1.1"; }
 
     BOOL OnInitDialog() override;

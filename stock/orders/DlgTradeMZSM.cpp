@@ -80,7 +80,7 @@ CString MzsmPageText(const std::string& html)
 
 bool AgreeToTradeDisclaimer(bool bAskEveryTime)
 {
-    if (!bAskEveryTime && CUserUsageHabit::GetInstance()->m_bNoShowTradeMzsm) return true;
+    if (!bAskEveryTime && CUserUsageHabit::GetInstance()->GetNoShowTradeMzsm()) return true;
     CDlgTradeMZSM dlg;
     dlg.m_bShowTemplateCheck = 0;
     return dlg.DoModal() == IDOK;
@@ -183,7 +183,7 @@ void CDlgTradeMZSM::OnPaint()
 
 LRESULT CDlgTradeMZSM::OnAgree(WPARAM, LPARAM)
 {
-    CUserUsageHabit::GetInstance()->m_bNoShowTradeMzsm = m_chkNoShow.m_bChecked ? 1 : 0;
+    CUserUsageHabit::GetInstance()->SetNoShowTradeMzsm(m_chkNoShow.m_bChecked != 0);
     EndDialog(IDOK);
     return 0;
 }

@@ -21,7 +21,6 @@ struct tagOrdersState
     std::unique_ptr<CDlgFlashTradeShow> pFlashPanel;
     int nSlProgressFrame = 0;
     int nPcProgressFrame = 0;
-    CString strWebServerIni;
 };
 
 tagOrdersState& OrdersState();

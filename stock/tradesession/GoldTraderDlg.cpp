@@ -89,7 +89,7 @@ CGoldTraderDlg::CGoldTraderDlg(const CString& env)
           m_session.LoadAllSymbol(list, finished);
       }),
       m_poster(*this), m_session(*this, m_timers, m_hosts, m_lists, env), m_results(m_session),
-      m_dispatcher(m_session, m_lists, m_hosts, m_timers, m_results), m_panel(*this)
+      m_dispatcher(m_session, m_lists, m_hosts, m_timers, m_results, m_journal), m_panel(*this)
 {
     // After a reset nothing the old connections posted or queued is applied.
     m_session.SetResetCallback([this] {

@@ -264,12 +264,13 @@ private:
     void TearDownForSwitch(int loginShowState, bool deleteAdapter);
     void StorePrices(tagTradeProduct& product, DWORD codeId, const tagQuote& q);
     std::map<std::string, tagProductQuoteFlags> m_quoteFlags;
+    // Before the dispatcher, which writes the journal of a cancellation.
+    CTradeJournal m_journal;
     CTradeResults m_results;
     CTradeDispatcher m_dispatcher;
     CControllerPanel m_panel;
     CLiveSchedule m_live;
     std::unique_ptr<CHttpFileDownload> m_pLiveDownload;
-    CTradeJournal m_journal;
     bool m_bHosted = false;
 };
 

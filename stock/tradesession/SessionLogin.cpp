@@ -221,7 +221,6 @@ void CSessionStateMachine::ApplySwitchedAccountSettings()
     habit->SetUpDownColorMode(colours);
     m_pHooks->ApplySwitchedDisplayModes();
     m_bAutoReconnect = 0;
-    habit->LoadFxsmNoShowAgain();
     CConfig* cfg = CConfig::GetInstance();
     cfg->LoadUserConfig();
     cfg->LoadHotKeys();

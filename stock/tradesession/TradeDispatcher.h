@@ -10,6 +10,7 @@ class CHostRotation;
 class CSessionStateMachine;
 class CTradeListCache;
 class CTradeData;
+class CTradeJournal;
 class CTradeResults;
 class ITradeSideHooks;
 namespace ravn5 {
@@ -20,8 +21,8 @@ class CTradeDispatcher
 {
 public:
     CTradeDispatcher(CSessionStateMachine& session, CTradeListCache& lists, CHostRotation& hosts,
-                     CControllerTimers& timers, CTradeResults& results)
-        : m_session(session), m_lists(lists), m_hosts(hosts), m_timers(timers), m_results(results)
+                     CControllerTimers& timers, CTradeResults& results, CTradeJournal& journal)
+        : m_session(session), m_lists(lists), m_hosts(hosts), m_timers(timers), m_results(results), m_journal(journal)
     {}
 
     // Handles every queued command.
@@ -88,6 +89,7 @@ private:
     CHostRotation& m_hosts;
     CControllerTimers& m_timers;
     CTradeResults& m_results;
+    CTradeJournal& m_journal;
     int m_nCommandsHandled = 0;
     // A margin-level batch in pages: its symbol while more pages follow.
     bool m_bMarginBatchOpen = false;

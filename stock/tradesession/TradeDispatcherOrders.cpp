@@ -8,6 +8,7 @@
 #include "tradesession/SessionStateMachine.h"
 #include "tradesession/TradeData.h"
 #include "tradesession/TradeEnvironment.h"
+#include "tradesession/TradeJournal.h"
 #include "tradesession/TradeResults.h"
 #include "platform/TradeProtocol.h"
 #include "platform/ZqConSession.h"
@@ -122,6 +123,9 @@ void CTradeDispatcher::OnOrderCancel(CCmdBase& cmd)
     if (c.GetRet() == 0) {
         m_results.OnOrderCancelled(c.GetOrderId(), &c.GetOrderInfo(), false);
         CTradeData::GetInstance()->DeleteOrder(c.GetOrderId());
+        // The journal of the cancellation is written once the commands are
+        // applied, with the event line it added to the panel.
+        m_journal.SetPendingText(u"撤单成功");
     }
     CTradeData::GetInstance()->RemoveRequest(c.GetRequestNo());
     Hooks().OnOrderReply(cmd.GetCmdId(), c.GetOrderInfo(), c.GetRequestNo());

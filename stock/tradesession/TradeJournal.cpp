@@ -10,16 +10,16 @@
 
 namespace {
 
-CString JournalAccount()
+CString JournalCell(EJournalGrid grid, int column) { return TradePanes().GetJournalGridText(grid, column); }
+
+} // namespace
+
+CString CTradeJournal::AccountText()
 {
     CString s;
     s.Format(u"%u", static_cast<unsigned>(CTradeData::GetInstance()->GetCurrentAccount().AccID));
     return s;
 }
-
-CString JournalCell(EJournalGrid grid, int column) { return TradePanes().GetJournalGridText(grid, column); }
-
-} // namespace
 
 void CTradeJournal::SetFolder(const std::string& folder)
 {
@@ -74,7 +74,7 @@ CString CTradeJournal::HoldingsLine()
 {
     CString s;
     s.Format(u"仓位动态-持仓,交易账号=\"%s\",单号=\"%s\",方向=\"%s\",手数=\"%s\",产品=\"%s\",价格=\"%s\",止盈=\"%s\",止损=\"%s\"",
-             JournalAccount().GetString(), JournalCell(JG_HOLDINGS, 11).GetString(),
+             AccountText().GetString(), JournalCell(JG_HOLDINGS, 11).GetString(),
              JournalCell(JG_HOLDINGS, 1).GetString(), JournalCell(JG_HOLDINGS, 2).GetString(),
              JournalCell(JG_HOLDINGS, 0).GetString(), JournalCell(JG_HOLDINGS, 3).GetString(),
              JournalCell(JG_HOLDINGS, 6).GetString(), JournalCell(JG_HOLDINGS, 5).GetString());
@@ -85,7 +85,7 @@ CString CTradeJournal::TodayDealsLine()
 {
     CString s;
     s.Format(u"仓位动态-当日成交,交易账号=\"%s\",单号=\"%s\",方向=\"%s\",手数=\"%s\",产品=\"%s\",价格=\"%s\",类别=\"%s\"",
-             JournalAccount().GetString(), JournalCell(JG_TODAY_DEALS, 0).GetString(),
+             AccountText().GetString(), JournalCell(JG_TODAY_DEALS, 0).GetString(),
              JournalCell(JG_TODAY_DEALS, 5).GetString(), JournalCell(JG_TODAY_DEALS, 6).GetString(),
              JournalCell(JG_TODAY_DEALS, 2).GetString(), JournalCell(JG_TODAY_DEALS, 8).GetString(),
              JournalCell(JG_TODAY_DEALS, 4).GetString());
@@ -96,7 +96,7 @@ CString CTradeJournal::TodayProfitLine()
 {
     CString s;
     s.Format(u"仓位动态-当日盈亏,交易账号=\"%s\",持仓单号=\"%s\",方向=\"%s\",手数=\"%s\",产品=\"%s\",开仓价=\"%s\",平仓价=\"%s\",盈亏=\"%s\"",
-             JournalAccount().GetString(), JournalCell(JG_TODAY_PROFIT, 9).GetString(),
+             AccountText().GetString(), JournalCell(JG_TODAY_PROFIT, 9).GetString(),
              JournalCell(JG_TODAY_PROFIT, 1).GetString(), JournalCell(JG_TODAY_PROFIT, 2).GetString(),
              JournalCell(JG_TODAY_PROFIT, 0).GetString(), JournalCell(JG_TODAY_PROFIT, 3).GetString(),
              JournalCell(JG_TODAY_PROFIT, 4).GetString(), JournalCell(JG_TODAY_PROFIT, 7).GetString());
@@ -106,9 +106,20 @@ CString CTradeJournal::TodayProfitLine()
 CString CTradeJournal::RealTimeLine()
 {
     CString s;
-    s.Format(u"仓位动态-实时动态,交易账号=\"%s\",时间=\"%s\",状态=\"%s\",信息=\"%s\"", JournalAccount().GetString(),
+    s.Format(u"仓位动态-实时动态,交易账号=\"%s\",时间=\"%s\",状态=\"%s\",信息=\"%s\"", AccountText().GetString(),
              JournalCell(JG_REAL_TIME, 0).GetString(), JournalCell(JG_REAL_TIME, 1).GetString(),
              JournalCell(JG_REAL_TIME, 2).GetString());
+    return s;
+}
+
+CString CTradeJournal::PendingOrdersLine()
+{
+    CString s;
+    s.Format(u"仓位动态-挂单,交易账号=\"%s\",订单号=\"%s\",方向=\"%s\",手数=\"%s\",产品=\"%s\",价格=\"%s\",类型=\"%s\",有效期=\"%s\"",
+             AccountText().GetString(), JournalCell(JG_PENDING_ORDERS, 9).GetString(),
+             JournalCell(JG_PENDING_ORDERS, 1).GetString(), JournalCell(JG_PENDING_ORDERS, 2).GetString(),
+             JournalCell(JG_PENDING_ORDERS, 0).GetString(), JournalCell(JG_PENDING_ORDERS, 4).GetString(),
+             JournalCell(JG_PENDING_ORDERS, 3).GetString(), JournalCell(JG_PENDING_ORDERS, 7).GetString());
     return s;
 }
 

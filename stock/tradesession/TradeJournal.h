@@ -1,9 +1,10 @@
 // The trade journal: when the switch file "openoutput.txt" lies in the program
 // folder, "output.txt" beside it always describes the last trade action: it
-// is emptied and rewritten after a successful market order, close or
-// cancellation with the action's line and the first data rows of the
+// is emptied and rewritten after a successful market order, close, pending
+// order or cancellation with the action's line and the first data rows of the
 // positions panel's grids. Written as UTF-8, lines ended by "\r\n", every
 // line prefixed with "[local time] 交易简述：". The program never reads it.
+// Every line names the account the same way: the trade account's number.
 #pragma once
 
 #include "win/CString.h"
@@ -17,6 +18,7 @@ enum EJournalGrid : int
     JG_TODAY_DEALS = 1,
     JG_TODAY_PROFIT = 2,
     JG_REAL_TIME = 3,
+    JG_PENDING_ORDERS = 4,
 };
 
 class CTradeJournal
@@ -39,12 +41,16 @@ public:
     // text (market open, close or cancellation) and consumes it.
     void WriteJournalSnapshot();
 
+    // The account as every line names it: the current trade account's
+    // number, whichever name the person logged in with.
+    static CString AccountText();
     // The snapshot lines, from row 1 of the panel's grids (through the trade
     // windows) and the current trade account.
     static CString HoldingsLine();
     static CString TodayDealsLine();
     static CString TodayProfitLine();
     static CString RealTimeLine();
+    static CString PendingOrdersLine();
 
 private:
     std::string FilePath(const char* name) const;

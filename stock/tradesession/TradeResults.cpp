@@ -115,13 +115,15 @@ void CTradeResults::OnOrderAdd(const RAVN5_DATA_ORDER& o)
     if (!IsPendingType(o.Type)) return;
     TradePanes().AddTradeEvent(TE_NEW_PENDING, o.id, o.Symbol, 0, o.seq != 0, 0);
     CTradeEventStore::GetInstance()->AddNewPendingOrderEvent(&o);
-    if (kind == REQ_PENDING_ORDER) {
-        if (ITradeRequestSink* asker = AskerOf(req)) asker->OnOrderResult(o, IsLiveStatus(o.Status) ? 0 : -1);
-        store->RemoveRequest(o.seq);
-    }
+    // Listed before the ticket hears of it: its journal copies the panel's
+    // first pending-order row.
     if (IsLiveStatus(o.Status)) {
         TradePanes().PaneInsertOrder(o);
         TradeChartLines().ChartsTradeEvent(CodeIdOfSymbol(o.Symbol), o.id, kChartOrders, 1);
+    }
+    if (kind == REQ_PENDING_ORDER) {
+        if (ITradeRequestSink* asker = AskerOf(req)) asker->OnOrderResult(o, IsLiveStatus(o.Status) ? 0 : -1);
+        store->RemoveRequest(o.seq);
     }
 }
 

@@ -78,6 +78,8 @@ TEST_F(ConfigTest, ExitSaveWritesEveryUserBlobWithItsSize)
 {
     LoginAs(u"carol");
     ASSERT_EQ(Cfg()->IsDefaultSettingPending(), 1);
+    // An older version's risk-notice flag in the user's preferences.
+    testsupport::WriteFile(m_app.file("UserData/carol/setting.ini"), "[FXSM]\r\nNoShowAgain=1\r\n");
     Cfg()->LoadUserConfig();
     Cfg()->m_bAppLoggedIn = 1;
     Cfg()->m_bLoginRecorded = 1;
@@ -105,7 +107,8 @@ TEST_F(ConfigTest, ExitSaveWritesEveryUserBlobWithItsSize)
     EXPECT_EQ(Ini("UserData/carol/UserDataInfo.ini", u"DefaultTrade", u"Ip"), u"127.0.0.1");
     EXPECT_EQ(Ini("UserData/carol/UserDataInfo.ini", u"DefaultTrade", u"Port"), u"18001");
     EXPECT_EQ(Ini("UserData/carol/setting.ini", u"DefaultIndent", u"btnExpand"), u"0");
-    EXPECT_EQ(Ini("UserData/carol/setting.ini", u"FXSM", u"NoShowAgain"), u"0");
+    // Nothing reads that flag any more, and the exit save leaves it as it was.
+    EXPECT_EQ(Ini("UserData/carol/setting.ini", u"FXSM", u"NoShowAgain"), u"1");
     EXPECT_EQ(Ini("UserData/User.ini", u"account", u"name1"), u"carol");
 }
 

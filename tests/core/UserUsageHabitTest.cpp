@@ -160,7 +160,7 @@ TEST_F(UserUsageHabitTest, DisplayModeSettersWriteTheFileAndPostCode181)
     observer.DestroyWindow();
 }
 
-TEST_F(UserUsageHabitTest, DisclaimerRiskNoticeTimeZoneAndMiniGrid)
+TEST_F(UserUsageHabitTest, DisclaimerTimeZoneAndMiniGrid)
 {
     LogIn(u"carol");
     // The mini grid writer does not create the folder.
@@ -176,12 +176,6 @@ TEST_F(UserUsageHabitTest, DisclaimerRiskNoticeTimeZoneAndMiniGrid)
     bool b[6] = {};
     EXPECT_TRUE(GetMiniGridTitleSettings(b[0], b[1], b[2], b[3], b[4], b[5]));
     EXPECT_TRUE(b[0] && !b[1] && b[2] && !b[3] && b[4] && !b[5]);
-
-    Habit()->m_bFxsmNoShowAgain = 1;
-    Habit()->SaveFxsmNoShowAgain();
-    Habit()->m_bFxsmNoShowAgain = 0;
-    Habit()->LoadFxsmNoShowAgain();
-    EXPECT_EQ(Habit()->m_bFxsmNoShowAgain, 1);
 
     SetTimeZoneGmt(-5);
     EXPECT_EQ(GetTimeZoneGmt(), -5);

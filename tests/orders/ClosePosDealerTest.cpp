@@ -84,7 +84,7 @@ protected:
 
 };
 
-TEST_F(ClosePosDealerTest, OnePositionClosesOnceWithItsBandSoundAndMaskedJournal)
+TEST_F(ClosePosDealerTest, OnePositionClosesOnceWithItsBandSoundAndJournal)
 {
     WriteFile(app.file("openoutput.txt"), "");
     Login();
@@ -123,8 +123,10 @@ TEST_F(ClosePosDealerTest, OnePositionClosesOnceWithItsBandSoundAndMaskedJournal
     const size_t at = journal.find("平仓成功");
     ASSERT_NE(at, std::string::npos) << journal;
     const std::string line = journal.substr(at, journal.find('\n', at) - at);
-    EXPECT_NE(line.find("交易账号=\"" + MaskAccountText(u"demo01").ToUtf8() + "\""), std::string::npos) << line;
-    EXPECT_EQ(line.find("demo01"), std::string::npos) << line;
+    // The account as every journal line names it: the trade account's number.
+    EXPECT_NE(line.find("交易账号=\"" + std::to_string(store->GetCurrentAccount().AccID) + "\""), std::string::npos)
+        << line;
+    EXPECT_EQ(journal.find("demo01"), std::string::npos) << journal;
     // Reopening for the next position takes the saved band.
     auto next = OpenPosition(2, u"0.10");
     ASSERT_TRUE(next);

@@ -160,12 +160,15 @@ TEST_F(OrderTicketDealerTest, MarketBuyAndSellOpenPositionsWithResultSoundJourna
     EXPECT_GE(sounds[0].Find(u"sound/deal_build.wav"), 0);
     EXPECT_EQ(GetTradeStartParam()->nCurrentSound, kSoundDealBuild);
     const std::string journal = ReadFile(app.file("output.txt"));
-    // The journal holds the last order only: its line, then the lists.
-    const size_t open = journal.find("交易简述：市价开仓成功,交易账号=\"demo01\"");
+    // The journal holds the last order only: its line, then the lists, each
+    // naming the trade account by its number (not the login name).
+    const std::string account = "交易账号=\"" + std::to_string(store->GetCurrentAccount().AccID) + "\"";
+    const size_t open = journal.find("交易简述：市价开仓成功," + account);
     ASSERT_NE(open, std::string::npos) << journal;
     EXPECT_EQ(journal.find("市价开仓成功", journal.find("市价开仓成功") + 1), std::string::npos) << journal;
     EXPECT_NE(journal.find("方向=\"Sell\""), std::string::npos) << journal;
-    EXPECT_NE(journal.find("交易简述：仓位动态-持仓,", open), std::string::npos) << journal;
+    EXPECT_NE(journal.find("交易简述：仓位动态-持仓," + account, open), std::string::npos) << journal;
+    EXPECT_EQ(journal.find("demo01"), std::string::npos) << journal;
     // The lots and the range of the last market order are remembered.
     const tagOddDefaultsPair d = ReadOrderDefaults("XAUUSD");
     EXPECT_EQ(d.market.strLots, CString(u"0.30"));
@@ -213,15 +216,20 @@ TEST_F(OrderTicketDealerTest, LimitAndStopOrdersThenModifyAndCancel)
     ASSERT_EQ(store->GetOrders().size(), 4u);
     EXPECT_EQ(sounds.size(), 4u);
     const std::string journal = ReadFile(app.file("output.txt"));
-    // Only the last order: its line and its detail line.
-    EXPECT_NE(journal.find("挂单成功"), std::string::npos);
-    EXPECT_EQ(journal.find("挂单成功", journal.find("挂单成功") + 1), std::string::npos) << journal;
-    // The detail line is the order just placed (its own id and price).
+    // Only the last order: its line, the panel's pending-order line and its
+    // event line, each naming the trade account by its number.
+    const std::string account = "交易账号=\"" + std::to_string(store->GetCurrentAccount().AccID) + "\"";
     const DWORD lastId = FindOrderTicket()->m_result.strID.IsEmpty()
         ? 0
         : static_cast<DWORD>(std::stoul(FindOrderTicket()->m_result.strID.ToUtf8()));
-    EXPECT_NE(journal.find("仓位动态-挂单,交易账号=\"demo01\",订单号=\"" + std::to_string(lastId) + "\""), std::string::npos)
-        << journal;
+    const size_t placed = journal.find("交易简述：挂单成功," + account + ",订单号=\"" + std::to_string(lastId) + "\"");
+    ASSERT_NE(placed, std::string::npos) << journal;
+    EXPECT_EQ(journal.find("挂单成功", journal.find("挂单成功") + 1), std::string::npos) << journal;
+    const size_t detail = journal.find("\r\n", placed) + 2;
+    EXPECT_EQ(journal.find("交易简述：仓位动态-挂单," + account), journal.find("交易简述：", detail)) << journal;
+    const size_t event = journal.find("\r\n", detail) + 2;
+    EXPECT_EQ(journal.find("交易简述：仓位动态-实时动态," + account), journal.find("交易简述：", event)) << journal;
+    EXPECT_EQ(journal.find("\r\n", event) + 2, journal.size()) << journal;
 
     // Modify the buy limit: a new price is sent with kind 4 and the store follows.
     auto order = store->GetOrders().begin()->second;
@@ -252,6 +260,12 @@ TEST_F(OrderTicketDealerTest, LimitAndStopOrdersThenModifyAndCancel)
     ASSERT_TRUE(SendCancelOrder(order->id, store->GetCurrentAccount().AccID, seq, store->GetGroupID()));
     EXPECT_TRUE(WaitUntil([&] { return !store->FindOrder(order->id); }));
     EXPECT_EQ(store->FindRequest(seq), nullptr);
+    // The journal then holds the cancellation alone: its event line.
+    EXPECT_TRUE(WaitUntil([&] {
+        const std::string now = ReadFile(app.file("output.txt"));
+        const size_t at = now.find("交易简述：仓位动态-实时动态," + account);
+        return at != std::string::npos && now.find("交易简述：") == at && now.find("\r\n") + 2 == now.size();
+    })) << ReadFile(app.file("output.txt"));
 }
 
 TEST_F(OrderTicketDealerTest, DealerRefusalsShowTheirTextsWithoutDealSound)

@@ -2,6 +2,7 @@
 // switching the fields, the port check, and where the password is kept.
 #include "orders/DlgSetWeb.h"
 
+#include "core/Config.h"
 #include "shell/MessageBoxes.h"
 #include "support/TestSupport.h"
 #include "tradesession/HostRotation.h"
@@ -34,23 +35,24 @@ CString ProxyEditText(const CEdit& e)
 
 } // namespace
 
+// The program's own folder: the dialog writes where the program keeps its
+// server lists, and the login window's environment is the real one.
 class ProxyDialogTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        serverIni = CString(dir.file("zqsvr.ini"));
-        privateIni = CString(dir.file("UserData/proxy.ini"));
-        CDlgSetWeb::SetServerIniForTest(serverIni);
-        SetProxyPasswordIniPathForTest(privateIni);
+        CConfig::GetInstance()->SetDemo(false);
+        serverIni = CConfig::GetInstance()->GetServerIniPath(false);
         g_proxyBoxes.clear();
         SetMessageBoxAnswerHook(&ProxyRecordBox);
-        WriteFile(dir.file("zqsvr.ini"), "[SetWeb]\n");
+        // No proxy section yet, as shipped.
+        for (const bool demo : {false, true})
+            WritePrivateProfileStringW(u"SetWeb", nullptr, nullptr, CConfig::GetInstance()->GetServerIniPath(demo));
     }
     void TearDown() override
     {
-        CDlgSetWeb::SetServerIniForTest(CString());
-        SetProxyPasswordIniPathForTest(CString());
+        CConfig::GetInstance()->SetDemo(false);
         SetMessageBoxAnswerHook(nullptr);
     }
     void ChooseKind(CDlgSetWeb& dlg, int row)
@@ -58,9 +60,9 @@ protected:
         dlg.m_comboKind.SetCurSel(row);
         dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_WEB_KIND, CBN_SELCHANGE), 0);
     }
-    TempDir dir;
+    std::string ServerIni() const { return ReadFile(serverIni.ToUtf8()); }
+    TempAppFolder app;
     CString serverIni;
-    CString privateIni;
 };
 
 TEST_F(ProxyDialogTest, FreshInstallShowsDefaultsWithFieldsOffAndPasswordMasked)
@@ -98,7 +100,7 @@ TEST_F(ProxyDialogTest, PortOutsideRangeIsRefusedAndNothingWritten)
         EXPECT_FALSE(dlg.SaveSettings()) << CString(bad).ToUtf8();
         EXPECT_EQ(g_proxyBoxes.size(), 1u);
     }
-    EXPECT_EQ(ReadFile(dir.file("zqsvr.ini")), "[SetWeb]\n");
+    EXPECT_EQ(GetPrivateProfileIntW(u"SetWeb", u"nType", 7, serverIni), 7u); // nothing written
     dlg.SendMessage(WM_COMMAND, IDC_WEB_OK, 0); // OK refused too: the dialog stays
     EXPECT_TRUE(dlg.IsWindowVisible());
     for (const char16_t* good : {u"1", u"65535", u"3128"}) {
@@ -111,7 +113,7 @@ TEST_F(ProxyDialogTest, PortOutsideRangeIsRefusedAndNothingWritten)
 TEST_F(ProxyDialogTest, SaveKeepsPasswordOnlyInOwnerOnlyFileAndReloads)
 {
     // A password an older version left in the shared file is moved out.
-    WriteFile(dir.file("zqsvr.ini"), "[SetWeb]\nPassword=old\n");
+    WritePrivateProfileStringW(u"SetWeb", u"Password", u"old", serverIni);
     {
         CDlgSetWeb dlg;
         ASSERT_TRUE(dlg.Create(IDD_SET_WEB));
@@ -125,23 +127,32 @@ TEST_F(ProxyDialogTest, SaveKeepsPasswordOnlyInOwnerOnlyFileAndReloads)
         EXPECT_EQ(dlg.GetModalResult(), IDOK);
         dlg.DestroyWindow();
     }
-    const std::string shared = ReadFile(dir.file("zqsvr.ini"));
+    const std::string shared = ServerIni();
     EXPECT_EQ(shared.find("s3cret"), std::string::npos);
     EXPECT_EQ(shared.find("Password"), std::string::npos);
     EXPECT_NE(shared.find("nWebType=1"), std::string::npos);
-    EXPECT_NE(ReadFile(dir.file("UserData/proxy.ini")).find("s3cret"), std::string::npos);
+    EXPECT_NE(ReadFile(app.file("UserData/proxy.ini")).find("s3cret"), std::string::npos);
     struct stat st{};
-    ASSERT_EQ(::stat(dir.file("UserData/proxy.ini").c_str(), &st), 0);
+    ASSERT_EQ(::stat(app.file("UserData/proxy.ini").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
-    // The controller's reader sees what the dialog saved.
-    tagProxySetting s;
-    CDlgSetWeb::LoadSettings(s);
-    EXPECT_EQ(s.nKind, 2);
-    EXPECT_EQ(s.strHost, "proxy.example");
-    EXPECT_EQ(s.nPort, 1080);
-    EXPECT_EQ(s.strUser, "alice");
-    EXPECT_EQ(s.strPassword, "s3cret");
+    // Set in the login window, the proxy is the one the login that follows
+    // connects through, a demo login as much as a real one: the session's
+    // reader of either environment sees what the dialog saved.
+    for (const bool demo : {false, true}) {
+        CConfig::GetInstance()->SetDemo(demo);
+        tagProxySetting s;
+        CDlgSetWeb::LoadSettings(s);
+        const tagProxySetting session = CHostRotation().ReadProxy();
+        for (const tagProxySetting& r : {s, session}) {
+            EXPECT_EQ(r.nKind, 2) << demo;
+            EXPECT_EQ(r.strHost, "proxy.example") << demo;
+            EXPECT_EQ(r.nPort, 1080) << demo;
+            EXPECT_EQ(r.strUser, "alice") << demo;
+            EXPECT_EQ(r.strPassword, "s3cret") << demo;
+        }
+    }
+    CConfig::GetInstance()->SetDemo(false);
 
     CDlgSetWeb again;
     ASSERT_TRUE(again.Create(IDD_SET_WEB));
@@ -164,7 +175,7 @@ TEST_F(ProxyDialogTest, NoRowChosenSavesNoProxyAndCancelWritesNothing)
     EXPECT_EQ(GetPrivateProfileIntW(u"SetWeb", u"nType", 7, serverIni), 0u);
     EXPECT_EQ(GetPrivateProfileIntW(u"SetWeb", u"Port", 0, serverIni), 8080u);
 
-    const std::string before = ReadFile(dir.file("zqsvr.ini"));
+    const std::string before = ServerIni();
     CDlgSetWeb dlg;
     ASSERT_TRUE(dlg.Create(IDD_SET_WEB));
     ChooseKind(dlg, 1);
@@ -173,6 +184,6 @@ TEST_F(ProxyDialogTest, NoRowChosenSavesNoProxyAndCancelWritesNothing)
     EXPECT_TRUE(dlg.IsWindowVisible());
     dlg.SendMessage(WM_COMMAND, IDC_WEB_CANCEL, 0);
     EXPECT_EQ(dlg.GetModalResult(), IDCANCEL);
-    EXPECT_EQ(ReadFile(dir.file("zqsvr.ini")), before);
+    EXPECT_EQ(ServerIni(), before);
     dlg.DestroyWindow();
 }

@@ -86,7 +86,7 @@ TEST_F(TradePreferencesTest, DisclaimerOnlyWhenAFastModeIsSwitchedOn)
         {0, 4, 0, 0}, // already fast close
     };
     // The preferences ask every time, whatever the run's "do not show again".
-    CUserUsageHabit::GetInstance()->m_bNoShowTradeMzsm = 1;
+    CUserUsageHabit::GetInstance()->SetNoShowTradeMzsm(true);
     for (const Case& c : cases) {
         const int asked = disclaimer.Asked();
         CDlgTradeSetting dlg;
@@ -100,7 +100,7 @@ TEST_F(TradePreferencesTest, DisclaimerOnlyWhenAFastModeIsSwitchedOn)
         dlg.DestroyWindow();
     }
     EXPECT_EQ(CTradeSettings::GetInstance()->GetCloseMode(), 1);
-    CUserUsageHabit::GetInstance()->m_bNoShowTradeMzsm = 0;
+    CUserUsageHabit::GetInstance()->SetNoShowTradeMzsm(false);
 }
 
 TEST_F(TradePreferencesTest, DeclinedDisclaimerStoresNothingAndKeepsTheDialog)
@@ -251,14 +251,14 @@ TEST(TradeDisclaimerTest, AgreeAndDecline)
 {
     testsupport::TempAppFolder folder; // the program folder with its pages
     CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
-    habit->m_bNoShowTradeMzsm = 0;
+    habit->SetNoShowTradeMzsm(false);
     {
         CDlgTradeMZSM dlg;
         ASSERT_TRUE(dlg.Create(IDD_TRADE_MZSM));
         dlg.m_chkNoShow.m_bChecked = 1;
         dlg.SendMessage(WM_MZSM_DISAGREE);
         EXPECT_EQ(dlg.GetModalResult(), IDCANCEL);
-        EXPECT_EQ(habit->m_bNoShowTradeMzsm, 0); // decline leaves the answer
+        EXPECT_FALSE(habit->GetNoShowTradeMzsm()); // decline leaves the answer
         dlg.DestroyWindow();
     }
     {
@@ -267,7 +267,7 @@ TEST(TradeDisclaimerTest, AgreeAndDecline)
         dlg.m_chkNoShow.m_bChecked = 1;
         dlg.SendMessage(WM_MZSM_AGREE);
         EXPECT_EQ(dlg.GetModalResult(), IDOK);
-        EXPECT_EQ(habit->m_bNoShowTradeMzsm, 1);
+        EXPECT_TRUE(habit->GetNoShowTradeMzsm());
         dlg.DestroyWindow();
     }
     {
@@ -275,7 +275,7 @@ TEST(TradeDisclaimerTest, AgreeAndDecline)
         ASSERT_TRUE(dlg.Create(IDD_TRADE_MZSM));
         dlg.SendMessage(WM_COMMAND, IDOK, 0); // Enter agrees, box cleared
         EXPECT_EQ(dlg.GetModalResult(), IDOK);
-        EXPECT_EQ(habit->m_bNoShowTradeMzsm, 0);
+        EXPECT_FALSE(habit->GetNoShowTradeMzsm());
         dlg.DestroyWindow();
     }
 }

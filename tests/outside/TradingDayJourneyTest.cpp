@@ -3,7 +3,7 @@
 // close dialog, a pending order placed and cancelled, and the account's
 // figures checked against the dealer's books; then a restart, after which the
 // day's deals and the balance are shown as the dealer holds them.
-#include "driver/Journey.h"
+#include "driver/OrderSteps.h"
 #include "driver/Readings.h"
 
 #include <cmath>
@@ -12,7 +12,7 @@
 
 using namespace outside;
 
-class TradingDay : public Journey
+class TradingDay : public OrderJourney
 {
 protected:
     // The first row of the positions panel's list that names the product.
@@ -91,38 +91,15 @@ TEST_F(TradingDay, OrderStopCloseAndPendingOrderAgreeWithTheDealerAcrossARestart
         << Money(DealerBalance()) << ", tabs " << PanelTab(census, "当日成交") << " " << PanelTab(census, "当日平仓");
 
     // ---- a pending order placed and cancelled ----
-    screen.Key("F4");
-    ASSERT_TRUE(WaitWindow("CDlgOdd"));
-    ASSERT_TRUE(ClickText("挂单", "CDlgOdd"));
-    ASSERT_TRUE(ClickControl("CDlgOdd", 2206)); // 买入限价
-    std::optional<Rect> priceBox;
-    ASSERT_TRUE(WaitUntil([&](const Census& c) {
-        const CensusWindow* d = c.Find("CDlgOdd");
-        const auto label = c.Text("价格", "CDlgOdd");
-        for (const CensusWindow& w : c.Windows())
-            if (d && label && w.cls == "QLineEdit" && c.Within(w, *d) && w.rect.Contains(w.rect.x, label->rect.CenterY()))
-                priceBox = w.rect;
-        return priceBox.has_value();
-    })) << census.Dump();
     const double ask = std::stod(dealer->Value("SELECT price FROM deals ORDER BY id LIMIT 1"));
     char limitText[32];
     std::snprintf(limitText, sizeof(limitText), "%.3f", std::floor(ask * 0.9));
-    TypeInto(*priceBox, limitText);
-    ASSERT_TRUE(ClickControl("CDlgOdd", 1362));
-    ASSERT_TRUE(WaitText("挂单已提交", "CDlgOdd")) << census.Dump();
+    std::string offered;
+    ASSERT_TRUE(PlaceBuyLimitAt(limitText, offered)) << census.Dump();
+    EXPECT_EQ(offered, product);
     ASSERT_EQ(dealer->Value("SELECT COUNT(*) FROM orders WHERE symbol = '" + symbol + "'"), "1");
-    ASSERT_TRUE(ClickControl("CDlgOdd", 1363));
-    ASSERT_TRUE(WaitGone("CDlgOdd"));
     ASSERT_TRUE(WaitUntil([&](const Census& c) { return PanelTab(c, "挂单") == "挂单(1)"; }));
-    ASSERT_TRUE(ClickText("挂单(1)", "CDlgIndent"));
-    const auto orderRow = PanelRow(product);
-    ASSERT_TRUE(orderRow);
-    RightClickAt(*orderRow);
-    ASSERT_TRUE(ChoosePopup("撤单"));
-    ASSERT_TRUE(ClickControl("CDlgMessage", 1)); // 确定要撤销该挂单吗？ 确定
-    ASSERT_TRUE(WaitFor([&] { return dealer->Value("SELECT COUNT(*) FROM orders WHERE status = 1") == "0"; },
-                        kWaitMs));
-    ASSERT_TRUE(WaitUntil([&](const Census& c) { return PanelTab(c, "挂单") == "挂单"; }));
+    ASSERT_TRUE(CancelPendingOrder(product)) << census.Dump();
 
     // The day's two deals are news of this session: the events list names
     // each once.

@@ -297,9 +297,7 @@ TEST_F(PanelTest, CloseModeCyclesThroughTheDisclaimer)
 {
     CTradeDisclaimerAnswers disclaimer(IDCANCEL);
     CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
-    habit->m_bNoShowTradeMzsm = 0;
-    // The risk notice's flag is another question's answer: it spares nothing here.
-    habit->m_bFxsmNoShowAgain = 1;
+    habit->SetNoShowTradeMzsm(false);
     CTradeSettings::GetInstance()->SetCloseMode(0);
     panel->SendMessage(WM_INDENT_CLOSEMODE);
     EXPECT_EQ(CTradeSettings::GetInstance()->GetCloseMode(), 0); // declined
@@ -319,12 +317,11 @@ TEST_F(PanelTest, CloseModeCyclesThroughTheDisclaimer)
     disclaimer.Set(IDOK, true);
     panel->SendMessage(WM_INDENT_CLOSEMODE);
     EXPECT_EQ(disclaimer.Asked(), 4);
-    EXPECT_EQ(habit->m_bNoShowTradeMzsm, 1);
+    EXPECT_TRUE(habit->GetNoShowTradeMzsm());
     panel->SendMessage(WM_INDENT_CLOSEMODE);
     EXPECT_EQ(CTradeSettings::GetInstance()->GetCloseMode(), 1);
     EXPECT_EQ(disclaimer.Asked(), 4);
-    habit->m_bNoShowTradeMzsm = 0;
-    habit->m_bFxsmNoShowAgain = 0;
+    habit->SetNoShowTradeMzsm(false);
 }
 
 TEST_F(PanelTest, GridClicksOnAPositionThatCannotBeClosedTellWhyAndOpenNothing)

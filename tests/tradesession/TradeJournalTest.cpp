@@ -102,6 +102,10 @@ TEST_F(TradeJournalTest, MarketOpenLeavesOnlyTheLastOrdersFourLines)
     EXPECT_EQ(Body(lines[2]), "仓位动态-当日成交,交易账号=\"880123\",单号=\"g1c0\",方向=\"g1c5\",手数=\"g1c6\","
                               "产品=\"g1c2\",价格=\"g1c8\",类别=\"g1c4\"");
     EXPECT_EQ(Body(lines[3]), "仓位动态-实时动态,交易账号=\"880123\",时间=\"g3c0\",状态=\"g3c1\",信息=\"g3c2\"");
+    // The order ticket's pending-order line reads the pending-order list.
+    EXPECT_EQ(CTradeJournal::PendingOrdersLine().ToUtf8(),
+              "仓位动态-挂单,交易账号=\"880123\",订单号=\"g4c9\",方向=\"g4c1\",手数=\"g4c2\",产品=\"g4c0\","
+              "价格=\"g4c4\",类型=\"g4c3\",有效期=\"g4c7\"");
 }
 
 TEST_F(TradeJournalTest, CloseCancelAndOtherTexts)

@@ -164,22 +164,6 @@ bool PageJourney::SavePageAs(const std::string& name)
     return WaitGone("CPageManage");
 }
 
-bool PageJourney::ClickButton(const std::string& label)
-{
-    std::optional<Rect> at;
-    const bool shown = WaitUntil([&](const Census& c) {
-        for (const CensusWindow& w : c.Windows())
-            if (w.text == label && w.enabled && (w.cls == "QPushButton" || w.cls == "CPngButtonEx")) {
-                at = w.rect;
-                return true;
-            }
-        return false;
-    });
-    if (!shown) return false;
-    ClickAt(*at);
-    return true;
-}
-
 bool PageJourney::WaitCharts(size_t count)
 {
     return WaitUntil([&](const Census& c) { return PageViewsOf(c, "CKLineView").size() == count; });

@@ -42,8 +42,6 @@ protected:
     bool ChoosePeriod(const CensusWindow& chart, const std::string& period);
     // Charts → Save page, the name typed, saved.
     bool SavePageAs(const std::string& name);
-    // Clicks the shown button with that label (a dialog's push button).
-    bool ClickButton(const std::string& label);
     // The census's views, once the page shows that many charts.
     bool WaitCharts(size_t count);
 };

@@ -287,6 +287,24 @@ bool Person::ClickControl(const std::string& cls, int ctrl, const std::source_lo
     return r.has_value();
 }
 
+bool Person::ClickButton(const std::string& label, const std::source_location& where)
+{
+    std::optional<Rect> at;
+    const bool shown = WaitCensus(
+        [&](const Census& c) {
+            for (const CensusWindow& w : c.Windows())
+                if (w.text == label && w.enabled && (w.cls == "QPushButton" || w.cls == "CPngButtonEx")) {
+                    at = w.rect;
+                    return true;
+                }
+            return false;
+        },
+        kWaitMs, "a button '" + label + "', enabled", where);
+    if (!shown) return false;
+    ClickAt(*at);
+    return true;
+}
+
 bool Person::ChoosePopup(const std::string& item, const std::source_location& where)
 {
     // A pop-up is a toolkit menu or one of the program's own drawn menus.

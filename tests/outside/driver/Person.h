@@ -95,6 +95,9 @@ public:
                                   const std::source_location& where = std::source_location::current());
     bool ClickControl(const std::string& cls, int ctrl,
                       const std::source_location& where = std::source_location::current());
+    // Clicks the shown, enabled button with that label (a dialog's push
+    // button), once it shows.
+    bool ClickButton(const std::string& label, const std::source_location& where = std::source_location::current());
     // Clicks a painted text, once it shows.
     bool ClickText(const std::string& text, const std::string& inClass = {},
                    const std::source_location& where = std::source_location::current());

@@ -33,6 +33,22 @@ std::string ValueRightOf(const Census& c, const std::string& label, const std::s
     return best;
 }
 
+const CensusWindow* ControlRightOf(const Census& c, const std::string& label, const std::string& inClass)
+{
+    const CensusWindow* in = c.Find(inClass);
+    if (!in) return nullptr;
+    const CensusWindow* tag = nullptr;
+    for (const CensusWindow& w : c.Windows())
+        if (!tag && w.text == label && c.Within(w, *in) && &w != in) tag = &w;
+    if (!tag) return nullptr;
+    const CensusWindow* best = nullptr;
+    for (const CensusWindow& w : c.Windows())
+        if (&w != tag && c.Within(w, *in) && w.rect.x >= tag->rect.Right() &&
+            w.rect.Contains(w.rect.x, tag->rect.CenterY()) && (!best || w.rect.x < best->rect.x))
+            best = &w;
+    return best;
+}
+
 std::string StatusBarEvent(const Census& c)
 {
     const CensusWindow* bar = c.Find("CZQStatusBar");

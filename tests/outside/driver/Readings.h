@@ -20,6 +20,9 @@ std::string Money(double v);
 std::string PanelTab(const Census& c, const std::string& name);
 // The figure a window of the class shows right of its label, on the label's line.
 std::string ValueRightOf(const Census& c, const std::string& label, const std::string& inClass);
+// The control right of a label control (a plain dialog's static text) of a
+// window of the class, on the label's line; null when none shows.
+const CensusWindow* ControlRightOf(const Census& c, const std::string& label, const std::string& inClass);
 // The status bar's newest trade event with its time ("<time> EURJPY #9001 开"); empty when none.
 std::string StatusBarEvent(const Census& c);
 // The lines of the positions panel's events list (its tab 实时信息 shown)
