@@ -73,8 +73,8 @@ TEST_F(BoardJourney, WheelTitlesAndSortMarkOfTheQuoteList)
     // A title dragged onto another moves its column and does not sort.
     const CensusText buy = *ListTitle("买入价"), spread = *ListTitle("点差");
     screen.Drag(buy.rect.CenterX(), buy.rect.CenterY(), spread.rect.CenterX(), spread.rect.CenterY());
-    EXPECT_TRUE(WaitUntil([&](const Census&) { return ListTitle("买入价")->rect.x > ListTitle("点差")->rect.x; },
-                          kAnswerMs));
+    EXPECT_TRUE(
+        WaitUntil([&](const Census&) { return ListTitle("买入价")->rect.x > ListTitle("点差")->rect.x; }, kAnswerMs));
     EXPECT_EQ(SortedTitle(), "卖出价");
 
     // Dragged within itself, the name title keeps the names; a click on the

@@ -4,7 +4,7 @@
 // down the chart and put down with a second click. The stop dialog opens with
 // the price where it was put down; once confirmed the dealer holds that stop,
 // and after a restart the list shows it.
-#include "driver/Journey.h"
+#include "driver/OrderSteps.h"
 #include "driver/Readings.h"
 
 #include <cmath>
@@ -38,18 +38,9 @@ bool IsPrice(const std::string& s)
 
 } // namespace
 
-class ChartStop : public Journey
+class ChartStop : public OrderJourney
 {
 protected:
-    // The first enabled line edit of the stop dialog: its stop-loss price.
-    std::optional<CensusWindow> StopBox(const Census& c)
-    {
-        const CensusWindow* d = c.Find("CDlgSettingStopLoseWin");
-        if (!d) return std::nullopt;
-        for (const CensusWindow& w : c.Windows())
-            if (w.cls == "QLineEdit" && c.Within(w, *d) && w.enabled) return w;
-        return std::nullopt;
-    }
     // The main pane's axis figures: the column right of the plot holding most
     // price figures, above the lower pane's title.
     std::optional<PriceScale> Scale(const Census& c, const Rect& host)
@@ -97,20 +88,11 @@ TEST_F(ChartStop, AStopLinePickedUpAndPutDownOnTheChartMovesTheDealersStop)
     ASSERT_TRUE(WaitGone("CPngMenuWnd"));
 
     // ---- a position of the chart's product: the ticket offers it ----
-    screen.Key("F4");
-    ASSERT_TRUE(WaitWindow("CDlgOdd"));
-    std::string offered;
-    for (const CensusWindow& w : census.Windows())
-        if (w.cls == "CComboBox" && census.Within(w, *census.Find("CDlgOdd"))) offered = w.text;
-    ASSERT_EQ(offered, product) << "the ticket from the chart offers another product";
-    ASSERT_TRUE(ClickControl("CDlgOdd", 1362));
-    ASSERT_TRUE(WaitText("市价单已成交", "CDlgOdd")) << census.Dump();
+    ASSERT_TRUE(BuyWithF4(product)) << census.Dump();
     const std::string posId = dealer->Value("SELECT id FROM positions WHERE status = 1");
     ASSERT_FALSE(posId.empty());
-    ASSERT_TRUE(ClickControl("CDlgOdd", 1363));
-    ASSERT_TRUE(WaitGone("CDlgOdd"));
-    const auto row = WaitText(product, "CGridCtrl2");
-    ASSERT_TRUE(row) << "the chart's product " << product << " is not the position's: " << census.Dump();
+    ASSERT_TRUE(PositionRow(product)) << "the chart's product " << product
+                                      << " is not the position's: " << census.Dump();
 
     // ---- its first stop, from the list, halfway down the chart below the price ----
     std::optional<PriceScale> scale;
@@ -127,17 +109,12 @@ TEST_F(ChartStop, AStopLinePickedUpAndPutDownOnTheChartMovesTheDealersStop)
     const int dropY = openY + 2 * (paneBottom - openY) / 3;
     char firstText[32];
     std::snprintf(firstText, sizeof(firstText), "%.2f", scale->Price(firstY));
-    RightClickAt(row->rect);
-    ASSERT_TRUE(ChoosePopup("止损止盈"));
-    ASSERT_TRUE(ClickControl("CDlgSettingStopLoseWin", 1005)); // the stop-loss box
-    std::optional<CensusWindow> box;
-    ASSERT_TRUE(WaitUntil([&](const Census& c) { return (box = StopBox(c)).has_value(); }));
-    TypeInto(box->rect, firstText);
-    ASSERT_TRUE(ClickControl("CDlgSettingStopLoseWin", 1001));
+    ASSERT_TRUE(OpenStopDialog(product));
+    ASSERT_TRUE(SendStopLoss(firstText, true));
     ASSERT_TRUE(WaitText("止损止盈设置成功", "CDlgSettingStopLoseWin")) << census.Dump();
     ASSERT_NEAR(std::stod(dealer->Value("SELECT sl FROM positions WHERE id = " + posId)), std::stod(firstText), 1e-6);
-    ASSERT_TRUE(ClickControl("CDlgSettingStopLoseWin", 1002));
-    ASSERT_TRUE(WaitGone("CDlgSettingStopLoseWin"));
+    ASSERT_TRUE(CloseStopDialog());
+    std::optional<CensusWindow> box;
 
     // ---- the stop's line, found by its hint under the mouse ----
     ASSERT_TRUE(WaitUntil([&](const Census& c) { return (scale = Scale(c, host->rect)).has_value(); }));
@@ -166,8 +143,9 @@ TEST_F(ChartStop, AStopLinePickedUpAndPutDownOnTheChartMovesTheDealersStop)
     screen.MoveTo(x, dropY);
     screen.Click(x, dropY);
     ASSERT_TRUE(WaitWindow("CDlgSettingStopLoseWin")) << "putting the line down opened no stop dialog";
-    ASSERT_TRUE(WaitUntil([&](const Census& c) { return (box = StopBox(c)).has_value() && IsPrice(box->text); }))
-        << census.Dump();
+    ASSERT_TRUE(WaitUntil([&](const Census& c) {
+        return (box = FirstBox(c, "CDlgSettingStopLoseWin")).has_value() && IsPrice(box->text);
+    })) << census.Dump();
     const double dropped = std::stod(box->text);
     // The price of the row where it was put down, as the axis tells it now.
     ASSERT_TRUE(WaitUntil([&](const Census& c) { return (scale = Scale(c, host->rect)).has_value(); }));
@@ -184,8 +162,8 @@ TEST_F(ChartStop, AStopLinePickedUpAndPutDownOnTheChartMovesTheDealersStop)
     ASSERT_TRUE(QuitThroughMenu());
     ASSERT_TRUE(Launch({kDemoUrlLogin}));
     ASSERT_TRUE(WaitMainFrame());
-    EXPECT_TRUE(WaitText(box->text, "CGridCtrl2")) << "the positions list does not show the stop " << box->text
-                                                   << ": " << census.Dump();
+    EXPECT_TRUE(WaitText(box->text, "CGridCtrl2"))
+        << "the positions list does not show the stop " << box->text << ": " << census.Dump();
 }
 
 JOURNEY_UNDER_WINDOW_MANAGER(ChartStop, AStopLinePickedUpAndPutDownOnTheChartMovesTheDealersStop);

@@ -20,57 +20,6 @@ class DealerBooks : public TradeModeJourney
 {
 protected:
     static constexpr const char* kEurJpy = "欧元日元";
-    static constexpr int kSummaryButton = 6001;
-
-    // Picks the product on the board, opens the ticket (F4) and buys the
-    // lots it offers; true once the ticket has gone again.
-    bool BuyThroughTicket(const std::string& product)
-    {
-        std::optional<CensusText> name;
-        if (!WaitUntil([&](const Census& c) {
-                const CensusWindow* panel = c.Find("CDlgIndent");
-                for (const CensusText& t : c.TextsEqual(product))
-                    if (c.ById(t.window) && !(panel && c.Within(*c.ById(t.window), *panel))) name = t;
-                return name.has_value();
-            }))
-            return false;
-        ClickAt(name->rect);
-        screen.Key("F4");
-        if (!WaitWindow("CDlgOdd")) return false;
-        std::string offered;
-        for (const CensusWindow& w : census.Windows())
-            if (w.cls == "CComboBox" && census.Within(w, *census.Find("CDlgOdd"))) offered = w.text;
-        EXPECT_EQ(offered, product) << "the ticket offers another product";
-        return offered == product && ClickControl("CDlgOdd", 1362) && WaitText("市价单已成交", "CDlgOdd") &&
-            ClickControl("CDlgOdd", 1363) && WaitGone("CDlgOdd");
-    }
-    // The positions panel's list of open positions (left of the summary's
-    // button) or the summary beside it (right of the button); null when not shown.
-    static const CensusWindow* PanelGrid(const Census& c, bool summary)
-    {
-        const CensusWindow* panel = c.Find("CDlgIndent");
-        const CensusWindow* button = panel ? c.Control(*panel, kSummaryButton) : nullptr;
-        if (!button) return nullptr;
-        for (const CensusWindow* g : c.FindAll("CGridCtrl2"))
-            if (c.Within(*g, *panel) && (summary ? g->rect.x >= button->rect.Right() : g->rect.x < button->rect.x))
-                return g;
-        return nullptr;
-    }
-    static std::optional<Rect> RowIn(const Census& c, bool summary, const std::string& product)
-    {
-        const CensusWindow* grid = PanelGrid(c, summary);
-        if (grid)
-            for (const CensusText& t : c.TextsIn(grid->rect))
-                if (t.text == product) return t.rect;
-        return std::nullopt;
-    }
-    // The product's row in the list of open positions, once it shows.
-    std::optional<Rect> PositionRow(const std::string& product)
-    {
-        std::optional<Rect> r;
-        WaitUntil([&](const Census& c) { return (r = RowIn(c, false, product)).has_value(); });
-        return r;
-    }
     static bool SummaryShows(const Census& c, const std::string& product)
     {
         return RowIn(c, true, product).has_value();
@@ -82,7 +31,6 @@ protected:
         return ClickControl("CDlgIndent", kSummaryButton) &&
             WaitUntil([](const Census& n) { return PanelGrid(n, true) != nullptr; });
     }
-    double DealerBalance() { return std::stod(dealer->Value("SELECT balance FROM balances LIMIT 1")); }
     // The current price the list of open positions shows for the product.
     static std::optional<double> CurrentPrice(const Census& c, const std::string& product)
     {
@@ -124,7 +72,7 @@ protected:
 TEST_F(DealerBooks, AYenLossIsBookedInDollarsTheSummaryRowGoesAndTheSettlementEmptiesTheDayLists)
 {
     ASSERT_TRUE(StartAndLogIn());
-    ASSERT_TRUE(BuyThroughTicket(kEurJpy)) << census.Dump();
+    ASSERT_TRUE(BuyProductThroughTicket(kEurJpy)) << census.Dump();
     ASSERT_EQ(dealer->Value("SELECT symbol FROM positions WHERE status = 1"), "EURJPY");
     const std::string posId = dealer->Value("SELECT id FROM positions WHERE status = 1");
     ASSERT_TRUE(OpenSummary()) << census.Dump();
@@ -213,30 +161,17 @@ TEST_F(DealerBooks, AYenLossIsBookedInDollarsTheSummaryRowGoesAndTheSettlementEm
 TEST_F(DealerBooks, AStopTheDealerTriggersDuringALoginIsListedOnce)
 {
     ASSERT_TRUE(StartAndLogIn());
-    ASSERT_TRUE(BuyThroughTicket(kEurJpy)) << census.Dump();
+    ASSERT_TRUE(BuyProductThroughTicket(kEurJpy)) << census.Dump();
     const std::string posId = dealer->Value("SELECT id FROM positions WHERE status = 1");
     const double open = std::stod(dealer->Value("SELECT price FROM positions WHERE id = " + posId));
 
     // A stop-loss a percent under the opening price, from the list's menu.
-    const auto row = PositionRow(kEurJpy);
-    ASSERT_TRUE(row) << census.Dump();
-    RightClickAt(*row);
-    ASSERT_TRUE(ChoosePopup("止损止盈"));
-    ASSERT_TRUE(ClickControl("CDlgSettingStopLoseWin", 1005)); // the stop-loss box
-    std::optional<Rect> edit;
-    ASSERT_TRUE(WaitUntil([&](const Census& c) {
-        const CensusWindow* d = c.Find("CDlgSettingStopLoseWin");
-        for (const CensusWindow& w : c.Windows())
-            if (d && w.cls == "QLineEdit" && c.Within(w, *d) && w.enabled) edit = w.rect;
-        return edit.has_value();
-    }));
+    ASSERT_TRUE(OpenStopDialog(kEurJpy)) << census.Dump();
     char stop[32];
     std::snprintf(stop, sizeof stop, "%.3f", std::floor(open * 0.99));
-    TypeInto(*edit, stop);
-    ASSERT_TRUE(ClickControl("CDlgSettingStopLoseWin", 1001));
+    ASSERT_TRUE(SendStopLoss(stop, true));
     ASSERT_TRUE(WaitText("止损止盈设置成功", "CDlgSettingStopLoseWin")) << census.Dump();
-    ASSERT_TRUE(ClickControl("CDlgSettingStopLoseWin", 1002));
-    ASSERT_TRUE(WaitGone("CDlgSettingStopLoseWin"));
+    ASSERT_TRUE(CloseStopDialog());
 
     // The program starts again; while it logs in the yen falls through the stop.
     ASSERT_TRUE(QuitThroughMenu());

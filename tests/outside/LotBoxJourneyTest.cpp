@@ -19,8 +19,8 @@ protected:
             const CensusWindow* tiles = c.Find("CTradeVirtualWnd");
             box.reset();
             for (const CensusWindow* w : c.FindAll("CTradeCombobox"))
-                if (tiles && c.Within(*w, *tiles) && w->enabled && (!box || w->rect.y < box->rect.y ||
-                                                                     (w->rect.y == box->rect.y && w->rect.x < box->rect.x)))
+                if (tiles && c.Within(*w, *tiles) && w->enabled &&
+                    (!box || w->rect.y < box->rect.y || (w->rect.y == box->rect.y && w->rect.x < box->rect.x)))
                     box = *w;
             return box.has_value();
         });
@@ -71,7 +71,7 @@ TEST_F(LotBoxJourney, ASizeTypedOverATileLotBoxStaysThereAndOpensNoWizard)
     ASSERT_TRUE(ChooseMenu({"交易(T)", "交易设置"})) << census.Dump();
     ASSERT_TRUE(ClickControl("CDlgTradeSetting", 4054)); // the one-click mode
     ASSERT_TRUE(ClickControl("CDlgTradeSetting", 4058)); // 确定
-    ASSERT_TRUE(ClickControl("CDlgTradeMZSM", 1001));    // agreed
+    ASSERT_TRUE(ClickControl("CDlgTradeMZSM", 1001)); // agreed
     ASSERT_TRUE(WaitGone("CDlgTradeSetting"));
 
     // A size begun with its point: the point alone is refused and the box

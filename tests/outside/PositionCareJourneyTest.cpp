@@ -5,7 +5,7 @@
 // closed through the close dialog closes only that part, the rest staying
 // open, where the dealer used to close everything while the dialog reported
 // the lots typed.
-#include "driver/Journey.h"
+#include "driver/OrderSteps.h"
 #include "driver/Readings.h"
 
 #include <cmath>
@@ -14,45 +14,9 @@
 
 using namespace outside;
 
-class PositionCare : public Journey
+class PositionCare : public OrderJourney
 {
 protected:
-    // The first enabled line edit of a shown window of the class.
-    std::optional<Rect> FirstBox(const Census& c, const std::string& cls)
-    {
-        const CensusWindow* d = c.Find(cls);
-        if (!d) return std::nullopt;
-        for (const CensusWindow& w : c.Windows())
-            if (w.cls == "QLineEdit" && c.Within(w, *d) && w.enabled) return w.rect;
-        return std::nullopt;
-    }
-    // A market buy of the ticket's product through the ticket, with the lots
-    // typed when given; the dealer's id of the position, or empty.
-    std::string BuyThroughTicket(const std::string& lots, std::string& product)
-    {
-        if (!ChooseMenu({"交易(T)", "新建订单"}) || !WaitWindow("CDlgOdd")) return {};
-        for (const CensusWindow& w : census.Windows())
-            if (w.cls == "CComboBox" && census.Within(w, *census.Find("CDlgOdd"))) product = w.text;
-        if (!lots.empty()) {
-            // The lots box stands on the row of its label.
-            std::optional<Rect> box;
-            if (!WaitUntil([&](const Census& c) {
-                    const CensusWindow* d = c.Find("CDlgOdd");
-                    const auto label = c.Text("手数", "CDlgOdd");
-                    for (const CensusWindow& w : c.Windows())
-                        if (d && label && w.cls == "QLineEdit" && c.Within(w, *d) &&
-                            w.rect.Contains(w.rect.x, label->rect.CenterY()))
-                            box = w.rect;
-                    return box.has_value();
-                }))
-                return {};
-            TypeInto(*box, lots);
-        }
-        if (!ClickControl("CDlgOdd", 1362) || !WaitText("市价单已成交", "CDlgOdd")) return {};
-        const std::string posId = dealer->Value("SELECT id FROM positions WHERE status = 1 ORDER BY id DESC LIMIT 1");
-        if (!ClickControl("CDlgOdd", 1363) || !WaitGone("CDlgOdd")) return {};
-        return posId;
-    }
     std::string DealerSl(const std::string& posId)
     {
         return dealer->Value("SELECT sl FROM positions WHERE id = " + posId);
@@ -65,44 +29,33 @@ TEST_F(PositionCare, AStopLossThatIsNoPriceIsRefusedAndTheDealerKeepsTheStop)
     ASSERT_TRUE(AnswerFirstUse(true));
     ASSERT_TRUE(WaitMainFrame());
     std::string product;
-    const std::string posId = BuyThroughTicket("", product);
+    const std::string posId = BuyThroughTicket(product);
     ASSERT_FALSE(posId.empty()) << census.Dump();
-    const auto row = WaitText(product, "CGridCtrl2");
-    ASSERT_TRUE(row) << "the position is not listed: " << census.Dump();
+    ASSERT_TRUE(PositionRow(product)) << "the position is not listed: " << census.Dump();
 
     // ---- a stop-loss set as a person sets it ----
     const double open = std::stod(dealer->Value("SELECT price FROM positions WHERE id = " + posId));
     char stopText[32];
     std::snprintf(stopText, sizeof(stopText), "%.2f", std::floor(open * 0.95));
-    RightClickAt(row->rect);
-    ASSERT_TRUE(ChoosePopup("止损止盈"));
-    ASSERT_TRUE(WaitWindow("CDlgSettingStopLoseWin"));
-    ASSERT_TRUE(ClickControl("CDlgSettingStopLoseWin", 1005)); // the stop-loss box
-    std::optional<Rect> box;
-    ASSERT_TRUE(WaitUntil([&](const Census& c) { return (box = FirstBox(c, "CDlgSettingStopLoseWin")).has_value(); }));
-    TypeInto(*box, stopText);
-    ASSERT_TRUE(ClickControl("CDlgSettingStopLoseWin", 1001));
+    ASSERT_TRUE(OpenStopDialog(product));
+    ASSERT_TRUE(SendStopLoss(stopText, true));
     ASSERT_TRUE(WaitText("止损止盈设置成功", "CDlgSettingStopLoseWin")) << census.Dump();
     const std::string held = DealerSl(posId);
     ASSERT_NEAR(std::stod(held), std::stod(stopText), 1e-6);
-    ASSERT_TRUE(ClickControl("CDlgSettingStopLoseWin", 1002));
-    ASSERT_TRUE(WaitGone("CDlgSettingStopLoseWin"));
+    ASSERT_TRUE(CloseStopDialog());
 
     // ---- the dialog again: the stop ticked with its level; texts that are no price ----
-    RightClickAt(WaitText(product, "CGridCtrl2")->rect);
-    ASSERT_TRUE(ChoosePopup("止损止盈"));
-    ASSERT_TRUE(WaitWindow("CDlgSettingStopLoseWin"));
+    ASSERT_TRUE(OpenStopDialog(product));
     // A level that would pass, spoilt by a letter after it.
     char spoilt[32];
     std::snprintf(spoilt, sizeof(spoilt), "%.2fx", std::floor(open * 0.9));
     for (const std::string& typed : {std::string("abc"), std::string(spoilt), std::string("-5")}) {
         SCOPED_TRACE(typed);
-        ASSERT_TRUE(
-            WaitUntil([&](const Census& c) { return (box = FirstBox(c, "CDlgSettingStopLoseWin")).has_value(); }));
-        TypeInto(*box, typed);
-        ASSERT_TRUE(ClickControl("CDlgSettingStopLoseWin", 1001));
-        ASSERT_TRUE(WaitUntil([&](const Census& c) { return !c.TextsContaining("止损设置无效", "CDlgMessage").empty(); }))
-            << "no refusal: " << census.Dump();
+        ASSERT_TRUE(SendStopLoss(typed, false));
+        ASSERT_TRUE(WaitUntil([&](const Census& c) {
+            return !c.TextsContaining("止损设置无效", "CDlgMessage").empty();
+        })) << "no refusal: "
+            << census.Dump();
         if (typed == "abc") SavePicture("letters-refused");
         ASSERT_TRUE(ClickControl("CDlgMessage", 1));
         ASSERT_TRUE(WaitGone("CDlgMessage"));
@@ -111,8 +64,7 @@ TEST_F(PositionCare, AStopLossThatIsNoPriceIsRefusedAndTheDealerKeepsTheStop)
         EXPECT_TRUE(census.TextsContaining("止损止盈设置成功", "CDlgSettingStopLoseWin").empty());
         EXPECT_EQ(DealerSl(posId), held);
     }
-    ASSERT_TRUE(ClickControl("CDlgSettingStopLoseWin", 1002));
-    ASSERT_TRUE(WaitGone("CDlgSettingStopLoseWin"));
+    ASSERT_TRUE(CloseStopDialog());
     EXPECT_EQ(DealerSl(posId), held);
 }
 // The refusal is a message box in front of the dialog, and the texts are
@@ -125,19 +77,19 @@ TEST_F(PositionCare, APartClosedThroughTheCloseDialogLeavesTheRestOpen)
     ASSERT_TRUE(AnswerFirstUse(true));
     ASSERT_TRUE(WaitMainFrame());
     std::string product;
-    const std::string posId = BuyThroughTicket("0.15", product);
+    const std::string posId = BuyThroughTicket(product, "0.15");
     ASSERT_FALSE(posId.empty()) << census.Dump();
     ASSERT_EQ(dealer->Value("SELECT volume FROM positions WHERE id = " + posId), "0.15");
     const std::string open = dealer->Value("SELECT price FROM positions WHERE id = " + posId);
-    const auto row = WaitText(product, "CGridCtrl2");
+    const auto row = PositionRow(product);
     ASSERT_TRUE(row) << "the position is not listed: " << census.Dump();
 
     // ---- 0.05 of it closed through the close dialog ----
-    DoubleClickAt(row->rect);
+    DoubleClickAt(*row);
     ASSERT_TRUE(WaitWindow("CDlgPingCang"));
-    std::optional<Rect> lots;
+    std::optional<CensusWindow> lots;
     ASSERT_TRUE(WaitUntil([&](const Census& c) { return (lots = FirstBox(c, "CDlgPingCang")).has_value(); }));
-    TypeInto(*lots, "0.05");
+    TypeInto(lots->rect, "0.05");
     ASSERT_TRUE(ClickControl("CDlgPingCang", 1364));
     ASSERT_TRUE(WaitText("平仓成功", "CDlgPingCang")) << census.Dump();
 

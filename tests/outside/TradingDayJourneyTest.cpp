@@ -13,17 +13,7 @@
 using namespace outside;
 
 class TradingDay : public OrderJourney
-{
-protected:
-    // The first row of the positions panel's list that names the product.
-    std::optional<Rect> PanelRow(const std::string& product)
-    {
-        const auto t = WaitText(product, "CGridCtrl2");
-        if (!t) return std::nullopt;
-        return t->rect;
-    }
-    double DealerBalance() { return std::stod(dealer->Value("SELECT balance FROM balances LIMIT 1")); }
-};
+{};
 
 TEST_F(TradingDay, OrderStopCloseAndPendingOrderAgreeWithTheDealerAcrossARestart)
 {
@@ -32,49 +22,28 @@ TEST_F(TradingDay, OrderStopCloseAndPendingOrderAgreeWithTheDealerAcrossARestart
     ASSERT_TRUE(WaitMainFrame());
 
     // ---- a market order through the ticket ----
-    ASSERT_TRUE(ChooseMenu({"交易(T)", "新建订单"}));
-    ASSERT_TRUE(WaitWindow("CDlgOdd"));
     std::string product;
-    for (const CensusWindow& w : census.Windows())
-        if (w.cls == "CComboBox" && census.Within(w, *census.Find("CDlgOdd"))) product = w.text;
-    ASSERT_FALSE(product.empty()) << census.Dump();
-    ASSERT_TRUE(ClickControl("CDlgOdd", 1362)); // 确定: buy the offered lots
-    ASSERT_TRUE(WaitText("市价单已成交", "CDlgOdd")) << census.Dump();
+    const std::string posId = BuyThroughTicket(product);
+    ASSERT_FALSE(posId.empty()) << census.Dump();
     ASSERT_EQ(dealer->Value("SELECT COUNT(*) FROM positions WHERE status = 1"), "1");
     const std::string symbol = dealer->Value("SELECT symbol FROM positions WHERE status = 1");
-    const std::string posId = dealer->Value("SELECT id FROM positions WHERE status = 1");
-    ASSERT_TRUE(ClickControl("CDlgOdd", 1363)); // 确定查看持仓
-    ASSERT_TRUE(WaitGone("CDlgOdd"));
-    const auto row = PanelRow(product);
-    ASSERT_TRUE(row) << "the position is not listed: " << census.Dump();
+    ASSERT_TRUE(PositionRow(product)) << "the position is not listed: " << census.Dump();
 
     // ---- a stop-loss from the list: right click, 止损止盈 ----
-    RightClickAt(*row);
-    ASSERT_TRUE(ChoosePopup("止损止盈"));
-    ASSERT_TRUE(WaitWindow("CDlgSettingStopLoseWin"));
+    ASSERT_TRUE(OpenStopDialog(product));
     const double open = std::stod(dealer->Value("SELECT price FROM positions WHERE id = " + posId));
     const double stop = std::floor(open * 0.95);
-    ASSERT_TRUE(ClickControl("CDlgSettingStopLoseWin", 1005)); // the stop-loss box
-    std::optional<Rect> edit;
-    ASSERT_TRUE(WaitUntil([&](const Census& c) {
-        const CensusWindow* d = c.Find("CDlgSettingStopLoseWin");
-        for (const CensusWindow& w : c.Windows())
-            if (d && w.cls == "QLineEdit" && c.Within(w, *d) && w.enabled) edit = w.rect;
-        return edit.has_value();
-    }));
     char stopText[32];
     std::snprintf(stopText, sizeof(stopText), "%.3f", stop);
-    TypeInto(*edit, stopText);
-    ASSERT_TRUE(ClickControl("CDlgSettingStopLoseWin", 1001));
+    ASSERT_TRUE(SendStopLoss(stopText, true));
     ASSERT_TRUE(WaitUntil([&](const Census& c) {
         return !c.TextsContaining("止损止盈设置成功", "CDlgSettingStopLoseWin").empty();
     })) << census.Dump();
     EXPECT_NEAR(std::stod(dealer->Value("SELECT sl FROM positions WHERE id = " + posId)), stop, 1e-6);
-    ASSERT_TRUE(ClickControl("CDlgSettingStopLoseWin", 1002));
-    ASSERT_TRUE(WaitGone("CDlgSettingStopLoseWin"));
+    ASSERT_TRUE(CloseStopDialog());
 
     // ---- the position closed through the close dialog (double click) ----
-    DoubleClickAt(*PanelRow(product));
+    DoubleClickAt(*PositionRow(product));
     ASSERT_TRUE(WaitWindow("CDlgPingCang"));
     ASSERT_TRUE(ClickControl("CDlgPingCang", 1364));
     ASSERT_TRUE(WaitText("平仓成功", "CDlgPingCang")) << census.Dump();
@@ -86,9 +55,10 @@ TEST_F(TradingDay, OrderStopCloseAndPendingOrderAgreeWithTheDealerAcrossARestart
     // The panel's balance is the dealer's, and the day lists count the deals.
     ASSERT_TRUE(WaitUntil([&](const Census& c) {
         return ValueRightOf(c, "余额", "CDlgIndent") == Money(DealerBalance()) &&
-               PanelTab(c, "当日成交") == "当日成交(2)" && PanelTab(c, "当日平仓") == "当日平仓(1)";
-    })) << "balance " << ValueRightOf(census, "余额", "CDlgIndent") << " against the dealer's "
-        << Money(DealerBalance()) << ", tabs " << PanelTab(census, "当日成交") << " " << PanelTab(census, "当日平仓");
+            PanelTab(c, "当日成交") == "当日成交(2)" && PanelTab(c, "当日平仓") == "当日平仓(1)";
+    })) << "balance "
+        << ValueRightOf(census, "余额", "CDlgIndent") << " against the dealer's " << Money(DealerBalance()) << ", tabs "
+        << PanelTab(census, "当日成交") << " " << PanelTab(census, "当日平仓");
 
     // ---- a pending order placed and cancelled ----
     const double ask = std::stod(dealer->Value("SELECT price FROM deals ORDER BY id LIMIT 1"));
@@ -117,8 +87,9 @@ TEST_F(TradingDay, OrderStopCloseAndPendingOrderAgreeWithTheDealerAcrossARestart
     ASSERT_TRUE(WaitMainFrame());
     EXPECT_TRUE(WaitUntil([&](const Census& c) {
         return ValueRightOf(c, "余额", "CDlgIndent") == balance && PanelTab(c, "当日成交") == "当日成交(2)" &&
-               PanelTab(c, "当日平仓") == "当日平仓(1)" && PanelTab(c, "持仓") == "持仓";
-    })) << "balance " << ValueRightOf(census, "余额", "CDlgIndent") << " against " << balance << ", tabs "
+            PanelTab(c, "当日平仓") == "当日平仓(1)" && PanelTab(c, "持仓") == "持仓";
+    })) << "balance "
+        << ValueRightOf(census, "余额", "CDlgIndent") << " against " << balance << ", tabs "
         << PanelTab(census, "当日成交") << " " << PanelTab(census, "当日平仓") << " " << PanelTab(census, "持仓");
     // No trade happened since: the day's deals are the day's business, and
     // no line of the events list names one of them as news.

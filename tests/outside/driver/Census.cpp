@@ -109,8 +109,10 @@ const CensusWindow* Census::TopOf(const CensusWindow& w) const
 {
     const CensusWindow* at = &w;
     while (at->parent)
-        if (const CensusWindow* up = ById(at->parent)) at = up;
-        else break;
+        if (const CensusWindow* up = ById(at->parent))
+            at = up;
+        else
+            break;
     return at;
 }
 
@@ -202,8 +204,7 @@ std::string Census::Dump() const
             o << "   item '" << i.text << "' [" << i.rect.x << "," << i.rect.y << "]" << (i.enabled ? "" : " disabled")
               << (i.checked ? " checked" : "") << "\n";
     }
-    for (const CensusText& t : m_texts)
-        o << "T" << t.window << " '" << t.text << "' " << Box(t.rect) << "\n";
+    for (const CensusText& t : m_texts) o << "T" << t.window << " '" << t.text << "' " << Box(t.rect) << "\n";
     for (const auto& [k, v] : m_facts) o << "F " << k << "=" << v << "\n";
     return o.str();
 }

@@ -99,9 +99,11 @@ bool DemoDealer::Launch(const std::vector<std::string>& extraArgs)
     ++m_starts;
     const std::string out = m_state + "/../dealer-out-" + std::to_string(m_starts) + ".txt";
     m_args = extraArgs;
-    std::vector<std::string> args{"--state-dir", m_state, "--port-trade", std::to_string(m_trade), "--port-msg",
-                                  std::to_string(m_msg), "--port-quote", std::to_string(m_quote), "--port-web",
-                                  std::to_string(m_web)};
+    std::vector<std::string> args{"--state-dir",  m_state,
+                                  "--port-trade", std::to_string(m_trade),
+                                  "--port-msg",   std::to_string(m_msg),
+                                  "--port-quote", std::to_string(m_quote),
+                                  "--port-web",   std::to_string(m_web)};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     if (!m_process.Start(RAVN5_DEALER_BIN, args, {}, out, m_state + "/../dealer-err.txt")) return false;
     std::smatch m;
@@ -171,7 +173,7 @@ int DemoDealer::Http(const std::string& method, const std::string& target, std::
     std::string answer;
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)) == 0) {
         const std::string request = method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\n" +
-                                    "Connection: close\r\n\r\n";
+            "Connection: close\r\n\r\n";
         if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size())) {
             pollfd p{fd, POLLIN, 0};
             char buf[4096];

@@ -29,10 +29,7 @@ class FailurePictures : public ::testing::EmptyTestEventListener
 
 void Journey::SaveFailure() { SavePicture("failure-" + std::to_string(++m_failures)); }
 
-void InstallFailurePictures()
-{
-    ::testing::UnitTest::GetInstance()->listeners().Append(new FailurePictures);
-}
+void InstallFailurePictures() { ::testing::UnitTest::GetInstance()->listeners().Append(new FailurePictures); }
 
 void Journey::SetUp()
 {

@@ -48,13 +48,13 @@ protected:
 // standard window manager frames, places and activates the windows, as on a
 // person's desktop. For the journeys whose steps depend on activation, the
 // keyboard's focus, tips or frames; it follows the TEST_F in the same file.
-#define JOURNEY_UNDER_WINDOW_MANAGER(fixture, name)                                                     \
-    [[maybe_unused]] static ::testing::TestInfo* const fixture##_##name##_UnderWindowManager =            \
-        ::testing::RegisterTest(#fixture, #name ".UnderWindowManager", nullptr, nullptr, __FILE__, __LINE__, \
-                                []() -> fixture* {                                                        \
-                                    auto* journey = new GTEST_TEST_CLASS_NAME_(fixture, name);            \
-                                    journey->UseWindowManager();                                          \
-                                    return journey;                                                       \
+#define JOURNEY_UNDER_WINDOW_MANAGER(fixture, name)                                                                    \
+    [[maybe_unused]] static ::testing::TestInfo* const fixture##_##name##_UnderWindowManager =                         \
+        ::testing::RegisterTest(#fixture, #name ".UnderWindowManager", nullptr, nullptr, __FILE__, __LINE__,           \
+                                []() -> fixture* {                                                                     \
+                                    auto* journey = new GTEST_TEST_CLASS_NAME_(fixture, name);                         \
+                                    journey->UseWindowManager();                                                       \
+                                    return journey;                                                                    \
                                 })
 
 // Makes every failed check of a journey keep a picture of the screen.

@@ -20,7 +20,131 @@ std::optional<CensusWindow> TicketPriceBox(const Census& c)
     return std::nullopt;
 }
 
+// The product the ticket offers.
+std::string TicketProduct(const Census& c)
+{
+    std::string product;
+    if (const CensusWindow* d = c.Find("CDlgOdd"))
+        for (const CensusWindow& w : c.Windows())
+            if (w.cls == "CComboBox" && c.Within(w, *d)) product = w.text;
+    return product;
+}
+
+// The ticket's buttons: send, and after the result the one that shows the positions.
+constexpr int kTicketSend = 1362;
+constexpr int kTicketToPositions = 1363;
+// The stop dialog's stop-loss tick, send and close buttons.
+constexpr int kStopLossTick = 1005, kStopSend = 1001, kStopClose = 1002;
+
 } // namespace
+
+std::string OrderJourney::BuyThroughTicket(std::string& product, const std::string& lots)
+{
+    if (!ChooseMenu({"交易(T)", "新建订单"}) || !WaitWindow("CDlgOdd")) return {};
+    product = TicketProduct(census);
+    if (!lots.empty()) {
+        // The lots box stands on the row of its label.
+        std::optional<Rect> box;
+        if (!WaitUntil([&](const Census& c) {
+                const CensusWindow* d = c.Find("CDlgOdd");
+                const auto label = c.Text("手数", "CDlgOdd");
+                for (const CensusWindow& w : c.Windows())
+                    if (d && label && w.cls == "QLineEdit" && c.Within(w, *d) &&
+                        w.rect.Contains(w.rect.x, label->rect.CenterY()))
+                        box = w.rect;
+                return box.has_value();
+            }))
+            return {};
+        TypeInto(*box, lots);
+    }
+    if (!ClickControl("CDlgOdd", kTicketSend) || !WaitText("市价单已成交", "CDlgOdd")) return {};
+    const std::string posId = dealer->Value("SELECT id FROM positions WHERE status = 1 ORDER BY id DESC LIMIT 1");
+    if (!ClickControl("CDlgOdd", kTicketToPositions) || !WaitGone("CDlgOdd")) return {};
+    return posId;
+}
+
+bool OrderJourney::BuyProductThroughTicket(const std::string& product)
+{
+    std::optional<CensusText> name;
+    if (!WaitUntil([&](const Census& c) {
+            const CensusWindow* panel = c.Find("CDlgIndent");
+            for (const CensusText& t : c.TextsEqual(product))
+                if (c.ById(t.window) && !(panel && c.Within(*c.ById(t.window), *panel))) name = t;
+            return name.has_value();
+        }))
+        return false;
+    ClickAt(name->rect);
+    return BuyWithF4(product);
+}
+
+bool OrderJourney::BuyWithF4(const std::string& product)
+{
+    screen.Key("F4");
+    if (!WaitWindow("CDlgOdd")) return false;
+    const std::string offered = TicketProduct(census);
+    EXPECT_EQ(offered, product) << "the ticket offers another product";
+    return offered == product && ClickControl("CDlgOdd", kTicketSend) && WaitText("市价单已成交", "CDlgOdd") &&
+        ClickControl("CDlgOdd", kTicketToPositions) && WaitGone("CDlgOdd");
+}
+
+const CensusWindow* OrderJourney::PanelGrid(const Census& c, bool summary)
+{
+    const CensusWindow* panel = c.Find("CDlgIndent");
+    const CensusWindow* button = panel ? c.Control(*panel, kSummaryButton) : nullptr;
+    if (!button) return nullptr;
+    for (const CensusWindow* g : c.FindAll("CGridCtrl2"))
+        if (c.Within(*g, *panel) && (summary ? g->rect.x >= button->rect.Right() : g->rect.x < button->rect.x))
+            return g;
+    return nullptr;
+}
+
+std::optional<Rect> OrderJourney::RowIn(const Census& c, bool summary, const std::string& product)
+{
+    const CensusWindow* grid = PanelGrid(c, summary);
+    if (grid)
+        for (const CensusText& t : c.TextsIn(grid->rect))
+            if (t.text == product) return t.rect;
+    return std::nullopt;
+}
+
+std::optional<Rect> OrderJourney::PositionRow(const std::string& product)
+{
+    std::optional<Rect> r;
+    WaitUntil([&](const Census& c) { return (r = RowIn(c, false, product)).has_value(); });
+    return r;
+}
+
+std::optional<CensusWindow> OrderJourney::FirstBox(const Census& c, const std::string& cls)
+{
+    const CensusWindow* d = c.Find(cls);
+    if (!d) return std::nullopt;
+    for (const CensusWindow& w : c.Windows())
+        if (w.cls == "QLineEdit" && c.Within(w, *d) && w.enabled) return w;
+    return std::nullopt;
+}
+
+bool OrderJourney::OpenStopDialog(const std::string& product)
+{
+    const auto row = PositionRow(product);
+    if (!row) return false;
+    RightClickAt(*row);
+    return ChoosePopup("止损止盈") && WaitWindow("CDlgSettingStopLoseWin");
+}
+
+bool OrderJourney::SendStopLoss(const std::string& text, bool tick)
+{
+    if (tick && !ClickControl("CDlgSettingStopLoseWin", kStopLossTick)) return false;
+    std::optional<CensusWindow> box;
+    if (!WaitUntil([&](const Census& c) { return (box = FirstBox(c, "CDlgSettingStopLoseWin")).has_value(); }))
+        return false;
+    TypeInto(box->rect, text);
+    return ClickControl("CDlgSettingStopLoseWin", kStopSend);
+}
+
+bool OrderJourney::CloseStopDialog()
+{
+    return ClickControl("CDlgSettingStopLoseWin", kStopClose) && WaitGone("CDlgSettingStopLoseWin");
+}
 
 bool OrderJourney::PlaceBuyLimit(std::string& product) { return PlaceBuyLimitAt({}, product); }
 
@@ -28,8 +152,7 @@ bool OrderJourney::PlaceBuyLimitAt(const std::string& price, std::string& produc
 {
     screen.Key("F4");
     if (!WaitWindow("CDlgOdd")) return false;
-    for (const CensusWindow& w : census.Windows())
-        if (w.cls == "CComboBox" && census.Within(w, *census.Find("CDlgOdd"))) product = w.text;
+    product = TicketProduct(census);
     if (product.empty() || !ClickText("挂单", "CDlgOdd") || !ClickControl("CDlgOdd", 2206)) return false; // 买入限价
     // The box offers the market's price; a tenth below it the order waits.
     std::optional<CensusWindow> box;
@@ -44,9 +167,9 @@ bool OrderJourney::PlaceBuyLimitAt(const std::string& price, std::string& produc
     }
     const std::string before = dealer->Value("SELECT COUNT(*) FROM orders");
     TypeInto(box->rect, typed);
-    if (!ClickControl("CDlgOdd", 1362) || !WaitText("挂单已提交", "CDlgOdd")) return false;
+    if (!ClickControl("CDlgOdd", kTicketSend) || !WaitText("挂单已提交", "CDlgOdd")) return false;
     if (dealer->Value("SELECT COUNT(*) FROM orders") == before) return false;
-    return ClickControl("CDlgOdd", 1363) && WaitGone("CDlgOdd");
+    return ClickControl("CDlgOdd", kTicketToPositions) && WaitGone("CDlgOdd");
 }
 
 bool OrderJourney::CancelPendingOrder(const std::string& product)

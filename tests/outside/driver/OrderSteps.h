@@ -1,10 +1,13 @@
-// Steps of the journeys through pending orders: one placed through the order
-// ticket (F4, the pending tab, a buy limit) and one cancelled from the
-// positions panel's pending-order list (right click, 撤单, confirmed).
+// Steps of the journeys through orders and positions: a market order through
+// the order ticket, a position's row in the positions panel, its stop-loss
+// dialog, and pending orders (one placed through the ticket: F4, the pending
+// tab, a buy limit; one cancelled from the panel's pending-order list: right
+// click, 撤单, confirmed).
 #pragma once
 
 #include "driver/Journey.h"
 
+#include <optional>
 #include <string>
 
 namespace outside {
@@ -12,6 +15,43 @@ namespace outside {
 class OrderJourney : public Journey
 {
 protected:
+    // ---- a market order ----
+    // Buys through the ticket opened from the Trade menu, the lots typed when
+    // given (else those it offers); the dealer's id of the new position, or
+    // empty. `product` gets the product the ticket offered.
+    std::string BuyThroughTicket(std::string& product, const std::string& lots = {});
+    // Picks the product on the board, opens the ticket with F4 and buys the
+    // lots it offers; true once the ticket has gone again.
+    bool BuyProductThroughTicket(const std::string& product);
+    // Opens the ticket with F4 over the view in use, which offers the
+    // product, and buys the lots it offers; true once the ticket has gone again.
+    bool BuyWithF4(const std::string& product);
+
+    // ---- positions ----
+    // The positions panel's button that opens the summary beside the list.
+    static constexpr int kSummaryButton = 6001;
+    // The account's balance in the dealer's books.
+    double DealerBalance() { return std::stod(dealer->Value("SELECT balance FROM balances LIMIT 1")); }
+    // The positions panel's list of open positions (left of the summary's
+    // button) or the summary beside it (right of the button); null when not shown.
+    static const CensusWindow* PanelGrid(const Census& c, bool summary);
+    // The product's row in that list or in the summary.
+    static std::optional<Rect> RowIn(const Census& c, bool summary, const std::string& product);
+    // The product's row in the list of open positions, once it shows.
+    std::optional<Rect> PositionRow(const std::string& product);
+    // The first enabled line edit of a shown window of the class: the stop
+    // dialog's stop-loss price once its box is ticked, the close dialog's lots.
+    static std::optional<CensusWindow> FirstBox(const Census& c, const std::string& cls);
+    // Opens the stop-loss and take-profit dialog from the position's row
+    // (right click, 止损止盈).
+    bool OpenStopDialog(const std::string& product);
+    // Types the stop-loss into its box (ticking the box first when asked)
+    // and sends it with 确定; what the dialog answers is the caller's to read.
+    bool SendStopLoss(const std::string& text, bool tick);
+    // Closes the stop dialog with its close button.
+    bool CloseStopDialog();
+
+    // ---- pending orders ----
     // Opens the ticket with F4 and places a buy limit a tenth below the
     // market (an order that waits); true once the ticket has reported it,
     // was closed and the dealer holds the order. `product` gets the product

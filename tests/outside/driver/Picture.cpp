@@ -27,7 +27,7 @@ Rect Clip(const Rect& r, int w, int h)
 bool Near(Rgb a, Rgb b, int tolerance)
 {
     return std::abs(Red(a) - Red(b)) <= tolerance && std::abs(Green(a) - Green(b)) <= tolerance &&
-           std::abs(Blue(a) - Blue(b)) <= tolerance;
+        std::abs(Blue(a) - Blue(b)) <= tolerance;
 }
 
 void PutBe32(std::vector<unsigned char>& out, uint32_t v)

@@ -17,10 +17,7 @@ struct Rect
     int CenterY() const { return y + h / 2; }
     bool Empty() const { return w <= 0 || h <= 0; }
     bool Contains(int px, int py) const { return px >= x && py >= y && px < Right() && py < Bottom(); }
-    bool Intersects(const Rect& o) const
-    {
-        return x < o.Right() && o.x < Right() && y < o.Bottom() && o.y < Bottom();
-    }
+    bool Intersects(const Rect& o) const { return x < o.Right() && o.x < Right() && y < o.Bottom() && o.y < Bottom(); }
 };
 
 // 0xRRGGBB

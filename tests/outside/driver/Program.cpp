@@ -24,8 +24,8 @@ namespace {
 
 // The files that name the dealer's address and ports, as the shipped
 // program folder has them (the same ones scripts/run.sh rewrites).
-const char* const kServerFiles[] = {"config/zqsvrDemo.ini",   "config/zqsvrReal.ini",    "config/zqclt.ini",
-                                    "config/demo/zqsvr.ini",  "config/real/zqsvr.ini",   "config/demo/Morrin.ini",
+const char* const kServerFiles[] = {"config/zqsvrDemo.ini",  "config/zqsvrReal.ini",  "config/zqclt.ini",
+                                    "config/demo/zqsvr.ini", "config/real/zqsvr.ini", "config/demo/Morrin.ini",
                                     "config/real/Morrin.ini"};
 
 struct Ports
@@ -65,8 +65,7 @@ bool LinkOrCopy(const std::string& from, const std::string& to)
 
 Program::Program(XScreen& screen, std::string folder, std::string outputDir)
     : m_screen(screen), m_folder(std::move(folder)), m_output(std::move(outputDir))
-{
-}
+{}
 
 Program::~Program() { Kill(); }
 
@@ -93,8 +92,9 @@ bool Program::Prepare(const DemoDealer& dealer)
     }
     fs::copy_file(dealer.CertFile(), File("config/dealer-cert.pem"), fs::copy_options::overwrite_existing, ec);
     if (ec) return false;
-    return WriteText(portsFile, std::to_string(to.trade) + " " + std::to_string(to.msg) + " " +
-                                    std::to_string(to.quote) + " " + std::to_string(to.web) + "\n");
+    return WriteText(portsFile,
+                     std::to_string(to.trade) + " " + std::to_string(to.msg) + " " + std::to_string(to.quote) + " " +
+                         std::to_string(to.web) + "\n");
 }
 
 bool Program::Start(const std::vector<std::string>& args)

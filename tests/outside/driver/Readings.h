@@ -11,8 +11,7 @@
 namespace outside {
 
 // The link a web page gives to log the demo account in at once.
-inline const char* const kDemoUrlLogin =
-    "zivadi5://rgs/?login_name=demo01&pwd=Demo#2024&account_type=demo&lang=zh_CN&";
+inline const char* const kDemoUrlLogin = "zivadi5://rgs/?login_name=demo01&pwd=Demo#2024&account_type=demo&lang=zh_CN&";
 
 // An amount as the panels show it (two decimals).
 std::string Money(double v);

@@ -4,7 +4,7 @@
 // boxes, and the account's trade settings file that the program keeps.
 #pragma once
 
-#include "driver/Journey.h"
+#include "driver/OrderSteps.h"
 
 #include <optional>
 #include <string>
@@ -19,7 +19,7 @@ double Contrast(Rgb a, Rgb b);
 // commonest colour (its ground): how well a text drawn there reads.
 double TextContrast(const Picture& picture, const Rect& r);
 
-class TradeModeJourney : public Journey
+class TradeModeJourney : public OrderJourney
 {
 protected:
     // The quick-trade panel's mode texts: orders through the ticket, one
