@@ -265,9 +265,10 @@ struct AccountView
 
 // Whose name a password is checked for: one the asker gave (checked even
 // when there is no such account, so that the answer does not tell which
-// exist), or one of the dealer's own lists (a phone user's accounts; a
-// missing one is not checked, so that the owner's queries do not count
-// failures against its address).
+// exist, and a wrong password counted at once), or one of the dealer's own
+// lists (a phone user's accounts: a missing one is not checked, and a wrong
+// password counts only when the query opens none of them, so that the
+// owner's queries do not count failures against its address).
 enum class NameFrom
 {
     Asker,
@@ -403,7 +404,7 @@ AccountView Centre::View(const std::string& name, const std::string& password, c
         if (!v.exists && from == NameFrom::Dealer) return;
         asked = true;
         g->CheckPassword(name, password, req.remote_addr, std::string("account centre: ") + service,
-                         [answer](TradeGateway::PasswordCheck result) {
+                         from == NameFrom::Asker, [answer](TradeGateway::PasswordCheck result) {
                              std::lock_guard<std::mutex> lock(answer->lock);
                              answer->result = result;
                              answer->ready.notify_all();
@@ -484,7 +485,27 @@ void Centre::PhoneQuery(const httplib::Request& req, const std::map<std::string,
         res.set_content(ToJson(root), "application/json");
         return;
     }
+    // One password tried on all the user's accounts: a wrong guess only
+    // when it opens none of them, then counted for each it was checked on.
+    const char* service = "phone query";
+    std::vector<std::string> wrong;
+    bool opened = false;
+    auto view = [&](const std::string& name) {
+        const AccountView v = View(name, password, req, service, NameFrom::Dealer);
+        opened = opened || v.match;
+        if (v.exists && !v.match && !v.later) wrong.push_back(name);
+        return v;
+    };
+    auto settle = [&] {
+        if (opened || wrong.empty() || !m_links.gateway) return;
+        TradeGateway* g = m_links.gateway;
+        m_links.onIo([&] {
+            for (const std::string& name : wrong)
+                g->CountWrongPassword(name, req.remote_addr, std::string("account centre: ") + service);
+        });
+    };
     auto later = [&] {
+        settle();
         result["code"] = "FAIL";
         result["error"]["code"] = "RA0006";
         result["error"]["message"] = "too many password checks; try again later";
@@ -492,10 +513,9 @@ void Centre::PhoneQuery(const httplib::Request& req, const std::map<std::string,
         res.status = 429;
         res.set_content(ToJson(root), "application/json");
     };
-    const char* service = "phone query";
-    const AccountView real = View(user.real, password, req, service, NameFrom::Dealer);
+    const AccountView real = view(user.real);
     if (real.later) return later();
-    const AccountView demo = View(user.demo, password, req, service, NameFrom::Dealer);
+    const AccountView demo = view(user.demo);
     if (demo.later) return later();
     Json::Value u(Json::objectValue);
     u["uuid"] = user.uuid;
@@ -514,7 +534,7 @@ void Centre::PhoneQuery(const httplib::Request& req, const std::map<std::string,
     for (int list = 0; list < 2; ++list) {
         Json::Value arr(Json::arrayValue);
         for (const std::string& name : list == 0 ? user.realCandidates : user.demoCandidates) {
-            const AccountView v = View(name, password, req, service, NameFrom::Dealer);
+            const AccountView v = view(name);
             if (v.later) return later();
             Json::Value e(Json::objectValue);
             e["companyId"] = user.companyId;
@@ -529,6 +549,7 @@ void Centre::PhoneQuery(const httplib::Request& req, const std::map<std::string,
     }
     result["context"] = context;
     root["result"] = result;
+    settle();
     // The session of this phone user, for the binding that may follow.
     const std::string token = RandomToken(16);
     std::lock_guard<std::mutex> g(m_lock);

@@ -135,6 +135,7 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         // goes, and the service that asked, for the log.
         std::function<void(TradeGateway::PasswordCheck)> answer;
         std::string service;
+        bool countWrong = true;
     };
     // The web checks refused unchecked since the last report: at most one
     // line a second, so that a guesser does not flood the log.
@@ -492,7 +493,8 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
     }
 
     void AskPassword(const std::string& name, const std::string& password, const std::string& source,
-                     const std::string& service, std::function<void(TradeGateway::PasswordCheck)> done)
+                     const std::string& service, bool countWrong,
+                     std::function<void(TradeGateway::PasswordCheck)> done)
     {
         // The web port waits for no one: one check in line per account and
         // per address, the others refused unchecked.
@@ -515,6 +517,7 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         p.req.password = password;
         p.answer = std::move(done);
         p.service = service;
+        p.countWrong = countWrong;
         pendingLogins[ticket] = std::move(p);
         PumpLogins();
     }
@@ -523,13 +526,20 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
     {
         const auto now = LoginThrottle::Clock::now();
         if (!accounts.Find(p.req.account) || !accounts.CheckPassword(p.req.account, p.req.password)) {
-            LogWrongPassword(p.service, login);
-            throttle.Failed(login, now);
+            if (p.countWrong) CountWrong(p.service, login, now);
             p.answer(TradeGateway::PasswordCheck::Wrong);
             return;
         }
         throttle.Succeeded(login, {}, now);
         p.answer(TradeGateway::PasswordCheck::Right);
+    }
+
+    void CountWrong(const std::string& service, const LoginThrottle::Login& login, LoginThrottle::Clock::time_point now)
+    {
+        // A login waiting meanwhile finds its slot further off when the
+        // timer wakes it and waits again.
+        LogWrongPassword(service, login);
+        throttle.Failed(login, now);
     }
 
     void CheckLogin(const std::shared_ptr<FrameConnection>& conn, const LoginThrottle::Login& login, const LoginReq& req,
@@ -1284,9 +1294,14 @@ bool TradeGateway::FindAccountById(uint32_t accountId, TradeAccount& out) const
 }
 
 void TradeGateway::CheckPassword(const std::string& name, const std::string& password, const std::string& source,
-                                 const std::string& service, std::function<void(PasswordCheck)> done)
+                                 const std::string& service, bool countWrong, std::function<void(PasswordCheck)> done)
 {
-    m->AskPassword(name, password, source, service, std::move(done));
+    m->AskPassword(name, password, source, service, countWrong, std::move(done));
+}
+
+void TradeGateway::CountWrongPassword(const std::string& name, const std::string& source, const std::string& service)
+{
+    m->CountWrong(service, LoginThrottle::Login{0, name, source, 0, {}, false}, LoginThrottle::Clock::now());
 }
 
 std::vector<tradeproto::Deal> TradeGateway::DealsOf(uint32_t accountId) const

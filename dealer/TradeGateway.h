@@ -68,8 +68,13 @@ public:
         Wrong,
         Later,
     };
+    // With countWrong false a wrong password counts only when the asker
+    // says so with CountWrongPassword: a phone query tries one password on
+    // all the phone user's accounts and has guessed wrong only when it
+    // opens none of them.
     void CheckPassword(const std::string& name, const std::string& password, const std::string& source,
-                       const std::string& service, std::function<void(PasswordCheck)> done);
+                       const std::string& service, bool countWrong, std::function<void(PasswordCheck)> done);
+    void CountWrongPassword(const std::string& name, const std::string& source, const std::string& service);
 
     // Today's deals of an account (those since the last settlement), oldest
     // first; io thread only.

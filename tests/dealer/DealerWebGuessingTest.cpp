@@ -3,8 +3,11 @@
 // client ships, the API user of its ini. The web port checks passwords under
 // the trade port's throttle: a guesser gets the same few checks, the answers
 // past them are refusals, and every failure is in the dealer's log (account
-// and address, never the password). The figures are printed ("figure: ...")
-// so that a run against another dealer binary (RAVN5_DEALER) compares.
+// and address, never the password). The account centre's binding answers
+// for a missing phone user before it checks a password, and its phone query
+// is a wrong guess only when it opens none of the user's accounts. The
+// figures are printed ("figure: ...") so that a run against another dealer
+// binary (RAVN5_DEALER) compares.
 #include "DealerAttack.h"
 #include "support/DealerLogin.h"
 #include "support/DealerProcess.h"
@@ -20,7 +23,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 
 using namespace dealerattack;
@@ -120,6 +125,19 @@ Answer WebLogin(const DealerProcess& dealer, const std::string& source, const st
     return Answer::Other;
 }
 
+// One account-centre service (the parameter's "_url") asked from 127.0.0.1:
+// the whole answer.
+std::string Invoke(const DealerProcess& dealer, const std::string& fields)
+{
+    const std::string body = "loginName=" + std::string(kApiUser) + "&param=" + Encrypted(fields + "&_timestamp=" + NowMs());
+    LoopbackClient c;
+    if (!c.Connect(dealer.WebPort())) return {};
+    c.Send("POST /account/center/invokeApi/invoke HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+           "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body);
+    return c.ReceiveAll();
+}
+
 } // namespace
 
 TEST(DealerWebGuessing, GuessesOnTheWebLoginAreThrottledRefusedAndLogged)
@@ -178,16 +196,50 @@ TEST(DealerWebGuessing, BindingWithoutASignedInUserChecksNoPassword)
     DealerProcess dealer(1);
     ASSERT_TRUE(dealer.Ready());
     for (const char* password : {"wrong", "Demo#2024"}) {
-        const std::string text = "_url=%2Frelated_account%2FbindCustomer&customerNumber=demo01&password=" +
-            std::string(password) + "&tradeEnvironment=REAL&_timestamp=" + NowMs();
-        const std::string body = "loginName=" + std::string(kApiUser) + "&param=" + Encrypted(text);
-        LoopbackClient c;
-        ASSERT_TRUE(c.Connect(dealer.WebPort()));
-        c.Send("POST /account/center/invokeApi/invoke HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
-               "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
-               std::to_string(body.size()) + "\r\n\r\n" + body);
-        const std::string answer = c.ReceiveAll();
+        const std::string answer = Invoke(dealer, "_url=%2Frelated_account%2FbindCustomer&customerNumber=demo01&password=" +
+                                                      std::string(password) + "&tradeEnvironment=REAL");
         EXPECT_NE(answer.find("\"code\":\"RA0002\""), std::string::npos) << password << "\n" << answer;
     }
     EXPECT_EQ(dealer.Stderr().find("wrong account or password"), std::string::npos) << dealer.Stderr();
+}
+
+// A phone query tries one password on all the phone user's accounts: it has
+// guessed wrong only when it opens none of them, and then it counts (and is
+// logged) for each.
+TEST(DealerWebGuessing, APhoneQueryIsAWrongGuessOnlyWhenItOpensNoneOfTheUsersAccounts)
+{
+    const char* bin = std::getenv("RAVN5_DEALER");
+    const std::filesystem::path configDir = std::filesystem::path(bin ? bin : "").parent_path() / "config";
+    Json::Value cfg;
+    std::string errors;
+    std::istringstream in(ReadFile((configDir / "dealer.json").string()));
+    ASSERT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), in, &cfg, &errors)) << errors;
+    cfg["accountCentre"]["privateKeyFile"] = (configDir / "rsa_private.pem").string();
+    Json::Value user(Json::objectValue);
+    user["mobilePhone"] = "13800000009";
+    user["real"] = "demo01"; // Demo#2024
+    user["demoCandidates"].append("demo02"); // Demo#2025
+    cfg["accountCentre"]["phoneUsers"] = Json::Value(Json::arrayValue);
+    cfg["accountCentre"]["phoneUsers"].append(user);
+    TempDir dir;
+    WriteFile(dir.file("dealer.json"), Json::writeString(Json::StreamWriterBuilder(), cfg));
+    DealerProcess dealer(1, {"--config", dir.file("dealer.json")});
+    ASSERT_TRUE(dealer.Ready()) << dealer.Stderr();
+
+    const std::string query = "_url=%2Frelated_account%2FgetCustomerByMobileNoAndPassword&mobileNo=13800000009&password=";
+    const std::string opened = Invoke(dealer, query + "Demo#2024");
+    EXPECT_NE(opened.find("\"matchPassword\":true"), std::string::npos) << opened;
+    // A service that does not exist leaves a mark in the log between the
+    // two queries.
+    Invoke(dealer, "_url=%2Fnone");
+    const std::string none = Invoke(dealer, query + "nope");
+    EXPECT_EQ(none.find("\"matchPassword\":true"), std::string::npos) << none;
+    EXPECT_NE(none.find("\"matchPassword\":false"), std::string::npos) << none;
+    for (const char* account : {"demo01", "demo02"})
+        EXPECT_TRUE(dealer.WaitStderr(std::string("phone query: wrong account or password: \"") + account +
+                                      "\" from 127.0.0.1"));
+    const std::string log = dealer.Stderr();
+    EXPECT_LT(log.find("invoke refused: unknown service"), log.find("wrong account or password"))
+        << "the query that opened demo01 counted demo02's wrong password\n"
+        << log;
 }
