@@ -414,7 +414,8 @@ AccountView Centre::View(const std::string& name, const std::string& password, c
     // The check comes at its slot, within the throttle's cap; a dealer that
     // stops first never answers.
     std::unique_lock<std::mutex> lock(answer->lock);
-    answer->ready.wait_for(lock, LoginThrottle::kMaxDelay + std::chrono::seconds(5), [&] { return answer->result.has_value(); });
+    answer->ready.wait_for(lock, LoginThrottle::kMaxDelay + std::chrono::seconds(5),
+                           [&] { return answer->result.has_value(); });
     v.match = answer->result == TradeGateway::PasswordCheck::Right;
     v.later = answer->result.value_or(TradeGateway::PasswordCheck::Later) == TradeGateway::PasswordCheck::Later;
     return v;

@@ -130,7 +130,8 @@ enum class Owner
 
 // 64 guessers from the given addresses against demo01; the owner of demo01
 // and clients of demo02 log in meanwhile.
-void OwnerAndOtherAccountGetInWithinTheCapWhileGuessingStaysSlow(Sources sources, Owner ownerKind = Owner::WithItsDeviceToken)
+void OwnerAndOtherAccountGetInWithinTheCapWhileGuessingStaysSlow(Sources sources,
+                                                                 Owner ownerKind = Owner::WithItsDeviceToken)
 {
     DealerProcess dealer(1);
     ASSERT_TRUE(dealer.Ready());

@@ -64,9 +64,9 @@ std::string PercentEncode(const std::string& s)
 
 std::string NowMs()
 {
-    return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
-                              std::chrono::system_clock::now().time_since_epoch())
-                              .count());
+    return std::to_string(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count());
 }
 
 // An account-centre parameter as the client builds it: the text in pieces
@@ -129,7 +129,8 @@ Answer WebLogin(const DealerProcess& dealer, const std::string& source, const st
 // the whole answer.
 std::string Invoke(const DealerProcess& dealer, const std::string& fields)
 {
-    const std::string body = "loginName=" + std::string(kApiUser) + "&param=" + Encrypted(fields + "&_timestamp=" + NowMs());
+    const std::string body =
+        "loginName=" + std::string(kApiUser) + "&param=" + Encrypted(fields + "&_timestamp=" + NowMs());
     LoopbackClient c;
     if (!c.Connect(dealer.WebPort())) return {};
     c.Send("POST /account/center/invokeApi/invoke HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
@@ -196,8 +197,10 @@ TEST(DealerWebGuessing, BindingWithoutASignedInUserChecksNoPassword)
     DealerProcess dealer(1);
     ASSERT_TRUE(dealer.Ready());
     for (const char* password : {"wrong", "Demo#2024"}) {
-        const std::string answer = Invoke(dealer, "_url=%2Frelated_account%2FbindCustomer&customerNumber=demo01&password=" +
-                                                      std::string(password) + "&tradeEnvironment=REAL");
+        const std::string answer =
+            Invoke(dealer,
+                   "_url=%2Frelated_account%2FbindCustomer&customerNumber=demo01&password=" + std::string(password) +
+                       "&tradeEnvironment=REAL");
         EXPECT_NE(answer.find("\"code\":\"RA0002\""), std::string::npos) << password << "\n" << answer;
     }
     EXPECT_EQ(dealer.Stderr().find("wrong account or password"), std::string::npos) << dealer.Stderr();
@@ -226,7 +229,8 @@ TEST(DealerWebGuessing, APhoneQueryIsAWrongGuessOnlyWhenItOpensNoneOfTheUsersAcc
     DealerProcess dealer(1, {"--config", dir.file("dealer.json")});
     ASSERT_TRUE(dealer.Ready()) << dealer.Stderr();
 
-    const std::string query = "_url=%2Frelated_account%2FgetCustomerByMobileNoAndPassword&mobileNo=13800000009&password=";
+    const std::string query =
+        "_url=%2Frelated_account%2FgetCustomerByMobileNoAndPassword&mobileNo=13800000009&password=";
     const std::string opened = Invoke(dealer, query + "Demo#2024");
     EXPECT_NE(opened.find("\"matchPassword\":true"), std::string::npos) << opened;
     // A service that does not exist leaves a mark in the log between the
