@@ -4,6 +4,7 @@
 #include "dealer/Accounts.h"
 #include "dealer/DealerConfig.h"
 #include "dealer/DealerLog.h"
+#include "dealer/LoginThrottle.h"
 #include "dealer/SslPtr.h"
 #include "dealer/TradeGateway.h"
 #include "dealer/MessageBoard.h"
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -28,6 +30,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -249,12 +252,35 @@ struct PhoneUser
     std::vector<std::string> realCandidates, demoCandidates;
 };
 
-// An account as the account centre tells of it.
+// An account as the account centre tells of it; `later` when its password
+// was refused unchecked (the login throttle has another check of the
+// account or of the address waiting).
 struct AccountView
 {
     bool exists = false;
     uint32_t accountId = 0;
     bool match = false;
+    bool later = false;
+};
+
+// Whose name a password is checked for: one the asker gave (checked even
+// when there is no such account, so that the answer does not tell which
+// exist, and a wrong password counted at once), or one of the dealer's own
+// lists (a phone user's accounts: a missing one is not checked, and a wrong
+// password counts only when the query opens none of them, so that the
+// owner's queries do not count failures against its address).
+enum class NameFrom
+{
+    Asker,
+    Dealer,
+};
+
+// The answer of a password check, waited for by the worker that asked.
+struct CheckAnswer
+{
+    std::mutex lock;
+    std::condition_variable ready;
+    std::optional<TradeGateway::PasswordCheck> result;
 };
 
 class Centre
@@ -266,14 +292,16 @@ public:
     bool Ready(httplib::Response& res) const;
 
     void Invoke(const httplib::Request& req, httplib::Response& res);
-    void PhoneQuery(const std::map<std::string, std::string>& p, httplib::Response& res);
+    void PhoneQuery(const httplib::Request& req, const std::map<std::string, std::string>& p,
+                    httplib::Response& res);
     void Bind(const httplib::Request& req, const std::map<std::string, std::string>& p, httplib::Response& res);
     void ActivateTime(const std::map<std::string, std::string>& p, httplib::Response& res);
     void NewDemo(const httplib::Request& req, httplib::Response& res);
     void LoginApi(const httplib::Request& req, httplib::Response& res);
     void ServerList(const httplib::Request& req, httplib::Response& res);
 
-    AccountView View(const std::string& name, const std::string& password);
+    AccountView View(const std::string& name, const std::string& password, const httplib::Request& req,
+                     const char* service, NameFrom from);
     bool CreateDemoAccount(std::string& name, std::string& password);
     PhoneUser* UserBySession(const httplib::Request& req);
     void RecordStartLog(const httplib::Request& req, httplib::Response& res);
@@ -357,18 +385,39 @@ bool Centre::Ready(httplib::Response& res) const
     return false;
 }
 
-AccountView Centre::View(const std::string& name, const std::string& password)
+AccountView Centre::View(const std::string& name, const std::string& password, const httplib::Request& req,
+                         const char* service, NameFrom from)
 {
     AccountView v;
     if (name.empty() || !m_links.gateway) return v;
     TradeGateway* g = m_links.gateway;
+    // Every password check goes through the trade port's login throttle,
+    // so the web port gives a guesser no more than the trade port does.
+    auto answer = std::make_shared<CheckAnswer>();
+    bool asked = false;
     m_links.onIo([&] {
         TradeAccount a;
-        if (!g->FindAccount(name, a)) return;
-        v.exists = true;
-        v.accountId = a.accountId;
-        v.match = !password.empty() && g->CheckPassword(name, password);
+        if (g->FindAccount(name, a)) {
+            v.exists = true;
+            v.accountId = a.accountId;
+        }
+        if (!v.exists && from == NameFrom::Dealer) return;
+        asked = true;
+        g->CheckPassword(name, password, req.remote_addr, std::string("account centre: ") + service,
+                         from == NameFrom::Asker, [answer](TradeGateway::PasswordCheck result) {
+                             std::lock_guard<std::mutex> lock(answer->lock);
+                             answer->result = result;
+                             answer->ready.notify_all();
+                         });
     });
+    if (!asked) return v;
+    // The check comes at its slot, within the throttle's cap; a dealer that
+    // stops first never answers.
+    std::unique_lock<std::mutex> lock(answer->lock);
+    answer->ready.wait_for(lock, LoginThrottle::kMaxDelay + std::chrono::seconds(5),
+                           [&] { return answer->result.has_value(); });
+    v.match = answer->result == TradeGateway::PasswordCheck::Right;
+    v.later = answer->result.value_or(TradeGateway::PasswordCheck::Later) == TradeGateway::PasswordCheck::Later;
     return v;
 }
 
@@ -405,13 +454,14 @@ void Centre::Invoke(const httplib::Request& req, httplib::Response& res)
     const auto p = ParseForm(text);
     if (!FreshTimestamp(Get(p, "_timestamp"))) return refuse("stale or missing time stamp");
     const std::string url = Get(p, "_url");
-    if (url == "/related_account/getCustomerByMobileNoAndPassword") return PhoneQuery(p, res);
+    if (url == "/related_account/getCustomerByMobileNoAndPassword") return PhoneQuery(req, p, res);
     if (url == "/related_account/bindCustomer") return Bind(req, p, res);
     if (url == "/account_ro/getAccountInfoActivateTimeByRavn5CustomerId") return ActivateTime(p, res);
     refuse("unknown service");
 }
 
-void Centre::PhoneQuery(const std::map<std::string, std::string>& p, httplib::Response& res)
+void Centre::PhoneQuery(const httplib::Request& req, const std::map<std::string, std::string>& p,
+                        httplib::Response& res)
 {
     const std::string mobile = Get(p, "mobileNo");
     const std::string password = Get(p, "password");
@@ -436,7 +486,38 @@ void Centre::PhoneQuery(const std::map<std::string, std::string>& p, httplib::Re
         res.set_content(ToJson(root), "application/json");
         return;
     }
-    const AccountView real = View(user.real, password), demo = View(user.demo, password);
+    // One password tried on all the user's accounts: a wrong guess only
+    // when it opens none of them, then counted for each it was checked on.
+    const char* service = "phone query";
+    std::vector<std::string> wrong;
+    bool opened = false;
+    auto view = [&](const std::string& name) {
+        const AccountView v = View(name, password, req, service, NameFrom::Dealer);
+        opened = opened || v.match;
+        if (v.exists && !v.match && !v.later) wrong.push_back(name);
+        return v;
+    };
+    auto settle = [&] {
+        if (opened || wrong.empty() || !m_links.gateway) return;
+        TradeGateway* g = m_links.gateway;
+        m_links.onIo([&] {
+            for (const std::string& name : wrong)
+                g->CountWrongPassword(name, req.remote_addr, std::string("account centre: ") + service);
+        });
+    };
+    auto later = [&] {
+        settle();
+        result["code"] = "FAIL";
+        result["error"]["code"] = "RA0006";
+        result["error"]["message"] = "too many password checks; try again later";
+        root["result"] = result;
+        res.status = 429;
+        res.set_content(ToJson(root), "application/json");
+    };
+    const AccountView real = view(user.real);
+    if (real.later) return later();
+    const AccountView demo = view(user.demo);
+    if (demo.later) return later();
     Json::Value u(Json::objectValue);
     u["uuid"] = user.uuid;
     u["mobilePhone"] = user.mobile;
@@ -454,7 +535,8 @@ void Centre::PhoneQuery(const std::map<std::string, std::string>& p, httplib::Re
     for (int list = 0; list < 2; ++list) {
         Json::Value arr(Json::arrayValue);
         for (const std::string& name : list == 0 ? user.realCandidates : user.demoCandidates) {
-            const AccountView v = View(name, password);
+            const AccountView v = view(name);
+            if (v.later) return later();
             Json::Value e(Json::objectValue);
             e["companyId"] = user.companyId;
             e["customerNumber"] = name;
@@ -468,6 +550,7 @@ void Centre::PhoneQuery(const std::map<std::string, std::string>& p, httplib::Re
     }
     result["context"] = context;
     root["result"] = result;
+    settle();
     // The session of this phone user, for the binding that may follow.
     const std::string token = RandomToken(16);
     std::lock_guard<std::mutex> g(m_lock);
@@ -497,7 +580,17 @@ void Centre::Bind(const httplib::Request& req, const std::map<std::string, std::
         res.set_content(ToJson(root), "application/json");
     };
     if (!real && env != "DEMO") return fail("RA0005", "unknown trade environment");
-    const AccountView v = View(number, Get(p, "password"));
+    // Without a signed-in phone user there is nothing to bind: the password
+    // is not checked, so the answer tells nothing about it.
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        if (!UserBySession(req)) return fail("RA0002", "no phone user signed in");
+    }
+    const AccountView v = View(number, Get(p, "password"), req, "binding", NameFrom::Asker);
+    if (v.later) {
+        res.status = 429;
+        return fail("RA0006", "too many password checks; try again later");
+    }
     if (!v.exists || !v.match) return fail("RA0003", "wrong account or password");
     std::lock_guard<std::mutex> g(m_lock);
     PhoneUser* user = UserBySession(req);
@@ -674,7 +767,11 @@ void Centre::LoginApi(const httplib::Request& req, httplib::Response& res)
     const auto p = ParseLoginParam(DecryptParam(m_key.get(), Param(req, "param")));
     if (p.empty() || !FreshTimestamp(Get(p, "timeStamp"))) return fail("1002", "bad parameter");
     const std::string account = Get(p, "userId");
-    const AccountView view = View(account, Get(p, "password"));
+    const AccountView view = View(account, Get(p, "password"), req, "web login", NameFrom::Asker);
+    if (view.later) {
+        res.status = 429;
+        return fail("1004", "too many password checks; try again later");
+    }
     if (!view.match) return fail("1003", "wrong account or password");
     root["code"] = "success";
     if (m_backOffice) {

@@ -20,6 +20,13 @@
 //   POST /public/app/startLog       records a start report; GET /public/app/startLog/last reads it
 //   GET  /serverList                ?loginName=: the trade and quote servers as XML
 //
+// Every password these services check (the phone query, the binding, the
+// web login) goes through the trade port's login throttle, by account and by
+// asking address, and each failure is logged; a check the throttle refuses
+// unchecked answers 429 with code 1004 (/loginApi) or RA0006 (the account
+// centre). The binding answers for a missing phone user before it checks a
+// password.
+//
 // The RSA private key is a PEM file named by "privateKeyFile", taken from the
 // configuration's folder or else from the state folder; never a built-in key.
 // Without it the account centre's routes answer 503 and say why in the log.

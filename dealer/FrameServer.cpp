@@ -65,7 +65,7 @@ struct FrameServer::Impl : std::enable_shared_from_this<FrameServer::Impl>
     bool stopped = false;
     std::map<uint16_t, FrameHandler> handlers;
     std::function<void(uint64_t)> onClosed;
-    std::function<uint32_t(const std::string&)> sourceFailures;
+    std::function<FrameServer::SourceRecord(const std::string&)> sourceRecord;
     std::map<uint64_t, std::shared_ptr<Connection>> connections;
     uint64_t nextId = 1;
     DealerConfig::Limits limits;
@@ -523,16 +523,20 @@ constexpr std::chrono::milliseconds kHoldFor{50};
 // Where a connection that has not logged in stands when a newcomer needs its
 // place; of those that may give way, the one that compares lowest does.
 //
-// Those with failures of their own go first (they have failed a login, or
-// wait for the check of a password to an account that guessers are trying),
-// the most failures first, then those of their address, then the oldest: a
-// good client's login is checked at once (an account no one guesses, or the
-// owner with its device token), so what waits on a guessed account is
-// mostly guessing, however many addresses it comes from. Then those stalled
-// in their handshake (no step for a while: a silent or slow peer), the
-// oldest first. Then logins with nothing against them but their address,
-// waiting for its slot behind others from it, the most failures of their
-// address first, then the oldest.
+// Those that have failed a login go first, the most failures first, then
+// those of their address, then the oldest. Then those stalled in their
+// handshake (no step for a while: a silent or slow peer), the oldest first.
+// Then logins with nothing against them but their address, waiting for
+// their slot: the most failures of their address first, then the most
+// logins their address asked for, then the oldest. The failures of the
+// account a login names do not count: the owner's first login (no device
+// token) names the account the guessers try, and carrying their failures
+// it gave way first, every time. Guessers come back, so their addresses
+// have asked more than the owner's even before their first check, and
+// their connections go before the owner's.
+//
+// Guessers that come from a fresh address on each connection cannot be
+// told from the owner's first login: the oldest waiting goes then.
 //
 // Two never give way, so that a good client can ask and be checked however
 // many guessers share its address: one taking its handshake steps (a churn
@@ -542,13 +546,13 @@ constexpr std::chrono::milliseconds kHoldFor{50};
 // of these two, the newcomer waits for a place.
 struct Standing
 {
-    uint32_t own; // failures of its own and of the account it names
-    uint32_t source; // failures of its address
-    int kind; // 0: failures of its own, 1: stalled in its handshake, 2: waiting behind others, 3: stays
+    uint32_t own; // failures of its own logins
+    FrameServer::SourceRecord source; // what its address has done
+    int kind; // 0: failures of its own, 1: stalled in its handshake, 2: waiting for its slot, 3: stays
     uint64_t id;
 
-    Standing(const Connection& c, uint32_t sourceFailures, Clock::time_point now)
-        : own(c.LoginFailures()), source(sourceFailures), kind(KindOf(c, now)), id(c.Id())
+    Standing(const Connection& c, FrameServer::SourceRecord record, Clock::time_point now)
+        : own(c.LoginFailures()), source(record), kind(KindOf(c, now)), id(c.Id())
     {}
 
     static int KindOf(const Connection& c, Clock::time_point now)
@@ -562,19 +566,22 @@ struct Standing
     bool operator<(const Standing& o) const
     {
         if (kind != o.kind) return kind < o.kind;
-        if (kind == 0) return std::tie(o.own, o.source, id) < std::tie(own, source, o.id);
-        if (kind == 2) return std::tie(o.source, id) < std::tie(source, o.id);
+        if (kind == 0)
+            return std::tie(o.own, o.source.failures, id) < std::tie(own, source.failures, o.id);
+        if (kind == 2)
+            return std::tie(o.source.failures, o.source.asks, id) < std::tie(source.failures, source.asks, o.id);
         return id < o.id;
     }
 
     std::string Why() const
     {
-        const std::string failures = " (" + std::to_string(own) + " failed logins, " + std::to_string(source) +
-            " from its address), the oldest among equals,";
+        const std::string failures = " (" + std::to_string(own) + " failed logins, " +
+            std::to_string(source.failures) + " failed and " + std::to_string(source.asks) +
+            " asked from its address), the oldest among equals,";
         switch (kind) {
         case 0: return "the one with the most failed logins against it" + failures;
         case 1: return "the oldest stalled in its handshake" + failures;
-        default: return "a login waiting behind others from its address" + failures;
+        default: return "a login waiting for its slot" + failures;
         }
     }
 };
@@ -600,7 +607,7 @@ bool FrameServer::Impl::Admit(asio::ip::tcp::socket sock)
         std::shared_ptr<Connection> victim;
         for (auto& [id, c] : connections) {
             if (c->LoggedIn()) continue;
-            const Standing standing(*c, sourceFailures ? sourceFailures(c->Address()) : 0, now);
+            const Standing standing(*c, sourceRecord ? sourceRecord(c->Address()) : FrameServer::SourceRecord{}, now);
             if (standing.kind == 3) continue;
             if (!lowest || standing < *lowest) {
                 lowest = standing;
@@ -695,9 +702,9 @@ void FrameServer::SetBufferBudget(std::shared_ptr<FrameBufferBudget> budget) { m
 
 void FrameServer::SetClosedHandler(std::function<void(uint64_t)> handler) { m->onClosed = std::move(handler); }
 
-void FrameServer::SetSourceFailures(std::function<uint32_t(const std::string& address)> failures)
+void FrameServer::SetSourceRecord(std::function<SourceRecord(const std::string& address)> record)
 {
-    m->sourceFailures = std::move(failures);
+    m->sourceRecord = std::move(record);
 }
 
 bool FrameServer::Listen(const std::string& host, uint16_t port, std::string& error)

@@ -15,10 +15,10 @@
 // connection holding the most gives way, never one holding less than the
 // one asking; and the port holds a capped number of connections, and a
 // smaller one of connections not logged in, making room for a newcomer by
-// dropping one that has not logged in: first one waiting for its password
-// check or that has failed (the most failed logins first, then the oldest),
-// then one still in its handshake (a stalled one first, then the one with the
-// fewest steps taken, then the oldest). Every close of the dealer's is logged
+// dropping one that has not logged in: first one that has failed (the most
+// failed logins first, then the oldest), then one stalled in its handshake,
+// then one waiting for its password check (the one whose address has failed,
+// then asked, the most first, then the oldest). Every close of the dealer's is logged
 // with its reason.
 //
 // Everything runs on the io_context's one thread: handlers are called there,
@@ -66,11 +66,12 @@ public:
     virtual void SetLoggedIn() = 0;
     virtual bool LoggedIn() const = 0;
     // Called by a handler when the peer's login waits to be checked or no
-    // longer does, with the failed logins that count against it (its own
-    // and those of the account it names; its address's come from the
-    // server's SetSourceFailures) and whether its login is the next to be
-    // checked: when a newcomer needs room, a connection with failures goes
-    // first, the most first, and one next to be checked stays.
+    // longer does, with the failed logins of its own (never those of the
+    // account it names, which the owner would share with the guessers; its
+    // address's come from the server's SetSourceRecord) and whether its
+    // login is the next to be checked: when a newcomer needs room, a
+    // connection with failures goes first, the most first, and one next to
+    // be checked stays.
     virtual void SetLoginWaiting(bool waiting, uint32_t failures, bool next) = 0;
 };
 
@@ -125,9 +126,15 @@ public:
     void SetBufferBudget(std::shared_ptr<FrameBufferBudget> budget);
     // Called once for each connection that closes, for any reason.
     void SetClosedHandler(std::function<void(uint64_t connectionId)> handler);
-    // Before Listen: the recent failed logins from an address ("127.0.0.1"),
-    // asked when a newcomer needs the place of a peer that has not logged in.
-    void SetSourceFailures(std::function<uint32_t(const std::string& address)> failures);
+    // Before Listen: what counts against an address ("127.0.0.1") when a
+    // newcomer needs the place of a peer that has not logged in: its recent
+    // failed logins, then the logins it has asked for recently.
+    struct SourceRecord
+    {
+        uint32_t failures = 0;
+        uint32_t asks = 0;
+    };
+    void SetSourceRecord(std::function<SourceRecord(const std::string& address)> record);
 
     // Binds and listens (port 0 picks a free one) and starts accepting.
     bool Listen(const std::string& host, uint16_t port, std::string& error);

@@ -18,6 +18,11 @@ unsigned LoginThrottle::Failures(const Entry* e, Clock::time_point now)
     return e && now - e->last <= kForget ? e->failures : 0;
 }
 
+unsigned LoginThrottle::Asks(const Entry* e, Clock::time_point now)
+{
+    return e && now - e->lastAsk <= kForget ? e->asks : 0;
+}
+
 LoginThrottle::Clock::time_point LoginThrottle::NotBefore(const Entry* e)
 {
     return e ? e->notBefore : Clock::time_point::min();
@@ -43,8 +48,12 @@ bool SameToken(const std::string& a, const std::string& b)
 } // namespace
 
 uint64_t LoginThrottle::Enqueue(const std::string& account, const std::string& source, uint64_t conn,
-                                const std::string& device)
+                                const std::string& device, Clock::time_point now)
 {
+    if (!m_sources.count(source)) Trim(m_sources, kMaxSources, now);
+    Entry& e = m_sources[source];
+    e.asks = Asks(&e, now) + 1;
+    e.lastAsk = now;
     const uint64_t ticket = m_nextTicket++;
     m_waiting[ticket] = Login{ticket, account, source, conn, device, false};
     return ticket;
@@ -118,7 +127,8 @@ std::optional<LoginThrottle::Login> LoginThrottle::TakeDue(Clock::time_point now
 LoginThrottle::Rank LoginThrottle::RankOf(const Login& l, Clock::time_point now) const
 {
     auto c = m_connections.find(l.conn);
-    return Rank{Failures(Find(m_sources, l.source), now), Failures(Find(m_accounts, l.account), now),
+    const Entry* source = Find(m_sources, l.source);
+    return Rank{Failures(source, now), Asks(source, now), Failures(Find(m_accounts, l.account), now),
                 c == m_connections.end() ? 0u : c->second, l.ticket};
 }
 
@@ -151,16 +161,26 @@ LoginThrottle::Clock::time_point LoginThrottle::NextDue() const
     return next;
 }
 
-uint32_t LoginThrottle::FailuresOf(const std::string& account, uint64_t conn, Clock::time_point now) const
+bool LoginThrottle::AnyWaiting(const std::string& account, const std::string& source) const
+{
+    return std::any_of(m_waiting.begin(), m_waiting.end(),
+                       [&](const auto& kv) { return kv.second.account == account || kv.second.source == source; });
+}
+
+uint32_t LoginThrottle::ConnectionFailures(uint64_t conn) const
 {
     auto c = m_connections.find(conn);
-    return (account.empty() ? 0u : Failures(Find(m_accounts, account), now)) +
-        (c == m_connections.end() ? 0u : c->second);
+    return c == m_connections.end() ? 0u : c->second;
 }
 
 uint32_t LoginThrottle::SourceFailures(const std::string& source, Clock::time_point now) const
 {
     return Failures(Find(m_sources, source), now);
+}
+
+uint32_t LoginThrottle::SourceAsks(const std::string& source, Clock::time_point now) const
+{
+    return Asks(Find(m_sources, source), now);
 }
 
 void LoginThrottle::Failed(const Login& login, Clock::time_point now)
@@ -173,7 +193,7 @@ void LoginThrottle::Failed(const Login& login, Clock::time_point now)
         e.last = now;
         e.notBefore = std::max(e.notBefore, now + Delay(e.failures));
     }
-    ++m_connections[login.conn];
+    if (login.conn) ++m_connections[login.conn];
     // A device token that came with a wrong password is not the owner's
     // client any more, or a stolen one: it gets no second guess.
     if (login.knownDevice) DropDevice(login);
@@ -182,6 +202,9 @@ void LoginThrottle::Failed(const Login& login, Clock::time_point now)
 void LoginThrottle::Succeeded(const Login& login, const std::string& newDevice, Clock::time_point now)
 {
     m_connections.erase(login.conn);
+    // The address has shown it holds a password: its asks no longer put it
+    // behind others (its failures stay until they are forgotten).
+    if (auto it = m_sources.find(login.source); it != m_sources.end()) it->second.asks = 0;
     if (!login.device.empty()) DropDevice(login);
     if (newDevice.empty()) return;
     std::vector<Device>& devices = m_devices[login.account];
@@ -197,7 +220,8 @@ void LoginThrottle::ConnectionClosed(uint64_t conn)
 }
 
 // Makes room for one more entry: first those whose failures are forgotten and
-// whose slot is past, then the one that failed longest ago.
+// whose slot is past (an address that has only asked), then the one that
+// failed longest ago.
 void LoginThrottle::Trim(std::map<std::string, Entry>& m, size_t cap, Clock::time_point now)
 {
     if (m.size() < cap) return;

@@ -7,10 +7,14 @@
 // each recent failure up to a cap, so one account is checked at most once per
 // delay however many connections ask, and one address guesses at most once
 // per delay over all the accounts it tries. When a slot opens, the waiting
-// login whose source, then whose account, then whose connection failed least
-// goes first, so the owner coming from an address that has not been guessing
-// from is checked at the account's next slot, and a login to an account no
-// one guesses at its address's next slot, both within the cap. Failures older
+// login whose source failed least, then asked least, then whose account,
+// then whose connection failed least goes first, so the owner coming from an
+// address that has not been guessing from is checked at the account's next
+// slot, and a login to an account no one guesses at its address's next slot,
+// both within the cap. Counting the logins an address asks for, not only
+// its failures, tells guessers from the owner before their first check: an
+// address that comes back again and again has asked more than the owner's
+// (a success clears its count). Failures older
 // than the forget time no longer count; a success clears the connection's
 // count only (the account's and the source's go with time, so a guesser
 // gains nothing from the owner's login).
@@ -24,6 +28,13 @@
 // for one login (the next gets a new one), is forgotten after a while, and is
 // dropped when it comes with a wrong password, so a stolen one buys a single
 // guess.
+//
+// Every password check of the dealer goes through it, whichever port asks:
+// the web port's account services queue theirs like a login of the trade
+// port, on no connection (connection 0), and ask only when nothing waits in
+// line for the account or the address (AnyWaiting), so that a guesser there
+// gets no more checks than on the trade port and holds no worker beyond one
+// slot.
 //
 // Pure bookkeeping with the time passed in; the gateway waits on one timer.
 #pragma once
@@ -61,7 +72,7 @@ public:
         uint64_t ticket = 0;
         std::string account;
         std::string source;
-        uint64_t conn = 0;
+        uint64_t conn = 0; // 0: a check asked on no connection (the web port)
         std::string device; // the device token it came with (empty: none)
         bool knownDevice = false; // set by TakeDue: checked on its device token
     };
@@ -73,7 +84,7 @@ public:
     // (empty for none); its ticket comes back from TakeDue when it may be
     // checked.
     uint64_t Enqueue(const std::string& account, const std::string& source, uint64_t conn,
-                     const std::string& device = {});
+                     const std::string& device = {}, Clock::time_point now = Clock::now());
     // The next login whose password may be checked now, taken off the queue:
     // one with a valid device token at once, else one whose account and
     // source have their slot, which they then wait their delay from now for.
@@ -83,11 +94,17 @@ public:
     // When TakeDue will next have a login (time_point::max() for none waiting).
     Clock::time_point NextDue() const;
 
-    // The recent failures that count against a connection when the port
-    // needs room: its own and those of the account it names (empty when
-    // none), and apart from them its source's.
-    uint32_t FailuresOf(const std::string& account, uint64_t conn, Clock::time_point now) const;
+    // Whether a login waits in line for the account or from the source.
+    bool AnyWaiting(const std::string& account, const std::string& source) const;
+
+    // The failures that count against a connection when the port needs
+    // room: its own logins', and apart from them its source's recent ones.
+    // Never its account's: the owner's first login names the account the
+    // guessers try and must not carry their failures.
+    uint32_t ConnectionFailures(uint64_t conn) const;
     uint32_t SourceFailures(const std::string& source, Clock::time_point now) const;
+    // The logins asked for recently from the source (since its last success).
+    uint32_t SourceAsks(const std::string& source, Clock::time_point now) const;
     // The tickets of the waiting logins that are first in line both for
     // their account and for their source: each is checked at the next slot
     // of the two, within the cap.
@@ -107,11 +124,14 @@ private:
         unsigned failures = 0;
         Clock::time_point last{};
         Clock::time_point notBefore{};
+        unsigned asks = 0; // sources only
+        Clock::time_point lastAsk{};
     };
     static unsigned Failures(const Entry* e, Clock::time_point now);
+    static unsigned Asks(const Entry* e, Clock::time_point now);
     // Where a login stands in the line of its account and of its source:
     // the lowest is checked first once both have their slot.
-    using Rank = std::tuple<unsigned, unsigned, unsigned, uint64_t>;
+    using Rank = std::tuple<unsigned, unsigned, unsigned, unsigned, uint64_t>;
     Rank RankOf(const Login& login, Clock::time_point now) const;
     static Clock::time_point NotBefore(const Entry* e);
     static void Trim(std::map<std::string, Entry>& m, size_t cap, Clock::time_point now);

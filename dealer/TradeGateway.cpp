@@ -143,7 +143,16 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         uint64_t connId = 0;
         LoginReq req;
         uint32_t seq = 0;
+        // A check asked on the web port (no connection): where its answer
+        // goes, and the service that asked, for the log.
+        std::function<void(TradeGateway::PasswordCheck)> answer;
+        std::string service;
+        bool countWrong = true;
     };
+    // The web checks refused unchecked since the last report: at most one
+    // line a second, so that a guesser does not flood the log.
+    uint64_t laterSinceLog = 0;
+    LoginThrottle::Clock::time_point lastLaterLog{};
     std::map<uint64_t, PendingLogin> pendingLogins;
     asio::steady_timer loginTimer{io};
 
@@ -421,7 +430,8 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         size_t waiting = 0;
         for (const auto& [ticket, p] : pendingLogins) waiting += p.connId == conn->Id();
         if (waiting >= kMaxWaitingLogins) return conn->Close("too many logins waiting");
-        const uint64_t ticket = throttle.Enqueue(req.account, SourceOf(conn->Peer()), conn->Id(), req.device);
+        const uint64_t ticket = throttle.Enqueue(req.account, SourceOf(conn->Peer()), conn->Id(), req.device,
+                                                 LoginThrottle::Clock::now());
         pendingLogins[ticket] = PendingLogin{conn, conn->Id(), std::move(req), f.requestNo};
         PumpLogins();
     }
@@ -438,6 +448,10 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
             if (it == pendingLogins.end()) continue;
             PendingLogin p = std::move(it->second);
             pendingLogins.erase(it);
+            if (p.answer) {
+                CheckAskedPassword(*login, p);
+                continue;
+            }
             auto conn = p.conn.lock();
             if (!conn || !conn->IsOpen()) continue;
             CheckLogin(conn, *login, p.req, p.seq);
@@ -456,24 +470,22 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
     }
 
     // A connection whose password waits for its slot, or that has failed,
-    // tells the failures of its own logins and of the accounts it names, so
-    // that guessers make room for newcomers first (its address's failures
-    // the port asks for itself), and whether one of its logins is first in
-    // line (`next`, from the throttle), so that it keeps its place until
-    // its check.
+    // tells the failures of its own logins, so that guessers make room for
+    // newcomers first (its address's failures the port asks for itself),
+    // and whether one of its logins is first in line (`next`, from the
+    // throttle), so that it keeps its place until its check. The failures
+    // of the account it names are not its own: the owner's first login
+    // would carry the guessers' and give way to them every time.
     void NoteWaiting(FrameConnection& conn, const std::set<uint64_t>& next)
     {
-        const auto now = LoginThrottle::Clock::now();
         bool waiting = false;
         bool first = false;
-        uint32_t failures = throttle.FailuresOf({}, conn.Id(), now);
         for (const auto& [ticket, p] : pendingLogins)
             if (p.connId == conn.Id()) {
                 waiting = true;
                 first = first || next.count(ticket);
-                failures = std::max(failures, throttle.FailuresOf(p.req.account, conn.Id(), now));
             }
-        conn.SetLoginWaiting(waiting, failures, first);
+        conn.SetLoginWaiting(waiting, throttle.ConnectionFailures(conn.Id()), first);
     }
 
     // What the waiting logins have against them grows with the checks, and
@@ -485,6 +497,63 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
             if (auto conn = p.conn.lock(); conn && conn->IsOpen()) NoteWaiting(*conn, next);
     }
 
+    // Every failed password check, whichever port asked: the account asked
+    // for and the address, never the password.
+    static void LogWrongPassword(const std::string& where, const LoginThrottle::Login& login)
+    {
+        DealerLog(where + ": wrong account or password: " + LogName(login.account) + " from " + login.source);
+    }
+
+    void AskPassword(const std::string& name, const std::string& password, const std::string& source,
+                     const std::string& service, bool countWrong,
+                     std::function<void(TradeGateway::PasswordCheck)> done)
+    {
+        // The web port waits for no one: one check in line per account and
+        // per address, the others refused unchecked.
+        if (throttle.AnyWaiting(name, source)) {
+            ++laterSinceLog;
+            const auto now = LoginThrottle::Clock::now();
+            if (now - lastLaterLog >= std::chrono::seconds(1)) {
+                DealerLog(service + ": " + std::to_string(laterSinceLog) +
+                          " password checks refused unchecked while another waits for its account or address (last " +
+                          LogName(name) + " from " + source + ")");
+                laterSinceLog = 0;
+                lastLaterLog = now;
+            }
+            done(TradeGateway::PasswordCheck::Later);
+            return;
+        }
+        const uint64_t ticket = throttle.Enqueue(name, source, 0, {}, LoginThrottle::Clock::now());
+        PendingLogin p;
+        p.req.account = name;
+        p.req.password = password;
+        p.answer = std::move(done);
+        p.service = service;
+        p.countWrong = countWrong;
+        pendingLogins[ticket] = std::move(p);
+        PumpLogins();
+    }
+
+    void CheckAskedPassword(const LoginThrottle::Login& login, const PendingLogin& p)
+    {
+        const auto now = LoginThrottle::Clock::now();
+        if (!accounts.Find(p.req.account) || !accounts.CheckPassword(p.req.account, p.req.password)) {
+            if (p.countWrong) CountWrong(p.service, login, now);
+            p.answer(TradeGateway::PasswordCheck::Wrong);
+            return;
+        }
+        throttle.Succeeded(login, {}, now);
+        p.answer(TradeGateway::PasswordCheck::Right);
+    }
+
+    void CountWrong(const std::string& service, const LoginThrottle::Login& login, LoginThrottle::Clock::time_point now)
+    {
+        // A login waiting meanwhile finds its slot further off when the
+        // timer wakes it and waits again.
+        LogWrongPassword(service, login);
+        throttle.Failed(login, now);
+    }
+
     void CheckLogin(const std::shared_ptr<FrameConnection>& conn, const LoginThrottle::Login& login, const LoginReq& req,
                     uint32_t seq)
     {
@@ -494,7 +563,7 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         if (!acc || !accounts.CheckPassword(req.account, req.password)) {
             info.ret = kRetWrongPassword;
             info.comment = "wrong account or password";
-            DealerLog("gateway: login refused for a wrong account or password");
+            LogWrongPassword("gateway: login refused", login);
             throttle.Failed(login, LoginThrottle::Clock::now());
             conn->Send(kCmdUserLoginInfo, seq, Encode(info));
             return;
@@ -1175,8 +1244,10 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         trade.SetHandler(kReqCancelOrder, bind(&Impl::OnCancelOrder));
         trade.SetHandler(kReqUpdatePosition, bind(&Impl::OnUpdatePosition));
         trade.SetClosedHandler([self](uint64_t id) { self->OnTradeClosed(id); });
-        trade.SetSourceFailures([self](const std::string& address) {
-            return self->throttle.SourceFailures(address, LoginThrottle::Clock::now());
+        trade.SetSourceRecord([self](const std::string& address) {
+            const auto now = LoginThrottle::Clock::now();
+            return FrameServer::SourceRecord{self->throttle.SourceFailures(address, now),
+                                             self->throttle.SourceAsks(address, now)};
         });
 
         msg.SetHandler(kReqLoginMsg, bind(&Impl::OnMsgLogin));
@@ -1264,9 +1335,15 @@ bool TradeGateway::FindAccountById(uint32_t accountId, TradeAccount& out) const
     return true;
 }
 
-bool TradeGateway::CheckPassword(const std::string& name, const std::string& password) const
+void TradeGateway::CheckPassword(const std::string& name, const std::string& password, const std::string& source,
+                                 const std::string& service, bool countWrong, std::function<void(PasswordCheck)> done)
 {
-    return m->accounts.CheckPassword(name, password);
+    m->AskPassword(name, password, source, service, countWrong, std::move(done));
+}
+
+void TradeGateway::CountWrongPassword(const std::string& name, const std::string& source, const std::string& service)
+{
+    m->CountWrong(service, LoginThrottle::Login{0, name, source, 0, {}, false}, LoginThrottle::Clock::now());
 }
 
 std::vector<tradeproto::Deal> TradeGateway::DealsOf(uint32_t accountId) const

@@ -10,6 +10,7 @@
 #include <json/value.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,8 +53,28 @@ public:
     // io thread only.
     bool FindAccount(const std::string& name, TradeAccount& out) const;
     bool FindAccountById(uint32_t accountId, TradeAccount& out) const;
-    // True when the account exists and the password is its own. io thread only.
-    bool CheckPassword(const std::string& name, const std::string& password) const;
+    // A password check asked on another port (the web port's account
+    // services), under the trade port's login throttle: the same slots per
+    // account and per address, and every failure logged with the account,
+    // the address and `service`. It takes its turn in line unless a check
+    // already waits for the account or from the address; then the answer
+    // is Later (refused unchecked). A name that does not exist is a wrong
+    // password. `done` is called once, on the io thread, at once or at the
+    // check's slot (within the throttle's cap), and never when the dealer
+    // stops first. io thread only.
+    enum class PasswordCheck
+    {
+        Right,
+        Wrong,
+        Later,
+    };
+    // With countWrong false a wrong password counts only when the asker
+    // says so with CountWrongPassword: a phone query tries one password on
+    // all the phone user's accounts and has guessed wrong only when it
+    // opens none of them.
+    void CheckPassword(const std::string& name, const std::string& password, const std::string& source,
+                       const std::string& service, bool countWrong, std::function<void(PasswordCheck)> done);
+    void CountWrongPassword(const std::string& name, const std::string& source, const std::string& service);
 
     // Today's deals of an account (those since the last settlement), oldest
     // first; io thread only.

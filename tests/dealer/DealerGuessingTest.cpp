@@ -7,8 +7,10 @@
 // a client of an account no one is guessing logs in too: each must get in
 // within the throttle's cap, and the guessing rate must stay at one check
 // per slot of the account. The owner has logged in from its machine before
-// and brings the device token of that login; the other account's clients
-// log in for the first time. The figures are printed ("figure: ...").
+// and brings the device token of that login, or logs in for the first time
+// from its machine (no device token: only its address, which has not been
+// guessing, tells it from the guessers); the other account's clients log in
+// for the first time. The figures are printed ("figure: ...").
 #include "DealerAttack.h"
 #include "support/DealerLogin.h"
 #include "support/DealerProcess.h"
@@ -120,17 +122,27 @@ std::string Summary(const std::vector<Trial>& trials)
     return s;
 }
 
+enum class Owner
+{
+    WithItsDeviceToken,
+    FirstLogin,
+};
+
 // 64 guessers from the given addresses against demo01; the owner of demo01
 // and clients of demo02 log in meanwhile.
-void OwnerAndOtherAccountGetInWithinTheCapWhileGuessingStaysSlow(Sources sources)
+void OwnerAndOtherAccountGetInWithinTheCapWhileGuessingStaysSlow(Sources sources,
+                                                                 Owner ownerKind = Owner::WithItsDeviceToken)
 {
     DealerProcess dealer(1);
     ASSERT_TRUE(dealer.Ready());
-    // The owner has used the account from this machine before; the other
-    // account's client logs in for the first time during the guessing.
+    // The owner has used the account from this machine before, or comes for
+    // the first time; the other account's client logs in for the first time
+    // during the guessing.
     std::string ownerDevice;
-    ASSERT_TRUE(LogInOnce(dealer, kOwnerAddress, "demo01", "Demo#2024", ownerDevice).in) << dealer.Stderr();
-    ASSERT_FALSE(ownerDevice.empty());
+    if (ownerKind == Owner::WithItsDeviceToken) {
+        ASSERT_TRUE(LogInOnce(dealer, kOwnerAddress, "demo01", "Demo#2024", ownerDevice).in) << dealer.Stderr();
+        ASSERT_FALSE(ownerDevice.empty());
+    }
 
     std::atomic<int> refused{0};
     GuesserThreads guessers;
@@ -159,6 +171,7 @@ void OwnerAndOtherAccountGetInWithinTheCapWhileGuessingStaysSlow(Sources sources
 
     std::vector<Trial> owner, other;
     for (int i = 0; i < 4; ++i) {
+        if (ownerKind == Owner::FirstLogin) ownerDevice.clear(); // another of the owner's machines each time
         owner.push_back(LogInOnce(dealer, kOwnerAddress, "demo01", "Demo#2024", ownerDevice));
         std::string none; // another client of the account each time
         other.push_back(LogInOnce(dealer, kOwnerAddress, "demo02", "Demo#2025", none));
@@ -168,7 +181,8 @@ void OwnerAndOtherAccountGetInWithinTheCapWhileGuessingStaysSlow(Sources sources
     const int guesses = refused;
     char rate[32];
     std::snprintf(rate, sizeof rate, "%.2f", guesses / seconds);
-    Figure(std::to_string(kGuessers) + " guessers from " + Name(sources) + ": the owner " + Summary(owner) +
+    Figure(std::to_string(kGuessers) + " guessers from " + Name(sources) + ": the owner" +
+           (ownerKind == Owner::FirstLogin ? "'s first logins " : " ") + Summary(owner) +
            "; another account " + Summary(other) + "; " + std::to_string(guesses) + " guesses answered in " +
            std::to_string(int(seconds)) + " s (" + rate + " a second)");
 
@@ -199,4 +213,14 @@ TEST(DealerGuessing, FromAFixedAddressForEachGuesser)
 TEST(DealerGuessing, FromTheOwnersOwnAddress)
 {
     OwnerAndOtherAccountGetInWithinTheCapWhileGuessingStaysSlow(Sources::TheOwnersOwn);
+}
+
+// The owner's first login from its machine: no device token, from an
+// address that has not been guessing. (Guessers that take a fresh address
+// for each connection, or share the owner's, cannot be told from it before
+// its password is checked: there only the device token of an earlier login
+// gets the owner in within the cap.)
+TEST(DealerGuessing, FirstLoginFromAFixedAddressForEachGuesser)
+{
+    OwnerAndOtherAccountGetInWithinTheCapWhileGuessingStaysSlow(Sources::FixedForEachGuesser, Owner::FirstLogin);
 }

@@ -1,8 +1,9 @@
 // The slots that slow down password guessing: one check per account and per
 // source a delay apart (doubling per failure up to a cap) whatever the number
-// of connections, the least-failing source, account and connection first,
-// device tokens that let a client that logged in before past the guessers
-// once each, failures forgotten with time, and memory bounded.
+// of connections, the least-failing (then least-asking) source, account and
+// connection first, checks on no connection (the web port's), device tokens
+// that let a client that logged in before past the guessers once each,
+// failures forgotten with time, and memory bounded.
 #include "dealer/LoginThrottle.h"
 
 #include <gtest/gtest.h>
@@ -103,6 +104,64 @@ TEST(LoginThrottle, OnTheGuessersAddressAnAccountNoOneGuessesGoesFirstAtTheAddre
     auto l = t.TakeDue(slot);
     ASSERT_TRUE(l);
     EXPECT_EQ(l->ticket, other) << "older guesses of another account went first";
+}
+
+TEST(LoginThrottle, AnOwnersFirstLoginGoesBeforeAddressesThatKeepAskingAndCarriesNoneOfTheirFailures)
+{
+    LoginThrottle t;
+    auto now = LoginThrottle::Clock::now();
+    // One connection drives the account to its cap.
+    for (int i = 0; i < 10; ++i) {
+        t.Enqueue("demo01", kGuesser, 1, {}, now);
+        now = std::max(now, t.NextDue());
+        ASSERT_EQ(FailDue(t, now), 1u);
+    }
+    // Guessers from eight other addresses, none checked yet, each come back
+    // on a new connection; then the owner's first login, no device token.
+    for (uint64_t g = 0; g < 8; ++g) {
+        const std::string address = "127.0.1." + std::to_string(g + 1);
+        t.Enqueue("demo01", address, 10 + g, {}, now);
+        t.ConnectionClosed(10 + g);
+        t.Enqueue("demo01", address, 20 + g, {}, now);
+    }
+    const uint64_t owner = t.Enqueue("demo01", kOwner, 100, {}, now);
+    EXPECT_EQ(t.SourceAsks("127.0.1.1", now), 2u);
+    EXPECT_EQ(t.NextInLine(now), std::set<uint64_t>{owner});
+    // Its connection carries its own failures, not its account's.
+    EXPECT_EQ(t.ConnectionFailures(100), 0u);
+    EXPECT_EQ(t.ConnectionFailures(1), 10u);
+    auto l = t.TakeDue(t.NextDue());
+    ASSERT_TRUE(l);
+    EXPECT_EQ(l->ticket, owner);
+    t.Succeeded(*l, {}, now);
+    EXPECT_EQ(t.SourceAsks(kOwner, now), 0u) << "a success clears its address's asks";
+}
+
+TEST(LoginThrottle, ACheckOnNoConnectionCountsForItsAccountAndAddressOnly)
+{
+    LoginThrottle t;
+    const auto t0 = LoginThrottle::Clock::now();
+    EXPECT_FALSE(t.AnyWaiting("demo01", kGuesser));
+    t.Enqueue("demo01", kOwner, 1, {}, t0);
+    EXPECT_TRUE(t.AnyWaiting("demo01", kGuesser));
+    EXPECT_TRUE(t.AnyWaiting("demo02", kOwner));
+    EXPECT_FALSE(t.AnyWaiting("demo02", kGuesser));
+    t.ConnectionClosed(1);
+    // The web port's checks: connection 0.
+    auto last = t0;
+    for (int i = 0; i < 3; ++i) {
+        t.Enqueue("demo01", kGuesser, 0, {}, last);
+        last = std::max(last, t.NextDue());
+        auto l = t.TakeDue(last);
+        ASSERT_TRUE(l);
+        EXPECT_EQ(l->conn, 0u);
+        t.Failed(*l, last);
+    }
+    EXPECT_EQ(t.ConnectionFailures(0), 0u);
+    EXPECT_EQ(t.SourceFailures(kGuesser, last), 3u);
+    // The trade port's next login to the account waits the delay they earned.
+    t.Enqueue("demo01", kOwner, 2, {}, last);
+    EXPECT_EQ(t.NextDue(), last + LoginThrottle::Delay(3));
 }
 
 TEST(LoginThrottle, OneLoginOfEachAddressAndOfEachAccountIsFirstInLine)
