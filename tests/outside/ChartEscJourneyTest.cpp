@@ -11,7 +11,7 @@ namespace {
 // The page's chart at the place of the first one (the page keeps one chart).
 std::optional<CensusWindow> ChartAt(const Census& c, const Rect& where)
 {
-    for (const CensusWindow& w : PageViewsOf(c, "CKLineView"))
+    for (const CensusWindow& w : PageViewsOf(c, kChartView))
         if (w.rect.x == where.x && w.rect.y == where.y) return w;
     return std::nullopt;
 }
@@ -76,7 +76,7 @@ protected:
 TEST_F(ChartEscJourney, EscStepsBackOutOfTheCrossHairAndTheChartModeAndNeverThrowsTheChartAway)
 {
     ASSERT_TRUE(StartFirstTime());
-    const CensusWindow chart = PageViewsOf(census, "CKLineView").front();
+    const CensusWindow chart = PageViewsOf(census, kChartView).front();
     m_where = chart.rect;
     const std::string product = ChartTitle(census, chart, kTitleProduct);
     ASSERT_TRUE(WaitPeriod("日线"));

@@ -16,18 +16,18 @@ protected:
     // The toolbar's settings, the chart layout's box, confirmed.
     bool ChooseLayout(int box)
     {
-        if (!ClickText("设置", "CZQToolBar")) return false;
-        if (!WaitWindow("CDlgSysSetting")) return false;
-        const CensusWindow dialog = *census.Find("CDlgSysSetting");
+        if (!ClickText("设置", kToolBar)) return false;
+        if (!WaitWindow(kSystemSettings)) return false;
+        const CensusWindow dialog = *census.Find(kSystemSettings);
         const CensusWindow* choice = census.Control(dialog, box);
         if (!choice) return false;
         ClickAt(choice->rect);
         const CensusWindow* ok = nullptr;
         for (const CensusWindow& w : census.Windows())
-            if (w.ctrl == kOk && w.cls == "CPngButtonEx" && census.Within(w, dialog)) ok = &w;
+            if (w.ctrl == kOk && w.cls == kPictureButton && census.Within(w, dialog)) ok = &w;
         if (!ok) return false;
         ClickAt(ok->rect);
-        return WaitGone("CDlgSysSetting");
+        return WaitGone(kSystemSettings);
     }
 };
 
@@ -36,7 +36,7 @@ TEST_F(ChartLayoutJourney, ChoosingALayoutAfterTheFirstChartWasReplacedLeavesTha
     ASSERT_TRUE(StartFirstTime());
     ASSERT_TRUE(WaitCharts(1));
     // The page's one chart gives its pane to a quote window.
-    ClickInto(PageViewsOf(census, "CKLineView").front());
+    ClickInto(PageViewsOf(census, kChartView).front());
     ASSERT_TRUE(ChooseMenu({"图表(C)", "报价窗口"}));
     ASSERT_TRUE(WaitCharts(0));
 
@@ -44,10 +44,10 @@ TEST_F(ChartLayoutJourney, ChoosingALayoutAfterTheFirstChartWasReplacedLeavesTha
     for (const auto& [box, count] : layouts) {
         ASSERT_TRUE(ChooseLayout(box)) << census.Dump();
         EXPECT_TRUE(WaitCharts(count)) << "the layout of " << count << " charts left "
-                                       << PageViewsOf(census, "CKLineView").size();
+                                       << PageViewsOf(census, kChartView).size();
         SavePicture("charts-" + std::to_string(count));
         // Each chart shows a product.
-        for (const CensusWindow& chart : PageViewsOf(census, "CKLineView"))
+        for (const CensusWindow& chart : PageViewsOf(census, kChartView))
             EXPECT_FALSE(ChartTitle(census, chart, kTitleProduct).empty());
     }
 }

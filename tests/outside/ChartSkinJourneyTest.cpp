@@ -36,8 +36,8 @@ protected:
         ASSERT_TRUE(WaitUntil([&](const Census& c) {
             lines.clear();
             for (const char* label : kBoxLabels)
-                if (const auto t = c.Text(label, "CChartHost")) lines.push_back(InsideFrame(t->rect));
-            const auto range = c.Text(kRangeLabel, "CChartHost");
+                if (const auto t = c.Text(label, kChart)) lines.push_back(InsideFrame(t->rect));
+            const auto range = c.Text(kRangeLabel, kChart);
             if (!range) return false;
             lines.push_back(InsideFrame(range->rect));
             // The range's value, the box's last line.
@@ -59,7 +59,7 @@ protected:
                 << "a line of the data box at y " << line.y << " does not stand out of the box's ground";
         // The cross-hair and its box go again.
         screen.Key("Escape");
-        ASSERT_TRUE(WaitUntil([](const Census& c) { return !c.Text(kRangeLabel, "CChartHost"); }));
+        ASSERT_TRUE(WaitUntil([](const Census& c) { return !c.Text(kRangeLabel, kChart); }));
     }
 
     // The bid and ask lines are on from the first start; nothing marks the
@@ -67,7 +67,7 @@ protected:
     void LookAtPriceLineMenu(const std::string& skin)
     {
         SCOPED_TRACE(skin);
-        ASSERT_TRUE(ClickText("价格线", "CChartHost"));
+        ASSERT_TRUE(ClickText("价格线", kChart));
         const Rect bid = CheckSpotOf("买价线");
         const Rect ask = CheckSpotOf("卖价线");
         const Rect none = CheckSpotOf("删除所有价格线");

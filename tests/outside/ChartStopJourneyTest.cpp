@@ -45,7 +45,7 @@ protected:
     // price figures, above the lower pane's title.
     std::optional<PriceScale> Scale(const Census& c, const Rect& host)
     {
-        const auto lower = c.TextsContaining("MACD(", "CChartHost");
+        const auto lower = c.TextsContaining("MACD(", kChart);
         const int bottom = lower.empty() ? host.Bottom() : lower.front().rect.y;
         std::map<int, int> columns;
         for (const CensusText& t : c.TextsIn(host))
@@ -78,14 +78,14 @@ TEST_F(ChartStop, AStopLinePickedUpAndPutDownOnTheChartMovesTheDealersStop)
     ASSERT_TRUE(WaitMainFrame());
 
     // ---- the chart's trade lines, from its own menu ----
-    const auto host = WaitWindow("CChartHost");
+    const auto host = WaitWindow(kChart);
     ASSERT_TRUE(host) << census.Dump();
     const CensusWindow* productButton = census.Control(*host, 5103);
     ASSERT_TRUE(productButton) << census.Dump();
     const std::string product = productButton->text;
     RightClickAt(Rect{host->rect.x + host->rect.w / 2, host->rect.y + host->rect.h / 3, 1, 1});
     ASSERT_TRUE(ChoosePopup("交易线")) << census.Dump();
-    ASSERT_TRUE(WaitGone("CPngMenuWnd"));
+    ASSERT_TRUE(WaitGone(kDrawnMenu));
 
     // ---- a position of the chart's product: the ticket offers it ----
     ASSERT_TRUE(BuyWithF4(product)) << census.Dump();
@@ -101,7 +101,7 @@ TEST_F(ChartStop, AStopLinePickedUpAndPutDownOnTheChartMovesTheDealersStop)
     const double open = std::stod(dealer->Value("SELECT price FROM positions WHERE id = " + posId));
     const int openY = scale->Y(open);
     // The lowest rows of the main pane, clear of its time axis.
-    const auto lower = census.TextsContaining("MACD(", "CChartHost");
+    const auto lower = census.TextsContaining("MACD(", kChart);
     ASSERT_FALSE(lower.empty()) << census.Dump();
     const int paneBottom = lower.front().rect.y - 30;
     ASSERT_GT(paneBottom - openY, 80) << "the price stands too low on the chart to move a stop under it";
@@ -111,7 +111,7 @@ TEST_F(ChartStop, AStopLinePickedUpAndPutDownOnTheChartMovesTheDealersStop)
     std::snprintf(firstText, sizeof(firstText), "%.2f", scale->Price(firstY));
     ASSERT_TRUE(OpenStopDialog(product));
     ASSERT_TRUE(SendStopLoss(firstText, true));
-    ASSERT_TRUE(WaitText("止损止盈设置成功", "CDlgSettingStopLoseWin")) << census.Dump();
+    ASSERT_TRUE(WaitText("止损止盈设置成功", kStopDialog)) << census.Dump();
     ASSERT_NEAR(std::stod(dealer->Value("SELECT sl FROM positions WHERE id = " + posId)), std::stod(firstText), 1e-6);
     ASSERT_TRUE(CloseStopDialog());
     std::optional<CensusWindow> box;
@@ -142,9 +142,9 @@ TEST_F(ChartStop, AStopLinePickedUpAndPutDownOnTheChartMovesTheDealersStop)
     for (int y = lineY; y < dropY; y += 6) screen.MoveTo(x, y);
     screen.MoveTo(x, dropY);
     screen.Click(x, dropY);
-    ASSERT_TRUE(WaitWindow("CDlgSettingStopLoseWin")) << "putting the line down opened no stop dialog";
+    ASSERT_TRUE(WaitWindow(kStopDialog)) << "putting the line down opened no stop dialog";
     ASSERT_TRUE(WaitUntil([&](const Census& c) {
-        return (box = FirstBox(c, "CDlgSettingStopLoseWin")).has_value() && IsPrice(box->text);
+        return (box = FirstBox(c, kStopDialog)).has_value() && IsPrice(box->text);
     })) << census.Dump();
     const double dropped = std::stod(box->text);
     // The price of the row where it was put down, as the axis tells it now.
@@ -152,17 +152,17 @@ TEST_F(ChartStop, AStopLinePickedUpAndPutDownOnTheChartMovesTheDealersStop)
     EXPECT_NEAR(dropped, scale->Price(dropY), 3 / scale->pxPerUnit)
         << "dropped at row " << dropY << ", the dialog offers " << box->text;
     EXPECT_LT(dropped, std::stod(firstText));
-    ASSERT_TRUE(ClickControl("CDlgSettingStopLoseWin", 1001));
-    ASSERT_TRUE(WaitText("止损止盈设置成功", "CDlgSettingStopLoseWin")) << census.Dump();
+    ASSERT_TRUE(ClickControl(kStopDialog, 1001));
+    ASSERT_TRUE(WaitText("止损止盈设置成功", kStopDialog)) << census.Dump();
     EXPECT_NEAR(std::stod(dealer->Value("SELECT sl FROM positions WHERE id = " + posId)), dropped, 1e-6);
-    ASSERT_TRUE(ClickControl("CDlgSettingStopLoseWin", 1002));
-    ASSERT_TRUE(WaitGone("CDlgSettingStopLoseWin"));
+    ASSERT_TRUE(ClickControl(kStopDialog, 1002));
+    ASSERT_TRUE(WaitGone(kStopDialog));
 
     // ---- a restart: the list shows the stop the dealer holds ----
     ASSERT_TRUE(QuitThroughMenu());
     ASSERT_TRUE(Launch({kDemoUrlLogin}));
     ASSERT_TRUE(WaitMainFrame());
-    EXPECT_TRUE(WaitText(box->text, "CGridCtrl2"))
+    EXPECT_TRUE(WaitText(box->text, kPanelGrid))
         << "the positions list does not show the stop " << box->text << ": " << census.Dump();
 }
 

@@ -20,7 +20,7 @@ bool TitleLineNamed(const CensusText& t, const std::string& name)
 
 bool ChartShowsLine(const Census& c, const std::string& name)
 {
-    for (const CensusText& t : c.TextsContaining(":", "CChartHost"))
+    for (const CensusText& t : c.TextsContaining(":", kChart))
         if (TitleLineNamed(t, name)) return true;
     return false;
 }
@@ -40,7 +40,7 @@ TEST_F(WindowJourney, SeveralMainIndicatorsFromTheTimeSharingChartsMenu)
     ASSERT_TRUE(WaitGone(kDrawnMenu));
     ASSERT_TRUE(ActivateChartAt(x, y));
     ASSERT_TRUE(ChooseMenu({"图表(C)", "分时图\tCtrl+1"}));
-    ASSERT_TRUE(WaitText("分时走势", "CChartHost"));
+    ASSERT_TRUE(WaitText("分时走势", kChart));
 
     for (const char* step : {"on", "off"}) {
         SCOPED_TRACE(step);
@@ -48,7 +48,7 @@ TEST_F(WindowJourney, SeveralMainIndicatorsFromTheTimeSharingChartsMenu)
         SavePicture(std::string("time-sharing-menu-") + step);
         ASSERT_TRUE(ChooseDrawn({"多主图指标"}));
         ASSERT_TRUE(WaitGone(kDrawnMenu));
-        EXPECT_TRUE(Look().Text("分时走势", "CChartHost")) << "the chart left the time-sharing mode";
+        EXPECT_TRUE(Look().Text("分时走势", kChart)) << "the chart left the time-sharing mode";
     }
 }
 
@@ -61,11 +61,11 @@ TEST_F(WindowJourney, KdjOntoATickPaneFromTheSwitchBarNamesItsOwnLines)
     ASSERT_TRUE(chart);
     ASSERT_TRUE(ActivateChartAt(chart->x + chart->w / 3, chart->y + chart->h / 3));
     ASSERT_TRUE(ChooseMenu({"图表(C)", "分笔图\t0+ENTER"}));
-    ASSERT_TRUE(WaitText("分笔走势", "CChartHost"));
+    ASSERT_TRUE(WaitText("分笔走势", kChart));
     ASSERT_TRUE(WaitUntil([](const Census& c) { return ChartShowsLine(c, "dif"); })) << "MACD is not on the pane";
 
-    ASSERT_TRUE(ClickText("KDJ", "CChartHost"));
-    ASSERT_TRUE(WaitText("KDJ(9,3,3)", "CChartHost"));
+    ASSERT_TRUE(ClickText("KDJ", kChart));
+    ASSERT_TRUE(WaitText("KDJ(9,3,3)", kChart));
     const bool own = WaitUntil(
         [](const Census& c) {
             return ChartShowsLine(c, "K") && ChartShowsLine(c, "D") && ChartShowsLine(c, "J") &&
@@ -74,6 +74,6 @@ TEST_F(WindowJourney, KdjOntoATickPaneFromTheSwitchBarNamesItsOwnLines)
         20000);
     SavePicture("tick-kdj");
     std::string titles;
-    for (const CensusText& t : census.TextsContaining(":", "CChartHost")) titles += " '" + t.text + "'";
+    for (const CensusText& t : census.TextsContaining(":", kChart)) titles += " '" + t.text + "'";
     EXPECT_TRUE(own) << "the pane's title reads" << titles;
 }

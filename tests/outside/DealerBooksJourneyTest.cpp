@@ -28,14 +28,14 @@ protected:
     bool OpenSummary()
     {
         if (PanelGrid(Look(), true)) return true;
-        return ClickControl("CDlgIndent", kSummaryButton) &&
+        return ClickControl(kPositionsPanel, kSummaryButton) &&
             WaitUntil([](const Census& n) { return PanelGrid(n, true) != nullptr; });
     }
     // The current price the list of open positions shows for the product.
     static std::optional<double> CurrentPrice(const Census& c, const std::string& product)
     {
         const auto row = RowIn(c, false, product);
-        const auto header = c.Text("当前价", "CGridCtrl2");
+        const auto header = c.Text("当前价", kPanelGrid);
         if (!row || !header) return std::nullopt;
         // The row's text nearest under the column's title.
         const CensusText* cell = nullptr;
@@ -54,7 +54,7 @@ protected:
     // A figure of the panel's account line by its label; none while it shows no number.
     static std::optional<double> Figure(const Census& c, const std::string& label)
     {
-        const std::string text = ValueRightOf(c, label, "CDlgIndent");
+        const std::string text = ValueRightOf(c, label, kPositionsPanel);
         char* end = nullptr;
         const double v = std::strtod(text.c_str(), &end);
         if (text.empty() || end != text.c_str() + text.size()) return std::nullopt;
@@ -97,9 +97,9 @@ TEST_F(DealerBooks, AYenLossIsBookedInDollarsTheSummaryRowGoesAndTheSettlementEm
         return floating && equity && price && floating == lastFloating && price == lastPrice &&
             std::fabs(*price - open) >= 0.02;
     })) << "the floating profit reads "
-        << ValueRightOf(census, "浮动盈亏", "CDlgIndent");
+        << ValueRightOf(census, "浮动盈亏", kPositionsPanel);
     SavePicture("account-line");
-    EXPECT_EQ(ValueRightOf(census, "占用保证金", "CDlgIndent"),
+    EXPECT_EQ(ValueRightOf(census, "占用保证金", kPositionsPanel),
               Money(std::stod(dealer->Value("SELECT margin FROM balances LIMIT 1"))));
     EXPECT_NEAR(*equity, DealerBalance() + *floating, 0.011)
         << "the equity is not the dealer's balance with the floating profit " << *floating;
@@ -114,10 +114,10 @@ TEST_F(DealerBooks, AYenLossIsBookedInDollarsTheSummaryRowGoesAndTheSettlementEm
     const auto row = PositionRow(kEurJpy);
     ASSERT_TRUE(row) << census.Dump();
     DoubleClickAt(*row);
-    ASSERT_TRUE(ClickControl("CDlgPingCang", 1364));
-    ASSERT_TRUE(WaitText("平仓成功", "CDlgPingCang")) << census.Dump();
-    ASSERT_TRUE(ClickControl("CDlgPingCang", 1365));
-    ASSERT_TRUE(WaitGone("CDlgPingCang"));
+    ASSERT_TRUE(ClickControl(kCloseDialog, 1364));
+    ASSERT_TRUE(WaitText("平仓成功", kCloseDialog)) << census.Dump();
+    ASSERT_TRUE(ClickControl(kCloseDialog, 1365));
+    ASSERT_TRUE(WaitGone(kCloseDialog));
     const auto closing =
         dealer->Query("SELECT profit, price, volume FROM deals WHERE posid = " + posId + " ORDER BY id DESC LIMIT 1");
     ASSERT_EQ(closing.size(), 1u);
@@ -130,13 +130,13 @@ TEST_F(DealerBooks, AYenLossIsBookedInDollarsTheSummaryRowGoesAndTheSettlementEm
 
     const std::string balance = Money(DealerBalance());
     EXPECT_TRUE(WaitUntil([&](const Census& c) {
-        return ValueRightOf(c, "余额", "CDlgIndent") == balance && PanelTab(c, "当日平仓") == "当日平仓(1)" &&
+        return ValueRightOf(c, "余额", kPositionsPanel) == balance && PanelTab(c, "当日平仓") == "当日平仓(1)" &&
             !SummaryShows(c, kEurJpy);
     })) << "balance "
-        << ValueRightOf(census, "余额", "CDlgIndent") << " against the dealer's " << balance
+        << ValueRightOf(census, "余额", kPositionsPanel) << " against the dealer's " << balance
         << ", the summary still naming the product: " << SummaryShows(census, kEurJpy);
-    ASSERT_TRUE(ClickText("当日平仓(1)", "CDlgIndent"));
-    EXPECT_TRUE(WaitText(Money(loss), "CGridCtrl2")) << "the closed loss is not the dealer's " << Money(loss);
+    ASSERT_TRUE(ClickText("当日平仓(1)", kPositionsPanel));
+    EXPECT_TRUE(WaitText(Money(loss), kPanelGrid)) << "the closed loss is not the dealer's " << Money(loss);
     SavePicture("closed-at-a-loss");
 
     // The dealer settles the day: the day lists start empty, the balance stays.
@@ -145,14 +145,14 @@ TEST_F(DealerBooks, AYenLossIsBookedInDollarsTheSummaryRowGoesAndTheSettlementEm
     ASSERT_NE(body.find("\"success\""), std::string::npos) << body;
     EXPECT_TRUE(WaitUntil([&](const Census& c) {
         return PanelTab(c, "当日成交") == "当日成交" && PanelTab(c, "当日平仓") == "当日平仓" &&
-            ValueRightOf(c, "余额", "CDlgIndent") == balance;
+            ValueRightOf(c, "余额", kPositionsPanel) == balance;
     })) << PanelTab(census, "当日成交")
         << " " << PanelTab(census, "当日平仓");
     SavePicture("settled");
     // And after a restart, as the dealer's new day holds no deal.
     ASSERT_TRUE(RestartAndLogIn());
     EXPECT_TRUE(WaitUntil([&](const Census& c) {
-        return ValueRightOf(c, "余额", "CDlgIndent") == balance && PanelTab(c, "当日成交") == "当日成交" &&
+        return ValueRightOf(c, "余额", kPositionsPanel) == balance && PanelTab(c, "当日成交") == "当日成交" &&
             PanelTab(c, "当日平仓") == "当日平仓";
     })) << PanelTab(census, "当日成交")
         << " " << PanelTab(census, "当日平仓");
@@ -170,7 +170,7 @@ TEST_F(DealerBooks, AStopTheDealerTriggersDuringALoginIsListedOnce)
     char stop[32];
     std::snprintf(stop, sizeof stop, "%.3f", std::floor(open * 0.99));
     ASSERT_TRUE(SendStopLoss(stop, true));
-    ASSERT_TRUE(WaitText("止损止盈设置成功", "CDlgSettingStopLoseWin")) << census.Dump();
+    ASSERT_TRUE(WaitText("止损止盈设置成功", kStopDialog)) << census.Dump();
     ASSERT_TRUE(CloseStopDialog());
 
     // The program starts again; while it logs in the yen falls through the stop.
@@ -189,9 +189,9 @@ TEST_F(DealerBooks, AStopTheDealerTriggersDuringALoginIsListedOnce)
             PanelTab(c, "持仓") == "持仓";
     })) << PanelTab(census, "当日成交")
         << " " << PanelTab(census, "当日平仓") << " " << PanelTab(census, "持仓");
-    ASSERT_TRUE(ClickText("当日成交(2)", "CDlgIndent"));
+    ASSERT_TRUE(ClickText("当日成交(2)", kPositionsPanel));
     for (const auto& deal : dealer->Query("SELECT id FROM deals WHERE posid = " + posId))
-        EXPECT_TRUE(WaitUntil([&](const Census& c) { return c.TextsEqual(deal[0], "CGridCtrl2").size() == 1; }))
-            << "deal " << deal[0] << " is listed " << census.TextsEqual(deal[0], "CGridCtrl2").size() << " times";
+        EXPECT_TRUE(WaitUntil([&](const Census& c) { return c.TextsEqual(deal[0], kPanelGrid).size() == 1; }))
+            << "deal " << deal[0] << " is listed " << census.TextsEqual(deal[0], kPanelGrid).size() << " times";
     SavePicture("todays-deals");
 }

@@ -53,10 +53,10 @@ protected:
         SCOPED_TRACE(skin);
         ASSERT_TRUE(ChooseMenu({"工具(O)", "自选品种"}));
         ASSERT_TRUE(WaitUntil([](const Census& c) {
-            const CensusWindow* dlg = c.Find("CEditBlockStock");
+            const CensusWindow* dlg = c.Find(kFavouritesEditor);
             return dlg && ChildWithText(c, *dlg, "QLabel", "自选板块：");
         })) << "no favourites editor with its block label";
-        const CensusWindow dlg = *census.Find("CEditBlockStock");
+        const CensusWindow dlg = *census.Find(kFavouritesEditor);
         const Rect label = ChildWithText(census, dlg, "QLabel", "自选板块：")->rect;
         const Rect cancel = ChildWithText(census, dlg, "QPushButton", "取消")->rect;
         // The ground is a plain dialog's light face, also between the controls.
@@ -72,7 +72,7 @@ protected:
 
         // A product of the block chosen by a click: its row stands apart
         // from the list's ground, its code readable on it.
-        const auto code = WaitText("XAUUSD", "CPickerList");
+        const auto code = WaitText("XAUUSD", kProductPickerList);
         ASSERT_TRUE(code) << "the default block shows no XAUUSD";
         const CensusWindow* list = census.ById(code->window);
         ASSERT_TRUE(list);
@@ -88,7 +88,7 @@ protected:
             << "the selected row does not stand apart from the list";
         EXPECT_GE(TextContrast(q, row), 4.5) << "the selected product's code does not read on its row";
         ClickAt(cancel);
-        ASSERT_TRUE(WaitGone("CEditBlockStock"));
+        ASSERT_TRUE(WaitGone(kFavouritesEditor));
     }
 
     // The column editor: its labels on the dialog's face and the page shown
@@ -98,14 +98,13 @@ protected:
         SCOPED_TRACE(skin);
         ASSERT_TRUE(ChooseMenu({"工具(O)", "栏目设置"}));
         ASSERT_TRUE(WaitUntil([](const Census& c) {
-            const CensusWindow* dlg = c.Find("CEditColumn");
-            return dlg && ChildWithText(c, *dlg, "QLabel", "已选栏目：") &&
-                !c.TextsEqual("外汇", "CTabCtlBarEx").empty();
+            const CensusWindow* dlg = c.Find(kColumnEditor);
+            return dlg && ChildWithText(c, *dlg, "QLabel", "已选栏目：") && !c.TextsEqual("外汇", kBoardTabs).empty();
         })) << "no column editor with its label and the tab of the page shown";
-        const CensusWindow dlg = *census.Find("CEditColumn");
+        const CensusWindow dlg = *census.Find(kColumnEditor);
         const Rect label = ChildWithText(census, dlg, "QLabel", "已选栏目：")->rect;
         const Rect cancel = ChildWithText(census, dlg, "QPushButton", "取消")->rect;
-        const Rect tab = census.TextsEqual("外汇", "CTabCtlBarEx").front().rect;
+        const Rect tab = census.TextsEqual("外汇", kBoardTabs).front().rect;
         bool drawn = false;
         const Picture p = Drawn(
             cancel, 4.5, [&](const Picture& q) { return TextContrast(q, label) >= 4.5 && TextContrast(q, tab) >= 4.5; },
@@ -115,7 +114,7 @@ protected:
         EXPECT_GE(TextContrast(p, label), 4.5) << "the chosen columns' label does not stand out of the ground";
         EXPECT_GE(TextContrast(p, tab), 4.5) << "the tab of the page shown does not show its name";
         ClickAt(cancel);
-        ASSERT_TRUE(WaitGone("CEditColumn"));
+        ASSERT_TRUE(WaitGone(kColumnEditor));
     }
 
     void LookAtAboutBox(const std::string& skin)
@@ -123,10 +122,10 @@ protected:
         SCOPED_TRACE(skin);
         ASSERT_TRUE(ChooseMenu({"帮助(H)", "关于"}));
         ASSERT_TRUE(WaitUntil([](const Census& c) {
-            const CensusWindow* dlg = c.Find("CAboutDlg");
-            return dlg && c.Control(*dlg, 1) && !c.TextsContaining("版本：", "CAboutDlg").empty();
+            const CensusWindow* dlg = c.Find(kAboutBox);
+            return dlg && c.Control(*dlg, 1) && !c.TextsContaining("版本：", kAboutBox).empty();
         })) << "no about box with its version line and button";
-        const CensusWindow dlg = *census.Find("CAboutDlg");
+        const CensusWindow dlg = *census.Find(kAboutBox);
         const Rect ok = census.Control(dlg, 1)->rect;
         // The box's own ground, left of the version line.
         const Rect ground{dlg.rect.x + 6, dlg.rect.y + 30, 40, dlg.rect.h - 40};
@@ -137,7 +136,7 @@ protected:
         SavePicture("about-" + skin);
         EXPECT_NE(p.Commonest(ok), p.Commonest(ground)) << "the OK button has no face of its own";
         ClickAt(ok);
-        ASSERT_TRUE(WaitGone("CAboutDlg"));
+        ASSERT_TRUE(WaitGone(kAboutBox));
     }
 };
 

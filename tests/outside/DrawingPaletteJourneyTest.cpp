@@ -16,7 +16,7 @@ TEST_F(WindowJourney, ThePointerOnADrawingPaletteButtonBringsItsTip)
     ASSERT_TRUE(ActivateChartAt(x, y));
     ASSERT_TRUE(RightClickForMenu(x, y, "画线工具"));
     ASSERT_TRUE(ChooseDrawn({"画线工具", "线段"}));
-    const auto palette = WaitWindow("CToolDrawPalette");
+    const auto palette = WaitWindow(kDrawingPalette);
     ASSERT_TRUE(palette) << census.Summary();
     SavePicture("palette");
     // Below its title strip, on the first button; moved onto it as a hand

@@ -19,7 +19,7 @@ TEST_F(Journey, ADroppedConnectionAndALoginAgainKeepFavouritesEventsAndDeals)
     // The first tile's product goes into the favourites block (right click, 加入自选板块).
     std::optional<Rect> tile;
     ASSERT_TRUE(WaitUntil([&](const Census& c) {
-        const CensusWindow* tiles = c.Find("CTradeVirtualWnd");
+        const CensusWindow* tiles = c.Find(kTileBoard);
         if (tiles) tile = tiles->rect;
         return tiles != nullptr;
     }));
@@ -28,32 +28,32 @@ TEST_F(Journey, ADroppedConnectionAndALoginAgainKeepFavouritesEventsAndDeals)
     const std::string product = names.front().text;
     RightClickAt(names.front().rect);
     ASSERT_TRUE(ChoosePopup("加入自选板块"));
-    ASSERT_TRUE(ClickText("自选板块", "CPageWnd"));
-    ASSERT_TRUE(WaitText(product, "CTradeVirtualWnd")) << census.Dump();
-    const size_t favourites = census.TextsEqual(product, "CTradeVirtualWnd").size();
+    ASSERT_TRUE(ClickText("自选板块", kBlockBar));
+    ASSERT_TRUE(WaitText(product, kTileBoard)) << census.Dump();
+    const size_t favourites = census.TextsEqual(product, kTileBoard).size();
 
     // A deal of today: a market order through the ticket.
     screen.Key("F4");
-    ASSERT_TRUE(WaitWindow("CDlgOdd"));
-    const CensusWindow* ok = census.Control(*census.Find("CDlgOdd"), 1362);
+    ASSERT_TRUE(WaitWindow(kOrderTicket));
+    const CensusWindow* ok = census.Control(*census.Find(kOrderTicket), 1362);
     ASSERT_TRUE(ok);
     ClickAt(ok->rect);
-    ASSERT_TRUE(WaitText("市价单已成交", "CDlgOdd"));
+    ASSERT_TRUE(WaitText("市价单已成交", kOrderTicket));
     const std::string dealId = dealer->Value("SELECT MAX(id) FROM deals");
     ASSERT_FALSE(dealId.empty());
-    ClickAt(census.Control(*census.Find("CDlgOdd"), 1363)->rect);
+    ClickAt(census.Control(*census.Find(kOrderTicket), 1363)->rect);
     ASSERT_TRUE(WaitUntil([&](const Census& c) { return StatusBarEvent(c).find("#" + dealId) != std::string::npos; }))
         << census.Dump();
     ASSERT_TRUE(WaitUntil([&](const Census& c) { return PanelTab(c, "当日成交") == "当日成交(1)"; }));
     // The events list names the deal by its number, once.
-    ASSERT_TRUE(ClickText("实时信息", "CDlgIndent"));
+    ASSERT_TRUE(ClickText("实时信息", kPositionsPanel));
     EXPECT_TRUE(WaitUntil([&](const Census& c) { return EventLinesNaming(c, dealId) == 1; }))
         << "the events list names deal #" << dealId << " " << EventLinesNaming(census, dealId) << " times";
 
     // The dealer goes away: the program says so in its login window.
     dealer->Kill();
     ASSERT_TRUE(WaitUntil([](const Census& c) {
-        return c.Find("CDlgLogin") && !c.TextsContaining("连接已断开", "CDlgLogin").empty();
+        return c.Find(kLoginWindow) && !c.TextsContaining("连接已断开", kLoginWindow).empty();
     })) << census.Dump();
     SavePicture("connection-lost");
 
@@ -62,17 +62,15 @@ TEST_F(Journey, ADroppedConnectionAndALoginAgainKeepFavouritesEventsAndDeals)
     ASSERT_TRUE(LogIn(kDemoAccount, kDemoPassword));
     ASSERT_TRUE(WaitMainFrame()) << census.Dump();
 
-    ASSERT_TRUE(ClickText("自选板块", "CPageWnd"));
-    EXPECT_TRUE(WaitUntil([&](const Census& c) {
-        return c.TextsEqual(product, "CTradeVirtualWnd").size() == favourites;
-    })) << "the favourites block lost "
-        << product << ": " << census.Dump();
+    ASSERT_TRUE(ClickText("自选板块", kBlockBar));
+    EXPECT_TRUE(WaitUntil([&](const Census& c) { return c.TextsEqual(product, kTileBoard).size() == favourites; }))
+        << "the favourites block lost " << product << ": " << census.Dump();
     EXPECT_TRUE(WaitUntil([&](const Census& c) { return PanelTab(c, "当日成交") == "当日成交(1)"; }))
         << PanelTab(census, "当日成交");
     // The deal came before this login: it is today's business, not news. The
     // events list, shown again, names its number in no line, and the status
     // bar's newest event is not it.
-    ASSERT_TRUE(ClickText("实时信息", "CDlgIndent"));
+    ASSERT_TRUE(ClickText("实时信息", kPositionsPanel));
     ASSERT_TRUE(WaitUntil([&](const Census& c) { return EventLinesNaming(c, dealId) >= 0; }));
     EXPECT_EQ(EventLinesNaming(census, dealId), 0) << "deal #" << dealId << " came back as news: " << census.Dump();
     EXPECT_EQ(StatusBarEvent(census).find("#" + dealId), std::string::npos)

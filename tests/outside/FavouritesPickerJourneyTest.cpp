@@ -12,10 +12,10 @@ namespace {
 // The picker's two lists: the offered products (left) and the chosen ones.
 std::pair<const CensusWindow*, const CensusWindow*> PickerLists(const Census& c)
 {
-    const CensusWindow* picker = c.Find("CDlgMiniProduct");
+    const CensusWindow* picker = c.Find(kMiniProductList);
     std::vector<const CensusWindow*> grids;
     if (picker)
-        for (const CensusWindow* g : c.FindAll("CGridCtrl"))
+        for (const CensusWindow* g : c.FindAll(kGrid))
             if (c.Within(*g, *picker)) grids.push_back(g);
     if (grids.size() != 2) return {nullptr, nullptr};
     if (grids[0]->rect.x > grids[1]->rect.x) std::swap(grids[0], grids[1]);
@@ -47,13 +47,13 @@ TEST_F(BoardJourney, AProductPickedInTheFavouritesPickerJoinsTheFavourites)
 {
     ASSERT_TRUE(StartAndLogIn(true));
     ASSERT_TRUE(ShowBoardList());
-    ASSERT_TRUE(ClickText("自选板块", "CReportView"));
+    ASSERT_TRUE(ClickText("自选板块", kQuoteBoard));
     ASSERT_TRUE(WaitListRows(1));
     const std::vector<std::string> before = ListNameTexts();
 
     RightClickAt(ListNames().front().rect);
     ASSERT_TRUE(ClickText("自选产品管理"));
-    ASSERT_TRUE(WaitWindow("CDlgMiniProduct"));
+    ASSERT_TRUE(WaitWindow(kMiniProductList));
 
     // The first tab offers the group's products that are not chosen yet.
     std::vector<CensusText> offered;
@@ -70,15 +70,15 @@ TEST_F(BoardJourney, AProductPickedInTheFavouritesPickerJoinsTheFavourites)
             if (t.text == pick.text) return true;
         return false;
     }));
-    const CensusWindow* confirm = census.Control(*census.Find("CDlgMiniProduct"), 1);
+    const CensusWindow* confirm = census.Control(*census.Find(kMiniProductList), 1);
     ASSERT_TRUE(confirm);
     ClickAt(confirm->rect);
-    ASSERT_TRUE(WaitGone("CDlgMiniProduct"));
+    ASSERT_TRUE(WaitGone(kMiniProductList));
     EXPECT_TRUE(WaitUntil([&](const Census&) { return Has(ListNameTexts(), pick.text); })) << census.Dump();
 
     // Started again, the favourites still hold it.
     ASSERT_TRUE(QuitThroughMenu());
     ASSERT_TRUE(StartAndLogIn(false));
-    ASSERT_TRUE(ClickText("自选板块", "CReportView"));
+    ASSERT_TRUE(ClickText("自选板块", kQuoteBoard));
     EXPECT_TRUE(WaitUntil([&](const Census&) { return Has(ListNameTexts(), pick.text); })) << census.Dump();
 }

@@ -9,8 +9,8 @@ using namespace outside;
 namespace {
 
 // The frame is in full screen while its title bar is hidden.
-bool FullScreen(const Census& c) { return c.Find("CMainFrame") && !c.Find("CTitlBar"); }
-bool Windowed(const Census& c) { return c.Find("CMainFrame") && c.Find("CTitlBar"); }
+bool FullScreen(const Census& c) { return c.Find(kMainWindow) && !c.Find(kTitleBar); }
+bool Windowed(const Census& c) { return c.Find(kMainWindow) && c.Find(kTitleBar); }
 
 class FullScreenJourney : public WindowJourney
 {
@@ -19,9 +19,9 @@ protected:
     void EnterFullScreen()
     {
         screen.Key("F11");
-        ASSERT_TRUE(WaitWindow("CFullScreenTishi")) << "F11 did not ask to take the frame to full screen\n"
-                                                    << census.Summary();
-        ASSERT_TRUE(WaitKeyboard("CFullScreenTishi")) << census.Summary();
+        ASSERT_TRUE(WaitWindow(kFullScreenPrompt)) << "F11 did not ask to take the frame to full screen\n"
+                                                   << census.Summary();
+        ASSERT_TRUE(WaitKeyboard(kFullScreenPrompt)) << census.Summary();
         screen.Key("Return");
         ASSERT_TRUE(WaitUntil(FullScreen)) << census.Summary();
     }

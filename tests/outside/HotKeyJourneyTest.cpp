@@ -18,7 +18,7 @@ struct KeyRow
 
 std::optional<KeyRow> RowOfKey(const Census& c, const std::string& key)
 {
-    const auto keyText = c.Text(key, "CHotKeyList");
+    const auto keyText = c.Text(key, kHotKeyList);
     if (!keyText) return std::nullopt;
     for (const CensusText& t : c.Texts())
         if (t.window == keyText->window && t.rect.y == keyText->rect.y && t.rect.x < keyText->rect.x)
@@ -51,12 +51,12 @@ protected:
     // with the wheel until both show.
     bool OpenSettingsShowing(const std::vector<std::string>& keys)
     {
-        if (!ChooseMenu({"工具(O)", "快捷键设置"}) || !WaitWindow("CDlgHotKey")) return false;
+        if (!ChooseMenu({"工具(O)", "快捷键设置"}) || !WaitWindow(kHotKeySettings)) return false;
         for (int turn = 0; turn < 12; ++turn) {
             bool all = true;
             for (const std::string& k : keys) all = all && RowOfKey(census, k).has_value();
             if (all) return true;
-            const CensusWindow* list = census.Find("CHotKeyList");
+            const CensusWindow* list = census.Find(kHotKeyList);
             if (!list) return false;
             screen.Wheel(list->rect.CenterX(), list->rect.CenterY(), -2);
             Look();
@@ -77,7 +77,7 @@ protected:
 TEST_F(HotKeyJourney, TheSettingsTheMenuAndTheKeysAgreeBeforeAndAfterAChange)
 {
     ASSERT_TRUE(StartFirstTime());
-    const CensusWindow chart = PageViewsOf(census, "CKLineView").front();
+    const CensusWindow chart = PageViewsOf(census, kChartView).front();
     const Rect where = chart.rect;
 
     ASSERT_TRUE(OpenSettingsShowing({"CTRL+1", "CTRL+2", "4+ENTER"})) << census.Dump();
@@ -86,7 +86,7 @@ TEST_F(HotKeyJourney, TheSettingsTheMenuAndTheKeysAgreeBeforeAndAfterAChange)
     const KeyRow ctrl2 = *RowOfKey(census, "CTRL+2");
     const KeyRow four = *RowOfKey(census, "4+ENTER");
     screen.Key("Escape");
-    ASSERT_TRUE(WaitGone("CDlgHotKey"));
+    ASSERT_TRUE(WaitGone(kHotKeySettings));
 
     // The menu item that shows Ctrl+1 has the name the settings give Ctrl+1.
     EXPECT_EQ(ChartMenuItemShowing("Ctrl+1"), ctrl1.name);
@@ -96,7 +96,7 @@ TEST_F(HotKeyJourney, TheSettingsTheMenuAndTheKeysAgreeBeforeAndAfterAChange)
     screen.Key("ctrl+1");
     EXPECT_TRUE(WaitUntil(
         [&](const Census& c) {
-            for (const CensusWindow& w : PageViewsOf(c, "CKLineView"))
+            for (const CensusWindow& w : PageViewsOf(c, kChartView))
                 if (w.rect.x == where.x && w.rect.y == where.y) return ChartTitle(c, w, kTitlePeriod) == ctrl1.name;
             return false;
         },
@@ -114,7 +114,7 @@ TEST_F(HotKeyJourney, TheSettingsTheMenuAndTheKeysAgreeBeforeAndAfterAChange)
     ASSERT_TRUE(TypeToWizard(chart, "4", [](const Census&) { return true; }));
     screen.Key("Return");
     EXPECT_TRUE(WaitUntil([&](const Census& c) {
-        for (const CensusWindow& w : PageViewsOf(c, "CKLineView"))
+        for (const CensusWindow& w : PageViewsOf(c, kChartView))
             if (w.rect.x == where.x && w.rect.y == where.y) return ChartTitle(c, w, kTitlePeriod) == four.name;
         return false;
     })) << "4 then Enter did not show the "
@@ -127,14 +127,14 @@ TEST_F(HotKeyJourney, TheSettingsTheMenuAndTheKeysAgreeBeforeAndAfterAChange)
     DoubleClickAt(row.key.rect);
     ASSERT_TRUE(WaitUntil([](const Census& c) {
         const CensusWindow* f = c.Focused();
-        return f && f->cls != "CHotKeyList" && f->cls != "CDlgHotKey";
+        return f && f->cls != kHotKeyList && f->cls != kHotKeySettings;
     }));
     screen.Key("ctrl+a");
     screen.Type("CTRL+3");
     screen.Key("Return");
-    ASSERT_TRUE(WaitUntil([](const Census& c) { return c.Text("CTRL+3", "CHotKeyList").has_value(); }));
+    ASSERT_TRUE(WaitUntil([](const Census& c) { return c.Text("CTRL+3", kHotKeyList).has_value(); }));
     screen.Key("Return");
-    ASSERT_TRUE(WaitGone("CDlgHotKey"));
+    ASSERT_TRUE(WaitGone(kHotKeySettings));
 
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run == 0 ? "after the change" : "after a restart");
@@ -144,7 +144,7 @@ TEST_F(HotKeyJourney, TheSettingsTheMenuAndTheKeysAgreeBeforeAndAfterAChange)
         // Ctrl+1 does nothing now: the list (Ctrl+2) left with Esc goes
         // back to the daily K-line, which the chart showed before.
         Look();
-        const CensusWindow now = PageViewsOf(census, "CKLineView").front();
+        const CensusWindow now = PageViewsOf(census, kChartView).front();
         ClickInto(now);
         screen.Key("ctrl+1");
         screen.Key("ctrl+2");
@@ -152,7 +152,7 @@ TEST_F(HotKeyJourney, TheSettingsTheMenuAndTheKeysAgreeBeforeAndAfterAChange)
         screen.Key("Escape");
         EXPECT_TRUE(WaitUntil(
             [&](const Census& c) {
-                const auto views = PageViewsOf(c, "CKLineView");
+                const auto views = PageViewsOf(c, kChartView);
                 return !views.empty() && ChartTitle(c, views.front(), kTitlePeriod) == "日线";
             },
             20000))
@@ -160,7 +160,7 @@ TEST_F(HotKeyJourney, TheSettingsTheMenuAndTheKeysAgreeBeforeAndAfterAChange)
         screen.Key("ctrl+3");
         EXPECT_TRUE(WaitUntil(
             [&](const Census& c) {
-                const auto views = PageViewsOf(c, "CKLineView");
+                const auto views = PageViewsOf(c, kChartView);
                 return !views.empty() && ChartTitle(c, views.front(), kTitlePeriod) == ctrl1.name;
             },
             20000))

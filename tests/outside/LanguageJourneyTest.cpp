@@ -62,7 +62,7 @@ TEST_F(LanguageJourney, TheAboutBoxAndTheWelcomeNoticeFollowTheLanguageChosen)
     ASSERT_TRUE(WaitMainFrame());
     // The dealer welcomes in simplified Chinese and in English; the program
     // shows the notice of its language.
-    ASSERT_TRUE(WaitText("欢迎", "CNewPopDlg")) << census.Dump();
+    ASSERT_TRUE(WaitText("欢迎", kNoticePopup)) << census.Dump();
 
     const tagLanguage* from = &kSimplified;
     for (const tagLanguage* lang : {&kEnglish, &kTraditional, &kSimplified}) {
@@ -72,16 +72,16 @@ TEST_F(LanguageJourney, TheAboutBoxAndTheWelcomeNoticeFollowTheLanguageChosen)
         // The welcome of the language left goes with it; it would be the
         // only Chinese on an English screen.
         if (lang == &kEnglish) {
-            EXPECT_TRUE(WaitGone("CNewPopDlg")) << census.Dump();
+            EXPECT_TRUE(WaitGone(kNoticePopup)) << census.Dump();
         }
 
         ASSERT_TRUE(ChooseMenu({lang->help, lang->about})) << census.Dump();
-        ASSERT_TRUE(WaitWindow("CAboutDlg")) << census.Dump();
+        ASSERT_TRUE(WaitWindow(kAboutBox)) << census.Dump();
         // A box of its own that a person can move and close: it asks for the
         // frame with its title, which a window manager draws round it.
         std::optional<XWindowInfo> about;
         for (const XWindowInfo& w : screen.Windows())
-            if (w.id == census.Find("CAboutDlg")->xid) about = w;
+            if (w.id == census.Find(kAboutBox)->xid) about = w;
         ASSERT_TRUE(about) << "the about box is not on the screen";
         EXPECT_TRUE(about->framed) << "the about box asks for no frame";
         EXPECT_FALSE(about->title.empty()) << "the about box has no title";
@@ -89,12 +89,12 @@ TEST_F(LanguageJourney, TheAboutBoxAndTheWelcomeNoticeFollowTheLanguageChosen)
             EXPECT_GT(about->outer.h, about->rect.h) << "the about box shows no frame";
         }
         EXPECT_TRUE(WaitUntil([&](const Census& c) {
-            return !c.TextsContaining(lang->version, "CAboutDlg").empty() && c.Text(lang->ok).has_value();
+            return !c.TextsContaining(lang->version, kAboutBox).empty() && c.Text(lang->ok).has_value();
         })) << census.Dump();
-        EXPECT_TRUE(census.TextsContaining("version", "CAboutDlg").empty()) << census.Dump();
+        EXPECT_TRUE(census.TextsContaining("version", kAboutBox).empty()) << census.Dump();
         SavePicture("about-" + Tag(*lang));
         screen.Key("Escape");
-        ASSERT_TRUE(WaitGone("CAboutDlg")) << census.Dump();
+        ASSERT_TRUE(WaitGone(kAboutBox)) << census.Dump();
     }
 }
 JOURNEY_UNDER_WINDOW_MANAGER(LanguageJourney, TheAboutBoxAndTheWelcomeNoticeFollowTheLanguageChosen);
@@ -114,13 +114,13 @@ TEST_F(LanguageJourney, TheFullTradeListIsTitledInEachLanguage)
             ASSERT_TRUE(SwitchLanguage(*from, *lang)) << census.Dump();
         }
         from = lang;
-        const CensusWindow* chart = Look().Find("CKLineView");
+        const CensusWindow* chart = Look().Find(kChartView);
         ASSERT_TRUE(chart) << census.Dump();
         // A click in the chart makes it the active view; Ctrl+2 shows its full trade list.
         screen.Click(chart->rect.x + chart->rect.w / 2, chart->rect.y + chart->rect.h / 3);
         screen.Key("ctrl+2");
         EXPECT_TRUE(WaitUntil([&](const Census& c) {
-            return !c.TextsContaining(titles[lang->type], "CKLineView").empty();
+            return !c.TextsContaining(titles[lang->type], kChartView).empty();
         })) << census.Dump();
         SavePicture("trade-list-" + Tag(*lang));
         // Its page buttons too: they kept the Chinese of the start.
@@ -197,7 +197,7 @@ TEST_F(LanguageJourney, TheRegionScreenshotsSaveDialogSpeaksTraditionalChinese)
     ASSERT_TRUE(StartAndLogIn());
     ASSERT_TRUE(SwitchLanguage(kSimplified, kTraditional)) << census.Dump();
     ASSERT_TRUE(ChooseMenu({kTraditional.system, "區域截圖"})) << census.Dump();
-    ASSERT_TRUE(WaitWindow("CScreenCaptureWnd"));
+    ASSERT_TRUE(WaitWindow(kRegionCapture));
     const Rect selection{300, 200, 300, 200};
     screen.Drag(selection.x, selection.y, selection.Right(), selection.Bottom());
     Picture shot;
@@ -320,9 +320,9 @@ TEST_F(LanguageJourney, EnglishChosenHoldsAfterARestart)
 
     ASSERT_TRUE(Launch());
     // The login window's link names the password's recovery in English.
-    ASSERT_TRUE(WaitText("Forgot password?", "CDlgLogin")) << census.Dump();
+    ASSERT_TRUE(WaitText("Forgot password?", kLoginWindow)) << census.Dump();
     SavePicture("login-after-restart");
-    EXPECT_EQ(Listed(ChineseIn(census, "CDlgLogin")), "") << "Chinese in the login window";
+    EXPECT_EQ(Listed(ChineseIn(census, kLoginWindow)), "") << "Chinese in the login window";
     ASSERT_TRUE(LogIn(kDemoAccount, kDemoPassword));
     ASSERT_TRUE(WaitMainFrame());
 
@@ -330,7 +330,7 @@ TEST_F(LanguageJourney, EnglishChosenHoldsAfterARestart)
         << census.Dump();
     SavePicture("menu-after-restart");
     EXPECT_EQ(Listed(ChineseIn(census, "QMenuBar")), "") << "Chinese in the main menu";
-    EXPECT_EQ(Listed(ChineseIn(census, "CMainFrame")), "") << "Chinese in the main frame";
+    EXPECT_EQ(Listed(ChineseIn(census, kMainWindow)), "") << "Chinese in the main frame";
 
     for (const bool white : {false, true}) {
         const std::string skin = white ? "white" : "black";
@@ -340,12 +340,12 @@ TEST_F(LanguageJourney, EnglishChosenHoldsAfterARestart)
         }
         ASSERT_TRUE(ChooseMenu({kEnglish.help, kEnglish.about})) << census.Dump();
         ASSERT_TRUE(WaitUntil([](const Census& c) {
-            return !c.TextsContaining(kEnglish.version, "CAboutDlg").empty() && c.Text(kEnglish.ok, "CAboutDlg");
+            return !c.TextsContaining(kEnglish.version, kAboutBox).empty() && c.Text(kEnglish.ok, kAboutBox);
         })) << census.Dump();
         // The picture once all of the box has reached the screen: its
         // ground beside its texts is one colour (a loaded machine brings a
         // window's first picture late).
-        const Rect box = census.Find("CAboutDlg")->rect;
+        const Rect box = census.Find(kAboutBox)->rect;
         Picture shot;
         EXPECT_TRUE(WaitScreen(
             [&](const Picture& p) {
@@ -354,9 +354,9 @@ TEST_F(LanguageJourney, EnglishChosenHoldsAfterARestart)
             shot))
             << "the about box is never drawn whole";
         SavePicture("about-after-restart-" + skin);
-        EXPECT_EQ(Listed(ChineseIn(census, "CAboutDlg")), "") << "Chinese in the about box";
+        EXPECT_EQ(Listed(ChineseIn(census, kAboutBox)), "") << "Chinese in the about box";
         screen.Key("Escape");
-        ASSERT_TRUE(WaitGone("CAboutDlg")) << census.Dump();
+        ASSERT_TRUE(WaitGone(kAboutBox)) << census.Dump();
     }
 }
 
@@ -372,14 +372,14 @@ TEST_F(LanguageJourney, AMissingLanguageFileGivesWayToOneThatLoadsAndSaysSo)
     ASSERT_TRUE(std::filesystem::remove(program->File("lang/langBig5.txt"), ec)) << ec.message();
     ASSERT_TRUE(Launch());
     ASSERT_TRUE(WaitUntil([](const Census& c) {
-        return !c.TextsContaining("lang/langBig5.txt", "CDlgMessage").empty() &&
-            !c.TextsContaining("简体中文", "CDlgMessage").empty();
+        return !c.TextsContaining("lang/langBig5.txt", kMessageBox).empty() &&
+            !c.TextsContaining("简体中文", kMessageBox).empty();
     })) << census.Dump();
     SavePicture("language-missing");
-    const CensusWindow* ok = census.Control(*census.Find("CDlgMessage"), 1);
+    const CensusWindow* ok = census.Control(*census.Find(kMessageBox), 1);
     ASSERT_TRUE(ok && ok->text == kSimplified.ok) << census.Dump();
     ClickAt(ok->rect);
-    ASSERT_TRUE(WaitGone("CDlgMessage"));
+    ASSERT_TRUE(WaitGone(kMessageBox));
     ASSERT_TRUE(LogIn(kDemoAccount, kDemoPassword));
     ASSERT_TRUE(WaitMainFrame());
     ASSERT_TRUE(WaitUntil([](const Census& c) { return c.MenuItem(kSimplified.system).has_value(); })) << census.Dump();

@@ -20,17 +20,17 @@ protected:
     {
         if ((start && !Launch()) || !LogIn(account, password)) return false;
         if (!WaitUntil([](const Census& c) {
-                return c.Find("CDlgDefaultSettingFirst") || (c.Find("CMainFrame") && !c.Find("CDlgLogin"));
+                return c.Find(kFirstUseSettings) || (c.Find(kMainWindow) && !c.Find(kLoginWindow));
             }))
             return false;
-        if (census.Find("CDlgDefaultSettingFirst") && !AnswerFirstUse(true)) return false;
+        if (census.Find(kFirstUseSettings) && !AnswerFirstUse(true)) return false;
         return WaitMainFrame() && QuitThroughMenu();
     }
     // Clicks the account box's arrow; true once its list shows the account.
     bool OpenAccountList(const std::string& shows)
     {
-        if (!WaitWindow("CDlgLogin")) return false;
-        const CensusWindow* box = census.Find("CNewComboBox");
+        if (!WaitWindow(kLoginWindow)) return false;
+        const CensusWindow* box = census.Find(kAccountBox);
         if (!box) return false;
         screen.Click(box->rect.Right() - 8, box->rect.CenterY());
         return WaitText(shows, kAccountList, kLoginAnswerMs).has_value();
@@ -52,13 +52,13 @@ TEST_F(LoginAccountsJourney, TheArrowListsTheRememberedAccountsAndOneIsDeleted)
     const CensusWindow* list = census.Find(kAccountList);
     ASSERT_TRUE(list);
     screen.Click(list->rect.Right() - 12, entry.rect.CenterY());
-    const auto ask = WaitWindow("CDlgMessage", kLoginAnswerMs);
+    const auto ask = WaitWindow(kMessageBox, kLoginAnswerMs);
     ASSERT_TRUE(ask) << census.Dump();
     EXPECT_EQ(ask->text, "删除账号");
-    const CensusWindow* yes = census.Control(*census.Find("CDlgMessage"), 1);
+    const CensusWindow* yes = census.Control(*census.Find(kMessageBox), 1);
     ASSERT_TRUE(yes);
     ClickAt(yes->rect);
-    ASSERT_TRUE(WaitGone("CDlgMessage"));
+    ASSERT_TRUE(WaitGone(kMessageBox));
     EXPECT_TRUE(WaitUntil(
         [&](const Census&) { return program->ReadFile("UserData/User.ini").find("demo01") == std::string::npos; }));
 

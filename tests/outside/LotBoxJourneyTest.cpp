@@ -16,9 +16,9 @@ protected:
     {
         std::optional<CensusWindow> box;
         WaitUntil([&](const Census& c) {
-            const CensusWindow* tiles = c.Find("CTradeVirtualWnd");
+            const CensusWindow* tiles = c.Find(kTileBoard);
             box.reset();
-            for (const CensusWindow* w : c.FindAll("CTradeCombobox"))
+            for (const CensusWindow* w : c.FindAll(kLotBox))
                 if (tiles && c.Within(*w, *tiles) && w->enabled &&
                     (!box || w->rect.y < box->rect.y || (w->rect.y == box->rect.y && w->rect.x < box->rect.x)))
                     box = *w;
@@ -31,7 +31,7 @@ protected:
     std::string BoxText(const Rect& at, bool* focused)
     {
         const Census& c = Look();
-        for (const CensusWindow* w : c.FindAll("CTradeCombobox"))
+        for (const CensusWindow* w : c.FindAll(kLotBox))
             if (w->rect.x == at.x && w->rect.y == at.y) {
                 bool focus = w->focus;
                 for (const CensusWindow& inner : c.Windows())
@@ -56,7 +56,7 @@ protected:
             << "the box shows " << BoxText(box->rect, nullptr) << "\n"
             << census.Dump();
         EXPECT_TRUE(focused) << "the box lost the keyboard while typed into\n" << census.Dump();
-        EXPECT_EQ(census.Find("CDLGKeyAngel"), nullptr) << "the typed keys opened the keyboard wizard";
+        EXPECT_EQ(census.Find(kKeyboardWizard), nullptr) << "the typed keys opened the keyboard wizard";
         SavePicture("lot-box-" + size);
     }
 };
@@ -69,10 +69,10 @@ TEST_F(LotBoxJourney, ASizeTypedOverATileLotBoxStaysThereAndOpensNoWizard)
 
     // A fast trade mode shows the tiles' lot boxes; it asks for an agreement.
     ASSERT_TRUE(ChooseMenu({"交易(T)", "交易设置"})) << census.Dump();
-    ASSERT_TRUE(ClickControl("CDlgTradeSetting", 4054)); // the one-click mode
-    ASSERT_TRUE(ClickControl("CDlgTradeSetting", 4058)); // 确定
-    ASSERT_TRUE(ClickControl("CDlgTradeMZSM", 1001)); // agreed
-    ASSERT_TRUE(WaitGone("CDlgTradeSetting"));
+    ASSERT_TRUE(ClickControl(kTradePreferences, 4054)); // the one-click mode
+    ASSERT_TRUE(ClickControl(kTradePreferences, 4058)); // 确定
+    ASSERT_TRUE(ClickControl(kTradeDisclaimer, 1001)); // agreed
+    ASSERT_TRUE(WaitGone(kTradePreferences));
 
     // A size begun with its point: the point alone is refused and the box
     // reads "0." (it flickers); the digits typed next complete the size.

@@ -65,7 +65,7 @@ protected:
 
     Rect PricePane(const Census& c)
     {
-        const CensusWindow* host = c.Find("CChartHost");
+        const CensusWindow* host = c.Find(kChart);
         if (!host) return {};
         Rect r = host->rect;
         r.h = TimeAxisRow(c, r) - r.y;
@@ -156,7 +156,7 @@ protected:
 
         screen.Key("F7");
         ASSERT_TRUE(WaitUntil([&](const Census& now) {
-            const CensusWindow* host = now.Find("CChartHost");
+            const CensusWindow* host = now.Find(kChart);
             return host && host->rect.w > pane.w + 200;
         })) << "F7 did not maximise the chart";
         Reading shown;
@@ -184,15 +184,15 @@ protected:
         ASSERT_TRUE(found) << "the mouse does not find the line where it shows";
         ASSERT_TRUE(RightClickForMenu(middle.first, middle.second, "属性")) << "the line's menu does not open there";
         ASSERT_TRUE(ChooseDrawn({"属性"}));
-        const auto dialog = WaitWindow("CDlgDrawlineProprety");
+        const auto dialog = WaitWindow(kLineProperties);
         ASSERT_TRUE(dialog) << "its properties did not open";
         SavePicture(name + "-properties");
         screen.Key("Escape");
-        ASSERT_TRUE(WaitGone("CDlgDrawlineProprety"));
+        ASSERT_TRUE(WaitGone(kLineProperties));
 
         screen.Key("F7");
         ASSERT_TRUE(WaitUntil([&](const Census& now) {
-            const CensusWindow* host = now.Find("CChartHost");
+            const CensusWindow* host = now.Find(kChart);
             return host && host->rect.w == pane.w;
         })) << "F7 did not give the chart back its place";
     }
@@ -209,11 +209,11 @@ TEST_F(MaximisedChartJourney, ALineDrawnOnAChartStaysAtItsPriceAndTimeWhenF7Maxi
     // The time-sharing chart over two days: the older day is full whatever
     // the hour of the journey.
     ASSERT_TRUE(ChooseMenu({"图表(C)", "分时图\tCtrl+1"}));
-    ASSERT_TRUE(WaitText("分时走势", "CChartHost"));
+    ASSERT_TRUE(WaitText("分时走势", kChart));
     ASSERT_TRUE(RightClickForMenu(chart->x + chart->w / 2, chart->y + chart->h / 2, "历史分时"));
     ASSERT_TRUE(ChooseDrawn({"历史分时", "2日分时"}));
     ASSERT_TRUE(WaitGone(kDrawnMenu));
-    ASSERT_TRUE(WaitUntil([](const Census& c) { return c.TextsContaining("/", "CChartHost").size() >= 2; }))
+    ASSERT_TRUE(WaitUntil([](const Census& c) { return c.TextsContaining("/", kChart).size() >= 2; }))
         << "the time-sharing chart does not show two days";
     ASSERT_NO_FATAL_FAILURE(DrawMaximiseAndCheck("time-sharing", true, 0.15, 0.4));
 }

@@ -20,15 +20,15 @@ protected:
     void OpenAndLook(const std::string& name)
     {
         SCOPED_TRACE(name);
-        const auto bar = WaitWindow("CTopLogoWnd");
+        const auto bar = WaitWindow(kTopBar);
         ASSERT_TRUE(bar);
-        const CensusWindow* miniButton = census.Control(*census.Find("CTopLogoWnd"), 10004);
+        const CensusWindow* miniButton = census.Control(*census.Find(kTopBar), 10004);
         ASSERT_TRUE(miniButton);
         ClickAt(miniButton->rect);
-        const auto mini = WaitWindow("CDlgMiniMode");
+        const auto mini = WaitWindow(kMiniWindow);
         ASSERT_TRUE(mini) << "no mini window";
-        const CensusWindow* positions = census.Control(*census.Find("CDlgMiniMode"), 6507);
-        const CensusWindow* close = census.Control(*census.Find("CDlgMiniMode"), 6500);
+        const CensusWindow* positions = census.Control(*census.Find(kMiniWindow), 6507);
+        const CensusWindow* close = census.Control(*census.Find(kMiniWindow), 6500);
         ASSERT_TRUE(positions && close);
         const Rect w = mini->rect, pos = positions->rect, cls = close->rect;
         Picture p;
@@ -49,10 +49,10 @@ protected:
         EXPECT_LT(Luma(p.Commonest(pos)), 100) << "the positions button is a light box";
         EXPECT_LT(Luma(p.Commonest(cls)), 100) << "the close button is a light box";
 
-        const CensusWindow* leave = census.Control(*census.Find("CDlgMiniMode"), 6502);
+        const CensusWindow* leave = census.Control(*census.Find(kMiniWindow), 6502);
         ASSERT_TRUE(leave);
         ClickAt(leave->rect);
-        ASSERT_TRUE(WaitGone("CDlgMiniMode"));
+        ASSERT_TRUE(WaitGone(kMiniWindow));
         ASSERT_TRUE(WaitMainFrame());
     }
 };

@@ -11,15 +11,15 @@ TEST_F(Journey, ANoticeFromTheDealerPopsUpAndItsLinkOpensTheMessageCentre)
     ASSERT_TRUE(Launch({kDemoUrlLogin}));
     ASSERT_TRUE(AnswerFirstUse(true));
     ASSERT_TRUE(WaitMainFrame());
-    ASSERT_TRUE(WaitWindow("CNewPopDlg")) << "no welcome notice";
+    ASSERT_TRUE(WaitWindow(kNoticePopup)) << "no welcome notice";
 
     std::string answer;
     ASSERT_EQ(dealer->Http("POST", "/demo/pushNotice?title=RavnNotice&content=%3Cp%3EPrices+move%3C%2Fp%3E&subcolumn=1",
                            &answer),
               200)
         << answer;
-    ASSERT_TRUE(WaitText("RavnNotice", "CNewPopDlg")) << census.Dump();
-    const CensusWindow* pop = census.Find("CNewPopDlg");
+    ASSERT_TRUE(WaitText("RavnNotice", kNoticePopup)) << census.Dump();
+    const CensusWindow* pop = census.Find(kNoticePopup);
     ASSERT_TRUE(pop);
     // It stands at the bottom right of the screen.
     EXPECT_GE(pop->rect.Right(), screen.Width() - 40);
@@ -27,9 +27,9 @@ TEST_F(Journey, ANoticeFromTheDealerPopsUpAndItsLinkOpensTheMessageCentre)
     SavePicture("notice");
 
     const Picture before = screen.Capture();
-    ASSERT_TRUE(ClickText("查看详情", "CNewPopDlg"));
-    ASSERT_TRUE(WaitUntil([](const Census& c) { return c.Find("CWebPageDlg1") != nullptr; })) << census.Dump();
+    ASSERT_TRUE(ClickText("查看详情", kNoticePopup));
+    ASSERT_TRUE(WaitUntil([](const Census& c) { return c.Find(kMessageCentre) != nullptr; })) << census.Dump();
     // The message centre is on the screen with its page drawn.
-    EXPECT_TRUE(WaitPageDrawn(census.Find("CWebPageDlg1")->rect, before));
+    EXPECT_TRUE(WaitPageDrawn(census.Find(kMessageCentre)->rect, before));
     SavePicture("message-centre");
 }

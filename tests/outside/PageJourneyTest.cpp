@@ -39,21 +39,21 @@ TEST_F(PageJourney, APageComesBackAsLeftAndAChangedPageAsksToBeSaved)
     // The system page across: the board over four charts.
     ASSERT_TRUE(ChooseMenu({"图表(C)", "系统页面（横）"}));
     ASSERT_TRUE(WaitCharts(4)) << census.Dump();
-    const std::vector<CensusWindow> charts = PageViewsOf(census, "CKLineView");
+    const std::vector<CensusWindow> charts = PageViewsOf(census, kChartView);
 
     // The lower left chart's pane becomes a quote list.
     ClickInto(charts[2]);
     ASSERT_TRUE(ChooseMenu({"图表(C)", "报价列表"}));
     ASSERT_TRUE(WaitCharts(3));
     const Rect listPane = charts[2].rect;
-    ASSERT_EQ(PageViewsOf(census, "CReportView").size(), 2u);
+    ASSERT_EQ(PageViewsOf(census, kQuoteBoard).size(), 2u);
 
     // The first chart shows EUR/USD in 60 minutes.
     ASSERT_TRUE(TypeProduct(charts[0], "EURUSD", "欧元美元")) << census.Dump();
     ASSERT_TRUE(ChoosePeriod(charts[0], "60分钟"));
 
     // The board shows the precious metals, sorted by the sell price.
-    const CensusWindow board = PageViewsOf(census, "CReportView").front();
+    const CensusWindow board = PageViewsOf(census, kQuoteBoard).front();
     const auto tab = TextIn(census, board, "贵金属");
     ASSERT_TRUE(tab);
     ClickAt(tab->rect);
@@ -66,12 +66,12 @@ TEST_F(PageJourney, APageComesBackAsLeftAndAChangedPageAsksToBeSaved)
     // Saved as the page the program starts with.
     ASSERT_TRUE(SavePageAs("P1"));
     ASSERT_TRUE(ChooseMenu({"图表(C)", "页面管理"}));
-    ASSERT_TRUE(WaitWindow("CPageManage"));
-    ASSERT_TRUE(ClickText("P1", "CPageListBox"));
+    ASSERT_TRUE(WaitWindow(kPageManager));
+    ASSERT_TRUE(ClickText("P1", kPageList));
     ASSERT_TRUE(ClickButton("设为默认页面"));
-    ASSERT_TRUE(WaitText("P1（默认）", "CPageListBox"));
+    ASSERT_TRUE(WaitText("P1（默认）", kPageList));
     ASSERT_TRUE(ClickButton("关闭"));
-    ASSERT_TRUE(WaitGone("CPageManage"));
+    ASSERT_TRUE(WaitGone(kPageManager));
 
     // Then changed without saving: the first chart shows GBP/USD in 30 minutes.
     ASSERT_TRUE(TypeProduct(charts[0], "GBPUSD", "英镑美元")) << census.Dump();
@@ -81,7 +81,7 @@ TEST_F(PageJourney, APageComesBackAsLeftAndAChangedPageAsksToBeSaved)
     auto chartShows = [&](const std::string& product, const std::string& period) {
         return WaitUntil(
             [&](const Census& c) {
-                for (const CensusWindow& w : PageViewsOf(c, "CKLineView"))
+                for (const CensusWindow& w : PageViewsOf(c, kChartView))
                     if (SameRect(w.rect, charts[0].rect))
                         return ChartTitle(c, w, kTitleProduct) == product && ChartTitle(c, w, kTitlePeriod) == period;
                 return false;
@@ -89,7 +89,7 @@ TEST_F(PageJourney, APageComesBackAsLeftAndAChangedPageAsksToBeSaved)
             20000);
     };
     auto listIsBack = [&] {
-        for (const CensusWindow& w : PageViewsOf(census, "CReportView"))
+        for (const CensusWindow& w : PageViewsOf(census, kQuoteBoard))
             if (SameRect(w.rect, listPane)) return true;
         return false;
     };
@@ -101,7 +101,7 @@ TEST_F(PageJourney, APageComesBackAsLeftAndAChangedPageAsksToBeSaved)
     // chart's product and period, the board's tab and sort.
     EXPECT_TRUE(listIsBack()) << "the quote list came back as another kind of view\n" << census.Dump();
     EXPECT_TRUE(chartShows("英镑美元", "30分钟")) << census.Dump();
-    const CensusWindow boardBack = PageViewsOf(census, "CReportView").front();
+    const CensusWindow boardBack = PageViewsOf(census, kQuoteBoard).front();
     EXPECT_TRUE(TextIn(census, boardBack, "伦敦金")) << "the board is not on the precious metals";
     // The sort comes back with the board's first quotes.
     EXPECT_TRUE(WaitUntil([&](const Census& c) { return SortedColumn(c, boardBack) == "卖出价"; }))
@@ -109,10 +109,10 @@ TEST_F(PageJourney, APageComesBackAsLeftAndAChangedPageAsksToBeSaved)
 
     // It differs from the page saved: leaving it asks whether to save it.
     ASSERT_TRUE(ChooseMenu({"图表(C)", "系统页面（竖）"}));
-    EXPECT_TRUE(WaitText("当前页面已修改，是否保存？", "CDlgMessage")) << "leaving a changed page asked nothing";
+    EXPECT_TRUE(WaitText("当前页面已修改，是否保存？", kMessageBox)) << "leaving a changed page asked nothing";
     // No: the page is left unsaved (a click, since the question's window
     // may not have the keyboard yet when its text shows).
-    ASSERT_TRUE(ClickText("否", "CPngButtonEx"));
+    ASSERT_TRUE(ClickText("否", kPictureButton));
     ASSERT_TRUE(WaitCharts(1));
 
     // The saved page comes back as it was saved, and is left without a question.
@@ -122,5 +122,5 @@ TEST_F(PageJourney, APageComesBackAsLeftAndAChangedPageAsksToBeSaved)
     EXPECT_TRUE(chartShows("欧元美元", "60分钟")) << census.Dump();
     ASSERT_TRUE(ChooseMenu({"图表(C)", "系统页面（竖）"}));
     ASSERT_TRUE(WaitCharts(1));
-    EXPECT_FALSE(census.Find("CDlgMessage")) << "leaving an unchanged page asked to save it";
+    EXPECT_FALSE(census.Find(kMessageBox)) << "leaving an unchanged page asked to save it";
 }

@@ -39,7 +39,7 @@ TEST_F(PositionCare, AStopLossThatIsNoPriceIsRefusedAndTheDealerKeepsTheStop)
     std::snprintf(stopText, sizeof(stopText), "%.2f", std::floor(open * 0.95));
     ASSERT_TRUE(OpenStopDialog(product));
     ASSERT_TRUE(SendStopLoss(stopText, true));
-    ASSERT_TRUE(WaitText("止损止盈设置成功", "CDlgSettingStopLoseWin")) << census.Dump();
+    ASSERT_TRUE(WaitText("止损止盈设置成功", kStopDialog)) << census.Dump();
     const std::string held = DealerSl(posId);
     ASSERT_NEAR(std::stod(held), std::stod(stopText), 1e-6);
     ASSERT_TRUE(CloseStopDialog());
@@ -52,16 +52,14 @@ TEST_F(PositionCare, AStopLossThatIsNoPriceIsRefusedAndTheDealerKeepsTheStop)
     for (const std::string& typed : {std::string("abc"), std::string(spoilt), std::string("-5")}) {
         SCOPED_TRACE(typed);
         ASSERT_TRUE(SendStopLoss(typed, false));
-        ASSERT_TRUE(WaitUntil([&](const Census& c) {
-            return !c.TextsContaining("止损设置无效", "CDlgMessage").empty();
-        })) << "no refusal: "
-            << census.Dump();
+        ASSERT_TRUE(WaitUntil([&](const Census& c) { return !c.TextsContaining("止损设置无效", kMessageBox).empty(); }))
+            << "no refusal: " << census.Dump();
         if (typed == "abc") SavePicture("letters-refused");
-        ASSERT_TRUE(ClickControl("CDlgMessage", 1));
-        ASSERT_TRUE(WaitGone("CDlgMessage"));
+        ASSERT_TRUE(ClickControl(kMessageBox, 1));
+        ASSERT_TRUE(WaitGone(kMessageBox));
         // Nothing went out: the form stays, the dealer keeps the stop.
-        EXPECT_TRUE(census.Find("CDlgSettingStopLoseWin"));
-        EXPECT_TRUE(census.TextsContaining("止损止盈设置成功", "CDlgSettingStopLoseWin").empty());
+        EXPECT_TRUE(census.Find(kStopDialog));
+        EXPECT_TRUE(census.TextsContaining("止损止盈设置成功", kStopDialog).empty());
         EXPECT_EQ(DealerSl(posId), held);
     }
     ASSERT_TRUE(CloseStopDialog());
@@ -86,12 +84,12 @@ TEST_F(PositionCare, APartClosedThroughTheCloseDialogLeavesTheRestOpen)
 
     // ---- 0.05 of it closed through the close dialog ----
     DoubleClickAt(*row);
-    ASSERT_TRUE(WaitWindow("CDlgPingCang"));
+    ASSERT_TRUE(WaitWindow(kCloseDialog));
     std::optional<CensusWindow> lots;
-    ASSERT_TRUE(WaitUntil([&](const Census& c) { return (lots = FirstBox(c, "CDlgPingCang")).has_value(); }));
+    ASSERT_TRUE(WaitUntil([&](const Census& c) { return (lots = FirstBox(c, kCloseDialog)).has_value(); }));
     TypeInto(lots->rect, "0.05");
-    ASSERT_TRUE(ClickControl("CDlgPingCang", 1364));
-    ASSERT_TRUE(WaitText("平仓成功", "CDlgPingCang")) << census.Dump();
+    ASSERT_TRUE(ClickControl(kCloseDialog, 1364));
+    ASSERT_TRUE(WaitText("平仓成功", kCloseDialog)) << census.Dump();
 
     // The dealer closed the part: the rest open under the same ticket and
     // open price, one closing deal of the part.
@@ -100,12 +98,12 @@ TEST_F(PositionCare, APartClosedThroughTheCloseDialogLeavesTheRestOpen)
     EXPECT_EQ(dealer->Value("SELECT volume FROM deals WHERE status = 2 AND posid = " + posId), "0.05");
     EXPECT_EQ(dealer->Value("SELECT COUNT(*) FROM deals WHERE posid = " + posId), "2");
     // The success page names the lots the dealer closed, at its fill ("@").
-    EXPECT_TRUE(WaitUntil([&](const Census& c) { return !c.TextsContaining(" 0.05  @", "CDlgPingCang").empty(); }))
+    EXPECT_TRUE(WaitUntil([&](const Census& c) { return !c.TextsContaining(" 0.05  @", kCloseDialog).empty(); }))
         << census.Dump();
     SavePicture("part-closed");
-    ASSERT_TRUE(ClickControl("CDlgPingCang", 1365));
-    ASSERT_TRUE(WaitGone("CDlgPingCang"));
+    ASSERT_TRUE(ClickControl(kCloseDialog, 1365));
+    ASSERT_TRUE(WaitGone(kCloseDialog));
     // The positions list holds the rest.
-    EXPECT_TRUE(WaitText(product, "CGridCtrl2") && WaitText("0.10", "CGridCtrl2")) << census.Dump();
+    EXPECT_TRUE(WaitText(product, kPanelGrid) && WaitText("0.10", kPanelGrid)) << census.Dump();
 }
 JOURNEY_UNDER_WINDOW_MANAGER(PositionCare, APartClosedThroughTheCloseDialogLeavesTheRestOpen);

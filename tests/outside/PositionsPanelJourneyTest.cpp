@@ -9,7 +9,7 @@ using namespace outside;
 TEST_F(Journey, TornOffPositionsPanelStaysWhereTheButtonWasLetGo)
 {
     ASSERT_TRUE(StartAndLogIn());
-    const auto header = WaitWindow("CDlgIndentTop");
+    const auto header = WaitWindow(kPositionsPanelHeader);
     ASSERT_TRUE(header);
 
     // Pressed on the header's free middle and pulled up: the panel comes off.
@@ -17,20 +17,20 @@ TEST_F(Journey, TornOffPositionsPanelStaysWhereTheButtonWasLetGo)
     screen.MoveTo(x0, y0);
     screen.Press(1);
     for (int step = 1; step <= 4; ++step) screen.MoveTo(x0 + 2 * step, y0 - 10 * step);
-    ASSERT_TRUE(WaitWindow("CDragWnd").has_value()) << census.Dump();
+    ASSERT_TRUE(WaitWindow(kDragWindow).has_value()) << census.Dump();
     for (int step = 1; step <= 8; ++step) screen.MoveTo(x0 + 10, y0 - 40 - 30 * step);
     screen.Release(1);
     ASSERT_TRUE(WaitUntil([&](const Census& c) {
-        const CensusWindow* floating = c.Find("CDragWnd");
-        return floating && c.Find("CDlgIndent") && c.Within(*c.Find("CDlgIndent"), *floating);
+        const CensusWindow* floating = c.Find(kDragWindow);
+        return floating && c.Find(kPositionsPanel) && c.Within(*c.Find(kPositionsPanel), *floating);
     }));
-    const Rect letGo = census.Find("CDragWnd")->rect;
+    const Rect letGo = census.Find(kDragWindow)->rect;
     SavePicture("let-go");
 
     // The mouse moves on without the button: the panel stays, no docking
     // preview shows; a click beside it (the tick list) leaves it floating.
     for (int step = 1; step <= 6; ++step) screen.MoveTo(x0 + 60 * step, y0 - 300 + 20 * step);
-    const auto ticks = WaitWindow("CFenbiView");
+    const auto ticks = WaitWindow(kQuotePanel);
     ASSERT_TRUE(ticks);
     // Near its right edge, where it shows: a notice may stand at the bottom.
     int cx = ticks->rect.Right() - 20, cy = ticks->rect.Bottom() - 20;
@@ -43,11 +43,11 @@ TEST_F(Journey, TornOffPositionsPanelStaysWhereTheButtonWasLetGo)
     ClickIn(*ticks, cx, cy);
     for (int look = 0; look < 3; ++look) {
         Look();
-        const CensusWindow* floating = census.Find("CDragWnd");
+        const CensusWindow* floating = census.Find(kDragWindow);
         ASSERT_TRUE(floating) << "the panel docked again";
         EXPECT_EQ(floating->rect.x, letGo.x);
         EXPECT_EQ(floating->rect.y, letGo.y);
-        EXPECT_EQ(census.Find("CDragShadowWnd"), nullptr) << "the docking preview shows";
+        EXPECT_EQ(census.Find(kDockingPreview), nullptr) << "the docking preview shows";
         // A window manager raises the main window the click went into: the
         // panel stays above it, where the person let it go.
         EXPECT_EQ(HiddenIn(*floating, floating->rect), "") << "the floating panel does not show";
@@ -55,13 +55,13 @@ TEST_F(Journey, TornOffPositionsPanelStaysWhereTheButtonWasLetGo)
     SavePicture("moved-on");
 
     // Its dock button puts it back at the bottom of the main window.
-    const CensusWindow* dock = census.Control(*census.Find("CDragWnd"), 20002);
+    const CensusWindow* dock = census.Control(*census.Find(kDragWindow), 20002);
     ASSERT_TRUE(dock);
     ClickAt(dock->rect);
     EXPECT_TRUE(WaitUntil([](const Census& c) {
-        const CensusWindow* panel = c.Find("CDlgIndent");
-        const CensusWindow* container = c.Find("CPaneManager");
-        return !c.Find("CDragWnd") && panel && container && c.Within(*panel, *container);
+        const CensusWindow* panel = c.Find(kPositionsPanel);
+        const CensusWindow* container = c.Find(kTradePane);
+        return !c.Find(kDragWindow) && panel && container && c.Within(*panel, *container);
     }));
 }
 

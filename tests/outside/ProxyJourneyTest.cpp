@@ -10,7 +10,6 @@
 using namespace outside;
 
 namespace {
-constexpr const char* kProxyDialog = "CDlgSetWeb";
 // The window's boxes, by the labels left of them.
 constexpr const char* kKindBox = "代理类型:";
 constexpr const char* kAddressBox = "地址:";
@@ -23,7 +22,7 @@ protected:
     // Clicks the login window's 代理设置 link; true once the window shows.
     bool OpenProxyWindow()
     {
-        return WaitWindow("CDlgLogin") && ClickText("代理设置", "CDlgLogin") && WaitWindow(kProxyDialog);
+        return WaitWindow(kLoginWindow) && ClickText("代理设置", kLoginWindow) && WaitWindow(kProxyDialog);
     }
     // What a box of the proxy window shows (empty when it does not show).
     static std::string BoxText(const Census& c, const char* label)

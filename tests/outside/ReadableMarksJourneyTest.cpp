@@ -18,10 +18,10 @@ TEST_F(ReadableMarks, TileMenuMarksLotBoxAndNetworkTipCanBeRead)
 
     // ---- the tile menu: the shown mode carries its mark ----
     ASSERT_TRUE(RightClickTile());
-    const auto tiles = WaitText("报价窗口", "CPngMenuWnd");
-    const auto list = WaitText("报价列表", "CPngMenuWnd");
+    const auto tiles = WaitText("报价窗口", kDrawnMenu);
+    const auto list = WaitText("报价列表", kDrawnMenu);
     ASSERT_TRUE(tiles && list) << census.Dump();
-    const CensusWindow* menu = census.Find("CPngMenuWnd");
+    const CensusWindow* menu = census.Find(kDrawnMenu);
     ASSERT_TRUE(menu);
     // The mark stands left of the item's text, in the menu's icon column.
     auto markPlace = [&](const CensusText& item) {
@@ -32,12 +32,12 @@ TEST_F(ReadableMarks, TileMenuMarksLotBoxAndNetworkTipCanBeRead)
     EXPECT_GE(TextContrast(shot, markPlace(*tiles)), 3.0) << "the tile mode shown carries no visible mark";
     EXPECT_LT(TextContrast(shot, markPlace(*list)), 1.5) << "the mode not shown is marked";
     screen.Key("Escape");
-    ASSERT_TRUE(WaitGone("CPngMenuWnd"));
+    ASSERT_TRUE(WaitGone(kDrawnMenu));
 
     // ---- the network tip: its lines read on its ground ----
-    const auto link = WaitText("免责声明", "CZQStatusBar");
+    const auto link = WaitText("免责声明", kStatusBar);
     ASSERT_TRUE(link);
-    const CensusWindow* bar = census.Find("CZQStatusBar");
+    const CensusWindow* bar = census.Find(kStatusBar);
     ASSERT_TRUE(bar);
     // The connection picture stands right of the disclaimer link, before the clock.
     int clockX = bar->rect.Right();
@@ -49,8 +49,8 @@ TEST_F(ReadableMarks, TileMenuMarksLotBoxAndNetworkTipCanBeRead)
     // The tip comes while a connection is down: the demo has no second data
     // source, so it shows, and says that the quote and the trading servers
     // are connected and the history server is being connected again.
-    ASSERT_TRUE(WaitWindow("CDlgNetTip")) << "hovering the connection picture brings no network tip";
-    const CensusWindow tip = *census.Find("CDlgNetTip");
+    ASSERT_TRUE(WaitWindow(kNetworkTip)) << "hovering the connection picture brings no network tip";
+    const CensusWindow tip = *census.Find(kNetworkTip);
     std::vector<CensusText> lines;
     for (const CensusText& t : census.TextsIn(tip.rect))
         if (t.window == tip.id) lines.push_back(t);
@@ -71,8 +71,8 @@ TEST_F(ReadableMarks, TileMenuMarksLotBoxAndNetworkTipCanBeRead)
     for (const CensusText& line : lines)
         EXPECT_GE(TextContrast(shot, Rect{line.rect.x, line.rect.y + 3, line.rect.w - 30, line.rect.h - 6}), 3.0)
             << "'" << line.text << "' does not stand out";
-    ASSERT_TRUE(ClickControl("CDlgNetTip", 20001));
-    ASSERT_TRUE(WaitGone("CDlgNetTip"));
+    ASSERT_TRUE(ClickControl(kNetworkTip, 20001));
+    ASSERT_TRUE(WaitGone(kNetworkTip));
 
     // ---- the lot box: the size reads on the box ----
     ASSERT_TRUE(ClickQuickTradeMode());

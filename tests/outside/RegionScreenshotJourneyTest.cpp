@@ -54,7 +54,7 @@ TEST_F(WindowJourney, RegionScreenshotSavesTheDraggedRectangleOnADoubleClick)
     ASSERT_TRUE(StartAndLogIn());
     ASSERT_TRUE(ChooseMenu({"系统(S)", "区域截图"}));
     // The frozen screen tells how it is used.
-    const auto hint = WaitText("拖动鼠标选择区域，双击保存，Esc 或右键取消", "CScreenCaptureWnd");
+    const auto hint = WaitText("拖动鼠标选择区域，双击保存，Esc 或右键取消", kRegionCapture);
     ASSERT_TRUE(hint);
     Picture shown;
     ASSERT_TRUE(WaitScreen(
@@ -89,7 +89,7 @@ TEST_F(WindowJourney, RegionScreenshotSavesTheDraggedRectangleOnADoubleClick)
     screen.DoubleClick(selection.CenterX(), selection.CenterY());
     const auto dialog = WaitWindow("QFileDialog");
     ASSERT_TRUE(dialog) << "no save dialog after the double-click";
-    EXPECT_FALSE(Look().Find("CScreenCaptureWnd")) << "the capture stays after the double-click";
+    EXPECT_FALSE(Look().Find(kRegionCapture)) << "the capture stays after the double-click";
     SavePicture("save-dialog");
     const std::string path = program->File("region.bmp");
     // Typed once the name box has the keyboard, as a person sees its caret.

@@ -55,7 +55,7 @@ TEST_F(TileLots, ASizeOnlyTypedIsNotOfferedAfterARestartOneAnOrderUsedIs)
     TypeInto(boxes[0].rect, "0.15");
     ASSERT_TRUE(WaitBoxText(0, "0.15"));
     std::optional<CensusText> buy;
-    for (const CensusText& t : census.TextsEqual("买入价", "CTradeVirtualWnd"))
+    for (const CensusText& t : census.TextsEqual("买入价", kTileBoard))
         if (t.rect.y > boxes[0].rect.y && (!buy || t.rect.y < buy->rect.y)) buy = t;
     ASSERT_TRUE(buy) << census.Dump();
     DoubleClickAt(Rect{buy->rect.x, buy->rect.y - 30, buy->rect.w, 30});
@@ -89,7 +89,7 @@ TEST_F(TileLots, TheKeysTypedIntoALotBoxStayThere)
     ASSERT_GE(after.size(), 2u);
     EXPECT_EQ(after[1].text, second);
     EXPECT_TRUE(after[0].focus) << "the keyboard left the box";
-    EXPECT_EQ(now.Find("CDlgKeyAngel"), nullptr) << "the keyboard wizard opened";
+    EXPECT_EQ(now.Find(kKeyboardWizard), nullptr) << "the keyboard wizard opened";
 }
 
 JOURNEY_UNDER_WINDOW_MANAGER(TileLots, TheKeysTypedIntoALotBoxStayThere);

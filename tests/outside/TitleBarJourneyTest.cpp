@@ -12,15 +12,15 @@ protected:
     // Clicks the spot and waits for the system menu with the three texts.
     void OpenSystemMenu(const std::vector<std::string>& texts)
     {
-        const auto bar = WaitWindow("CTopLogoWnd");
+        const auto bar = WaitWindow(kTopBar);
         ASSERT_TRUE(bar);
-        const CensusWindow* frame = census.Find("CMainFrame");
+        const CensusWindow* frame = census.Find(kMainWindow);
         ASSERT_TRUE(frame);
         const Rect before = frame->rect;
         screen.Click(bar->rect.x + 10, bar->rect.CenterY());
         for (const std::string& t : texts)
             ASSERT_TRUE(WaitText(t, kDrawnMenu)) << "the system menu does not show " << t;
-        EXPECT_EQ(Look().Find("CMainFrame")->rect.x, before.x) << "the spot dragged the frame";
+        EXPECT_EQ(Look().Find(kMainWindow)->rect.x, before.x) << "the spot dragged the frame";
         SavePicture("system-menu-" + texts.front());
     }
     // Clicks the item whose text begins with the word.

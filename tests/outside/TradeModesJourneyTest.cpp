@@ -37,14 +37,14 @@ TEST_F(TradeModes, FastTradingAsksTheTradeDisclaimerWhateverTheLoginDisclaimerWa
     std::string why;
     ASSERT_TRUE(ClickQuickTradeMode());
     EXPECT_TRUE(WaitWithoutDisclaimer([&](const Census& c) { return QuickTradeMode(c) == kOneClickMode; }, why)) << why;
-    if (census.Find("CDlgTradeMZSM")) {
+    if (census.Find(kTradeDisclaimer)) {
         ASSERT_TRUE(AnswerTradeDisclaimer(true));
     }
     ASSERT_TRUE(WaitCloseMode(kDialogClose)) << census.Dump();
     ASSERT_TRUE(ClickCloseMode());
     EXPECT_TRUE(WaitWithoutDisclaimer([&](const Census& c) { return CloseMode(c) == kDoubleClickClose; }, why))
         << "the positions panel asked although the trade disclaimer was told not to: " << why;
-    if (census.Find("CDlgTradeMZSM")) {
+    if (census.Find(kTradeDisclaimer)) {
         ASSERT_TRUE(AnswerTradeDisclaimer(true));
     }
     ASSERT_TRUE(WaitCloseMode(kDoubleClickClose));
@@ -78,39 +78,39 @@ TEST_F(TradeModes, ThePreferencesShowTheCloseModeInForce)
 
     // 交易设置 shows fast close chosen, not the close window.
     auto closeRadios = [&](const Census& c) {
-        const CensusWindow* d = c.Find("CDlgTradeSetting");
+        const CensusWindow* d = c.Find(kTradePreferences);
         const CensusWindow* dialogClose = d ? c.Control(*d, 891) : nullptr;
         const CensusWindow* fastClose = d ? c.Control(*d, 892) : nullptr;
         return std::make_pair(dialogClose && dialogClose->checked, fastClose && fastClose->checked);
     };
     ASSERT_TRUE(ChooseMenu({"交易(T)", "交易设置"}));
-    ASSERT_TRUE(WaitWindow("CDlgTradeSetting"));
+    ASSERT_TRUE(WaitWindow(kTradePreferences));
     EXPECT_TRUE(WaitUntil([&](const Census& c) { return closeRadios(c) == std::make_pair(false, true); }))
         << "shown: close window " << closeRadios(census).first << ", fast close " << closeRadios(census).second;
     SavePicture("preferences-fast-close");
 
     // 确定 without a change keeps it as it is.
-    ASSERT_TRUE(ClickControl("CDlgTradeSetting", 4058));
-    ASSERT_TRUE(WaitGone("CDlgTradeSetting"));
+    ASSERT_TRUE(ClickControl(kTradePreferences, 4058));
+    ASSERT_TRUE(WaitGone(kTradePreferences));
     EXPECT_EQ(TradeSetting("TradeSet", "CloseMode"), "2");
     EXPECT_EQ(CloseMode(Look()), kDoubleClickClose);
 
     // The close window chosen and 确定: fast close is off everywhere.
     ASSERT_TRUE(ChooseMenu({"交易(T)", "交易设置"}));
-    ASSERT_TRUE(ClickControl("CDlgTradeSetting", 891));
+    ASSERT_TRUE(ClickControl(kTradePreferences, 891));
     ASSERT_TRUE(WaitUntil([&](const Census& c) { return closeRadios(c) == std::make_pair(true, false); }));
-    ASSERT_TRUE(ClickControl("CDlgTradeSetting", 4058));
-    ASSERT_TRUE(WaitGone("CDlgTradeSetting"));
+    ASSERT_TRUE(ClickControl(kTradePreferences, 4058));
+    ASSERT_TRUE(WaitGone(kTradePreferences));
     EXPECT_TRUE(WaitCloseMode(kDialogClose));
     EXPECT_EQ(TradeSetting("TradeSet", "CloseMode"), "0");
 
     // Fast close chosen there again asks the disclaimer first.
     ASSERT_TRUE(ChooseMenu({"交易(T)", "交易设置"}));
     ASSERT_TRUE(WaitUntil([&](const Census& c) { return closeRadios(c) == std::make_pair(true, false); }));
-    ASSERT_TRUE(ClickControl("CDlgTradeSetting", 892));
-    ASSERT_TRUE(ClickControl("CDlgTradeSetting", 4058));
+    ASSERT_TRUE(ClickControl(kTradePreferences, 892));
+    ASSERT_TRUE(ClickControl(kTradePreferences, 4058));
     ASSERT_TRUE(AnswerTradeDisclaimer(true));
-    ASSERT_TRUE(WaitGone("CDlgTradeSetting"));
+    ASSERT_TRUE(WaitGone(kTradePreferences));
     EXPECT_TRUE(WaitCloseMode(kFastClose));
     EXPECT_EQ(TradeSetting("TradeSet", "CloseMode"), "1");
 }
@@ -121,14 +121,14 @@ TEST_F(TradeModes, TheBoardKeepsTheOrderChosenWhenOneClickTradingComesOn)
     // The board as a list, sorted by the spread.
     ASSERT_TRUE(RightClickTile());
     ASSERT_TRUE(ClickText("报价列表"));
-    ASSERT_TRUE(ClickText("点差", "CGridCtrl"));
+    ASSERT_TRUE(ClickText("点差", kGrid));
     // The sort mark stands in the column it sorts.
     auto markedColumn = [](const Census& c) -> std::string {
-        std::vector<CensusText> marks = c.TextsEqual("↓", "CGridCtrl");
-        for (const CensusText& t : c.TextsEqual("↑", "CGridCtrl")) marks.push_back(t);
+        std::vector<CensusText> marks = c.TextsEqual("↓", kGrid);
+        for (const CensusText& t : c.TextsEqual("↑", kGrid)) marks.push_back(t);
         if (marks.size() != 1) return {};
         for (const char* title : {"名称", "卖出价", "买入价", "点差", "手数"})
-            if (const auto head = c.Text(title, "CGridCtrl");
+            if (const auto head = c.Text(title, kGrid);
                 head && marks[0].rect.CenterX() >= head->rect.x && marks[0].rect.CenterX() < head->rect.Right())
                 return title;
         return {};
@@ -136,8 +136,8 @@ TEST_F(TradeModes, TheBoardKeepsTheOrderChosenWhenOneClickTradingComesOn)
     // The spreads top to bottom.
     auto spreads = [](const Census& c) {
         std::vector<int> out;
-        const auto head = c.Text("点差", "CGridCtrl");
-        const CensusWindow* grid = c.Find("CGridCtrl");
+        const auto head = c.Text("点差", kGrid);
+        const CensusWindow* grid = c.Find(kGrid);
         if (!head || !grid) return out;
         const Rect column{head->rect.x, head->rect.Bottom(), head->rect.w, grid->rect.Bottom() - head->rect.Bottom()};
         for (const CensusText& t : c.TextsIn(column))

@@ -36,29 +36,28 @@ TEST_F(TradingDay, OrderStopCloseAndPendingOrderAgreeWithTheDealerAcrossARestart
     char stopText[32];
     std::snprintf(stopText, sizeof(stopText), "%.3f", stop);
     ASSERT_TRUE(SendStopLoss(stopText, true));
-    ASSERT_TRUE(WaitUntil([&](const Census& c) {
-        return !c.TextsContaining("止损止盈设置成功", "CDlgSettingStopLoseWin").empty();
-    })) << census.Dump();
+    ASSERT_TRUE(WaitUntil([&](const Census& c) { return !c.TextsContaining("止损止盈设置成功", kStopDialog).empty(); }))
+        << census.Dump();
     EXPECT_NEAR(std::stod(dealer->Value("SELECT sl FROM positions WHERE id = " + posId)), stop, 1e-6);
     ASSERT_TRUE(CloseStopDialog());
 
     // ---- the position closed through the close dialog (double click) ----
     DoubleClickAt(*PositionRow(product));
-    ASSERT_TRUE(WaitWindow("CDlgPingCang"));
-    ASSERT_TRUE(ClickControl("CDlgPingCang", 1364));
-    ASSERT_TRUE(WaitText("平仓成功", "CDlgPingCang")) << census.Dump();
+    ASSERT_TRUE(WaitWindow(kCloseDialog));
+    ASSERT_TRUE(ClickControl(kCloseDialog, 1364));
+    ASSERT_TRUE(WaitText("平仓成功", kCloseDialog)) << census.Dump();
     EXPECT_EQ(dealer->Value("SELECT COUNT(*) FROM positions WHERE status = 1 AND id = " + posId), "0");
     EXPECT_EQ(dealer->Value("SELECT COUNT(*) FROM deals WHERE posid = " + posId), "2");
-    ASSERT_TRUE(ClickControl("CDlgPingCang", 1365));
-    ASSERT_TRUE(WaitGone("CDlgPingCang"));
+    ASSERT_TRUE(ClickControl(kCloseDialog, 1365));
+    ASSERT_TRUE(WaitGone(kCloseDialog));
 
     // The panel's balance is the dealer's, and the day lists count the deals.
     ASSERT_TRUE(WaitUntil([&](const Census& c) {
-        return ValueRightOf(c, "余额", "CDlgIndent") == Money(DealerBalance()) &&
+        return ValueRightOf(c, "余额", kPositionsPanel) == Money(DealerBalance()) &&
             PanelTab(c, "当日成交") == "当日成交(2)" && PanelTab(c, "当日平仓") == "当日平仓(1)";
     })) << "balance "
-        << ValueRightOf(census, "余额", "CDlgIndent") << " against the dealer's " << Money(DealerBalance()) << ", tabs "
-        << PanelTab(census, "当日成交") << " " << PanelTab(census, "当日平仓");
+        << ValueRightOf(census, "余额", kPositionsPanel) << " against the dealer's " << Money(DealerBalance())
+        << ", tabs " << PanelTab(census, "当日成交") << " " << PanelTab(census, "当日平仓");
 
     // ---- a pending order placed and cancelled ----
     const double ask = std::stod(dealer->Value("SELECT price FROM deals ORDER BY id LIMIT 1"));
@@ -75,7 +74,7 @@ TEST_F(TradingDay, OrderStopCloseAndPendingOrderAgreeWithTheDealerAcrossARestart
     // each once.
     const auto deals = dealer->Query("SELECT id FROM deals");
     ASSERT_EQ(deals.size(), 2u);
-    ASSERT_TRUE(ClickText("实时信息", "CDlgIndent"));
+    ASSERT_TRUE(ClickText("实时信息", kPositionsPanel));
     for (const auto& deal : deals)
         EXPECT_TRUE(WaitUntil([&](const Census& c) { return EventLinesNaming(c, deal[0]) == 1; }))
             << "the events list names deal #" << deal[0] << " " << EventLinesNaming(census, deal[0]) << " times";
@@ -86,14 +85,14 @@ TEST_F(TradingDay, OrderStopCloseAndPendingOrderAgreeWithTheDealerAcrossARestart
     ASSERT_TRUE(Launch({kDemoUrlLogin}));
     ASSERT_TRUE(WaitMainFrame());
     EXPECT_TRUE(WaitUntil([&](const Census& c) {
-        return ValueRightOf(c, "余额", "CDlgIndent") == balance && PanelTab(c, "当日成交") == "当日成交(2)" &&
+        return ValueRightOf(c, "余额", kPositionsPanel) == balance && PanelTab(c, "当日成交") == "当日成交(2)" &&
             PanelTab(c, "当日平仓") == "当日平仓(1)" && PanelTab(c, "持仓") == "持仓";
     })) << "balance "
-        << ValueRightOf(census, "余额", "CDlgIndent") << " against " << balance << ", tabs "
+        << ValueRightOf(census, "余额", kPositionsPanel) << " against " << balance << ", tabs "
         << PanelTab(census, "当日成交") << " " << PanelTab(census, "当日平仓") << " " << PanelTab(census, "持仓");
     // No trade happened since: the day's deals are the day's business, and
     // no line of the events list names one of them as news.
-    ASSERT_TRUE(ClickText("实时信息", "CDlgIndent"));
+    ASSERT_TRUE(ClickText("实时信息", kPositionsPanel));
     ASSERT_TRUE(WaitUntil([&](const Census& c) { return EventLinesNaming(c, "0") >= 0; }));
     ASSERT_EQ(dealer->Query("SELECT id FROM deals"), deals);
     for (const auto& deal : deals)

@@ -19,13 +19,13 @@ TEST_F(BoardJourney, KeysTypedInTheQuoteListAfterAClickOnTheChartActInTheList)
     // the menu key to the board, whose tile menu opens over it.
     ASSERT_TRUE(ClickChart());
     ASSERT_TRUE(WaitUntil([&](const Census&) { return ActiveViewKind() == 2; }));
-    const auto tiles = WaitWindow("CTradeVirtualWnd");
+    const auto tiles = WaitWindow(kTileBoard);
     ASSERT_TRUE(tiles);
     screen.Click(tiles->rect.x + 60, tiles->rect.y + 40); // a tile's top, above its buttons
     screen.Key("Menu");
     EXPECT_TRUE(WaitUntil([&](const Census&) { return OpenMenu() != nullptr; }, kKeyAnswerMs));
     if (const CensusWindow* menu = OpenMenu()) {
-        const CensusWindow* board = census.Find("CReportView");
+        const CensusWindow* board = census.Find(kQuoteBoard);
         EXPECT_TRUE(board && board->rect.Contains(menu->rect.x, menu->rect.y)) << census.Dump();
         EXPECT_TRUE(census.Text("报价窗口").has_value()) << census.Dump();
         screen.Key("Escape");
@@ -78,11 +78,11 @@ TEST_F(BoardJourney, KeysTypedInTheQuoteListAfterAClickOnTheChartActInTheList)
 
     // The list's column editor is offered while the list is the view in use.
     ASSERT_TRUE(ChooseMenu({"工具(O)", "栏目设置"})) << census.Dump();
-    ASSERT_TRUE(WaitWindow("CEditColumn"));
+    ASSERT_TRUE(WaitWindow(kColumnEditor));
     SavePicture("column-editor");
-    ASSERT_TRUE(WaitKeyboard("CEditColumn"));
+    ASSERT_TRUE(WaitKeyboard(kColumnEditor));
     screen.Key("Escape");
-    ASSERT_TRUE(WaitGone("CEditColumn"));
+    ASSERT_TRUE(WaitGone(kColumnEditor));
 
     // Started again, the same keys reach the list of the page it left.
     ASSERT_TRUE(QuitThroughMenu());

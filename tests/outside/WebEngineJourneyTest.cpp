@@ -85,13 +85,13 @@ TEST_F(Journey, NoWebEngineUntilAWebWindowShowsThenTheMessageCentreDrawsItsPage)
     ASSERT_TRUE(WaitMainFrame()) << census.Dump();
     // The trade side's notice pages are made with the login; the welcome
     // notice pops up after them.
-    ASSERT_TRUE(WaitWindow("CNewPopDlg")) << "no welcome notice";
+    ASSERT_TRUE(WaitWindow(kNoticePopup)) << "no welcome notice";
     EXPECT_EQ(WebAndGraphics(program->Pid()), "") << "logged in, no web window shown";
 
     const Picture before = screen.Capture();
     ASSERT_TRUE(ChooseMenu({"交易(T)", "消息中心"}));
-    ASSERT_TRUE(WaitUntil([](const Census& c) { return c.Find("CWebPageDlg1") != nullptr; })) << census.Dump();
-    EXPECT_TRUE(WaitPageDrawn(census.Find("CWebPageDlg1")->rect, before));
+    ASSERT_TRUE(WaitUntil([](const Census& c) { return c.Find(kMessageCentre) != nullptr; })) << census.Dump();
+    EXPECT_TRUE(WaitPageDrawn(census.Find(kMessageCentre)->rect, before));
     SavePicture("message-centre");
     // Without a graphics card OpenGL would be the software rasteriser: the
     // page is drawn in software, and no OpenGL driver is loaded for it.

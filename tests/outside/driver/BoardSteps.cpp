@@ -7,7 +7,7 @@ namespace outside {
 
 bool BoardJourney::ShowBoardList()
 {
-    const auto host = WaitWindow("CTradeVirtualWnd");
+    const auto host = WaitWindow(kTileBoard);
     if (!host) return false;
     // The top of the first tile, above its price buttons (a right click on
     // a button is the button's).
@@ -18,8 +18,8 @@ bool BoardJourney::ShowBoardList()
 
 const CensusWindow* BoardJourney::BoardList() const
 {
-    for (const CensusWindow* grid : census.FindAll("CGridCtrl"))
-        if (const CensusWindow* board = census.Find("CReportView"); board && census.Within(*grid, *board)) return grid;
+    for (const CensusWindow* grid : census.FindAll(kGrid))
+        if (const CensusWindow* board = census.Find(kQuoteBoard); board && census.Within(*grid, *board)) return grid;
     return nullptr;
 }
 
@@ -95,7 +95,7 @@ bool BoardJourney::WaitListRows(size_t rows)
 
 bool BoardJourney::ClickChart()
 {
-    const auto host = WaitWindow("CChartHost");
+    const auto host = WaitWindow(kChart);
     if (!host) return false;
     // The middle of the price drawing: no button, no axis.
     screen.Click(host->rect.x + host->rect.w / 3, host->rect.y + host->rect.h / 2);
@@ -120,14 +120,14 @@ int BoardJourney::ActiveViewKind()
 
 std::string BoardJourney::ChartProduct()
 {
-    const CensusWindow* host = Look().Find("CChartHost");
+    const CensusWindow* host = Look().Find(kChart);
     const CensusWindow* button = host ? census.Control(*host, 5103) : nullptr;
     return button ? button->text : std::string();
 }
 
 std::string BoardJourney::ChartPeriod()
 {
-    const CensusWindow* host = Look().Find("CChartHost");
+    const CensusWindow* host = Look().Find(kChart);
     const CensusWindow* button = host ? census.Control(*host, 5105) : nullptr;
     return button ? button->text : std::string();
 }
@@ -135,7 +135,7 @@ std::string BoardJourney::ChartPeriod()
 const CensusWindow* BoardJourney::OpenMenu() const
 {
     for (const CensusWindow& w : census.Windows())
-        if (w.cls.find("CPngMenuWnd") != std::string::npos) return &w;
+        if (w.cls.find(kDrawnMenu) != std::string::npos) return &w;
     return nullptr;
 }
 

@@ -12,8 +12,8 @@ namespace {
 // The ticket's price box: the edit on the line of its "价格" label.
 std::optional<CensusWindow> TicketPriceBox(const Census& c)
 {
-    const CensusWindow* d = c.Find("CDlgOdd");
-    const auto label = c.Text("价格", "CDlgOdd");
+    const CensusWindow* d = c.Find(kOrderTicket);
+    const auto label = c.Text("价格", kOrderTicket);
     if (!d || !label) return std::nullopt;
     for (const CensusWindow& w : c.Windows())
         if (w.cls == "QLineEdit" && c.Within(w, *d) && w.rect.Contains(w.rect.x, label->rect.CenterY())) return w;
@@ -24,9 +24,9 @@ std::optional<CensusWindow> TicketPriceBox(const Census& c)
 std::string TicketProduct(const Census& c)
 {
     std::string product;
-    if (const CensusWindow* d = c.Find("CDlgOdd"))
+    if (const CensusWindow* d = c.Find(kOrderTicket))
         for (const CensusWindow& w : c.Windows())
-            if (w.cls == "CComboBox" && c.Within(w, *d)) product = w.text;
+            if (w.cls == kDropDown && c.Within(w, *d)) product = w.text;
     return product;
 }
 
@@ -40,14 +40,14 @@ constexpr int kStopLossTick = 1005, kStopSend = 1001, kStopClose = 1002;
 
 std::string OrderJourney::BuyThroughTicket(std::string& product, const std::string& lots)
 {
-    if (!ChooseMenu({"交易(T)", "新建订单"}) || !WaitWindow("CDlgOdd")) return {};
+    if (!ChooseMenu({"交易(T)", "新建订单"}) || !WaitWindow(kOrderTicket)) return {};
     product = TicketProduct(census);
     if (!lots.empty()) {
         // The lots box stands on the row of its label.
         std::optional<Rect> box;
         if (!WaitUntil([&](const Census& c) {
-                const CensusWindow* d = c.Find("CDlgOdd");
-                const auto label = c.Text("手数", "CDlgOdd");
+                const CensusWindow* d = c.Find(kOrderTicket);
+                const auto label = c.Text("手数", kOrderTicket);
                 for (const CensusWindow& w : c.Windows())
                     if (d && label && w.cls == "QLineEdit" && c.Within(w, *d) &&
                         w.rect.Contains(w.rect.x, label->rect.CenterY()))
@@ -57,9 +57,9 @@ std::string OrderJourney::BuyThroughTicket(std::string& product, const std::stri
             return {};
         TypeInto(*box, lots);
     }
-    if (!ClickControl("CDlgOdd", kTicketSend) || !WaitText("市价单已成交", "CDlgOdd")) return {};
+    if (!ClickControl(kOrderTicket, kTicketSend) || !WaitText("市价单已成交", kOrderTicket)) return {};
     const std::string posId = dealer->Value("SELECT id FROM positions WHERE status = 1 ORDER BY id DESC LIMIT 1");
-    if (!ClickControl("CDlgOdd", kTicketToPositions) || !WaitGone("CDlgOdd")) return {};
+    if (!ClickControl(kOrderTicket, kTicketToPositions) || !WaitGone(kOrderTicket)) return {};
     return posId;
 }
 
@@ -67,7 +67,7 @@ bool OrderJourney::BuyProductThroughTicket(const std::string& product)
 {
     std::optional<CensusText> name;
     if (!WaitUntil([&](const Census& c) {
-            const CensusWindow* panel = c.Find("CDlgIndent");
+            const CensusWindow* panel = c.Find(kPositionsPanel);
             for (const CensusText& t : c.TextsEqual(product))
                 if (c.ById(t.window) && !(panel && c.Within(*c.ById(t.window), *panel))) name = t;
             return name.has_value();
@@ -80,19 +80,19 @@ bool OrderJourney::BuyProductThroughTicket(const std::string& product)
 bool OrderJourney::BuyWithF4(const std::string& product)
 {
     screen.Key("F4");
-    if (!WaitWindow("CDlgOdd")) return false;
+    if (!WaitWindow(kOrderTicket)) return false;
     const std::string offered = TicketProduct(census);
     EXPECT_EQ(offered, product) << "the ticket offers another product";
-    return offered == product && ClickControl("CDlgOdd", kTicketSend) && WaitText("市价单已成交", "CDlgOdd") &&
-        ClickControl("CDlgOdd", kTicketToPositions) && WaitGone("CDlgOdd");
+    return offered == product && ClickControl(kOrderTicket, kTicketSend) && WaitText("市价单已成交", kOrderTicket) &&
+        ClickControl(kOrderTicket, kTicketToPositions) && WaitGone(kOrderTicket);
 }
 
 const CensusWindow* OrderJourney::PanelGrid(const Census& c, bool summary)
 {
-    const CensusWindow* panel = c.Find("CDlgIndent");
+    const CensusWindow* panel = c.Find(kPositionsPanel);
     const CensusWindow* button = panel ? c.Control(*panel, kSummaryButton) : nullptr;
     if (!button) return nullptr;
-    for (const CensusWindow* g : c.FindAll("CGridCtrl2"))
+    for (const CensusWindow* g : c.FindAll(kPanelGrid))
         if (c.Within(*g, *panel) && (summary ? g->rect.x >= button->rect.Right() : g->rect.x < button->rect.x))
             return g;
     return nullptr;
@@ -128,32 +128,29 @@ bool OrderJourney::OpenStopDialog(const std::string& product)
     const auto row = PositionRow(product);
     if (!row) return false;
     RightClickAt(*row);
-    return ChoosePopup("止损止盈") && WaitWindow("CDlgSettingStopLoseWin");
+    return ChoosePopup("止损止盈") && WaitWindow(kStopDialog);
 }
 
 bool OrderJourney::SendStopLoss(const std::string& text, bool tick)
 {
-    if (tick && !ClickControl("CDlgSettingStopLoseWin", kStopLossTick)) return false;
+    if (tick && !ClickControl(kStopDialog, kStopLossTick)) return false;
     std::optional<CensusWindow> box;
-    if (!WaitUntil([&](const Census& c) { return (box = FirstBox(c, "CDlgSettingStopLoseWin")).has_value(); }))
-        return false;
+    if (!WaitUntil([&](const Census& c) { return (box = FirstBox(c, kStopDialog)).has_value(); })) return false;
     TypeInto(box->rect, text);
-    return ClickControl("CDlgSettingStopLoseWin", kStopSend);
+    return ClickControl(kStopDialog, kStopSend);
 }
 
-bool OrderJourney::CloseStopDialog()
-{
-    return ClickControl("CDlgSettingStopLoseWin", kStopClose) && WaitGone("CDlgSettingStopLoseWin");
-}
+bool OrderJourney::CloseStopDialog() { return ClickControl(kStopDialog, kStopClose) && WaitGone(kStopDialog); }
 
 bool OrderJourney::PlaceBuyLimit(std::string& product) { return PlaceBuyLimitAt({}, product); }
 
 bool OrderJourney::PlaceBuyLimitAt(const std::string& price, std::string& product)
 {
     screen.Key("F4");
-    if (!WaitWindow("CDlgOdd")) return false;
+    if (!WaitWindow(kOrderTicket)) return false;
     product = TicketProduct(census);
-    if (product.empty() || !ClickText("挂单", "CDlgOdd") || !ClickControl("CDlgOdd", 2206)) return false; // 买入限价
+    if (product.empty() || !ClickText("挂单", kOrderTicket) || !ClickControl(kOrderTicket, 2206))
+        return false; // 买入限价
     // The box offers the market's price; a tenth below it the order waits.
     std::optional<CensusWindow> box;
     if (!WaitUntil(
@@ -167,19 +164,19 @@ bool OrderJourney::PlaceBuyLimitAt(const std::string& price, std::string& produc
     }
     const std::string before = dealer->Value("SELECT COUNT(*) FROM orders");
     TypeInto(box->rect, typed);
-    if (!ClickControl("CDlgOdd", kTicketSend) || !WaitText("挂单已提交", "CDlgOdd")) return false;
+    if (!ClickControl(kOrderTicket, kTicketSend) || !WaitText("挂单已提交", kOrderTicket)) return false;
     if (dealer->Value("SELECT COUNT(*) FROM orders") == before) return false;
-    return ClickControl("CDlgOdd", kTicketToPositions) && WaitGone("CDlgOdd");
+    return ClickControl(kOrderTicket, kTicketToPositions) && WaitGone(kOrderTicket);
 }
 
 bool OrderJourney::CancelPendingOrder(const std::string& product)
 {
     if (!WaitUntil([&](const Census& c) { return PanelTab(c, "挂单").rfind("挂单(", 0) == 0; })) return false;
-    if (!ClickText(PanelTab(census, "挂单"), "CDlgIndent")) return false;
-    const auto row = WaitText(product, "CGridCtrl2");
+    if (!ClickText(PanelTab(census, "挂单"), kPositionsPanel)) return false;
+    const auto row = WaitText(product, kPanelGrid);
     if (!row) return false;
     RightClickAt(row->rect);
-    if (!ChoosePopup("撤单") || !ClickControl("CDlgMessage", 1)) return false; // 确定要撤销该挂单吗？ 确定
+    if (!ChoosePopup("撤单") || !ClickControl(kMessageBox, 1)) return false; // 确定要撤销该挂单吗？ 确定
     if (!WaitFor([&] { return dealer->Value("SELECT COUNT(*) FROM orders WHERE status = 1") == "0"; }, kWaitMs))
         return false;
     return WaitUntil([&](const Census& c) { return PanelTab(c, "挂单") == "挂单"; });

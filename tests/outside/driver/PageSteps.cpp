@@ -7,11 +7,11 @@ namespace outside {
 std::vector<CensusWindow> PageViews(const Census& c)
 {
     std::vector<CensusWindow> views;
-    const CensusWindow* main = c.Find("CMainView");
+    const CensusWindow* main = c.Find(kMainView);
     if (!main) return views;
     // The main view's children are the page's views, the trade pane aside.
     for (const CensusWindow& w : c.Windows())
-        if (w.parent == main->id && w.cls != "CPaneManager" && w.cls != "CToolsView") views.push_back(w);
+        if (w.parent == main->id && w.cls != kTradePane && w.cls != kToolsView) views.push_back(w);
     std::sort(views.begin(), views.end(), [](const CensusWindow& a, const CensusWindow& b) {
         return a.rect.y != b.rect.y ? a.rect.y < b.rect.y : a.rect.x < b.rect.x;
     });
@@ -35,7 +35,7 @@ std::string ChartTitle(const Census& c, const CensusWindow& chart, int ctrl)
 bool PageJourney::StartFirstTime()
 {
     return StartAndLogIn() && WaitUntil([](const Census& c) {
-               for (const CensusWindow& chart : PageViewsOf(c, "CKLineView"))
+               for (const CensusWindow& chart : PageViewsOf(c, kChartView))
                    if (!ChartTitle(c, chart, kTitleProduct).empty()) return true;
                return false;
            });
@@ -52,11 +52,11 @@ namespace {
 // What the keyboard wizard's input line shows; nothing while the wizard is shut.
 std::optional<std::string> WizardInput(const Census& c)
 {
-    const CensusWindow* wizard = c.Find("CDLGKeyAngel");
+    const CensusWindow* wizard = c.Find(kKeyboardWizard);
     if (!wizard) return std::nullopt;
     std::string text;
     for (const CensusWindow& line : c.Windows())
-        if (line.cls == "CKBInputLine" && c.Within(line, *wizard))
+        if (line.cls == kWizardInputLine && c.Within(line, *wizard))
             for (const CensusText& t : c.Texts())
                 if (t.window == line.id) text += t.text;
     return text;
@@ -83,10 +83,10 @@ bool PageJourney::TypeToWizard(const CensusWindow& chart, const std::string& key
                 const auto input = WizardInput(c);
                 if (!input) return seen;
                 seen = true;
-                return c.Find("CDLGKeyAngel")->active && *input == first;
+                return c.Find(kKeyboardWizard)->active && *input == first;
             }))
             return false;
-        if (!census.Find("CDLGKeyAngel")) continue;
+        if (!census.Find(kKeyboardWizard)) continue;
         if (keys.size() > 1) screen.Type(keys.substr(1));
         // All the keys with what they are for; or gone; or keys that are
         // not these.
@@ -103,12 +103,13 @@ bool PageJourney::TypeToWizard(const CensusWindow& chart, const std::string& key
 
 bool PageJourney::TypeProduct(const CensusWindow& chart, const std::string& symbol, const std::string& name)
 {
-    if (!TypeToWizard(chart, symbol, [&](const Census& c) { return !c.TextsContaining(name, "CDLGKeyAngel").empty(); }))
+    if (!TypeToWizard(chart, symbol,
+                      [&](const Census& c) { return !c.TextsContaining(name, kKeyboardWizard).empty(); }))
         return false;
     screen.Key("Return");
     const Rect where = chart.rect;
     return WaitUntil([&](const Census& c) {
-        for (const CensusWindow& w : PageViewsOf(c, "CKLineView"))
+        for (const CensusWindow& w : PageViewsOf(c, kChartView))
             if (w.rect.x == where.x && w.rect.y == where.y && ChartTitle(c, w, kTitleProduct) == name) return true;
         return false;
     });
@@ -119,14 +120,14 @@ bool PageJourney::ChoosePeriod(const CensusWindow& chart, const std::string& per
     // The chart in a census of now (a census numbers its windows afresh).
     Look();
     const CensusWindow* button = nullptr;
-    for (const CensusWindow& w : PageViewsOf(census, "CKLineView"))
+    for (const CensusWindow& w : PageViewsOf(census, kChartView))
         if (w.rect.x == chart.rect.x && w.rect.y == chart.rect.y) button = census.Control(w, kTitlePeriod);
     if (!button) return false;
     ClickAt(button->rect);
     if (!ClickText(period)) return false;
     const Rect where = chart.rect;
     return WaitUntil([&](const Census& c) {
-        for (const CensusWindow& w : PageViewsOf(c, "CKLineView"))
+        for (const CensusWindow& w : PageViewsOf(c, kChartView))
             if (w.rect.x == where.x && w.rect.y == where.y && ChartTitle(c, w, kTitlePeriod) == period) return true;
         return false;
     });
@@ -135,8 +136,8 @@ bool PageJourney::ChoosePeriod(const CensusWindow& chart, const std::string& per
 bool PageJourney::SavePageAs(const std::string& name)
 {
     if (!ChooseMenu({"图表(C)", "保存页面"})) return false;
-    if (!WaitWindow("CPageManage")) return false;
-    const CensusWindow* dialog = census.Find("CPageManage");
+    if (!WaitWindow(kPageManager)) return false;
+    const CensusWindow* dialog = census.Find(kPageManager);
     const CensusWindow* box = nullptr;
     for (const CensusWindow& w : census.Windows())
         if (w.cls == "QLineEdit" && census.Within(w, *dialog)) box = &w;
@@ -161,12 +162,12 @@ bool PageJourney::SavePageAs(const std::string& name)
         return false;
     }
     screen.Key("Return");
-    return WaitGone("CPageManage");
+    return WaitGone(kPageManager);
 }
 
 bool PageJourney::WaitCharts(size_t count)
 {
-    return WaitUntil([&](const Census& c) { return PageViewsOf(c, "CKLineView").size() == count; });
+    return WaitUntil([&](const Census& c) { return PageViewsOf(c, kChartView).size() == count; });
 }
 
 } // namespace outside

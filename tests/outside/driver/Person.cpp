@@ -293,7 +293,7 @@ bool Person::ClickButton(const std::string& label, const std::source_location& w
     const bool shown = WaitCensus(
         [&](const Census& c) {
             for (const CensusWindow& w : c.Windows())
-                if (w.text == label && w.enabled && (w.cls == "QPushButton" || w.cls == "CPngButtonEx")) {
+                if (w.text == label && w.enabled && (w.cls == "QPushButton" || w.cls == kPictureButton)) {
                     at = w.rect;
                     return true;
                 }
@@ -313,9 +313,9 @@ bool Person::ChoosePopup(const std::string& item, const std::source_location& wh
         [&](const Census& c) {
             if (auto i = c.MenuItem(item); i && i->enabled)
                 at = i->rect;
-            else if (auto t = c.Text(item, "CPngMenuWnd"))
+            else if (auto t = c.Text(item, kDrawnMenu))
                 at = t->rect;
-            else if (auto t2 = c.Text(item, "CPopMenuWnd"))
+            else if (auto t2 = c.Text(item, kPopupMenu))
                 at = t2->rect;
             return at.has_value();
         },
@@ -328,13 +328,13 @@ bool Person::ChoosePopup(const std::string& item, const std::source_location& wh
 
 bool Person::TypeLogin(const std::string& account, const std::string& password)
 {
-    const auto login = WaitWindow("CDlgLogin");
+    const auto login = WaitWindow(kLoginWindow);
     if (!login) return false;
-    const CensusWindow* accountBox = census.Find("CNewComboBox");
-    if (!accountBox) accountBox = census.Find("CComboBox");
+    const CensusWindow* accountBox = census.Find(kAccountBox);
+    if (!accountBox) accountBox = census.Find(kDropDown);
     const CensusWindow* passwordBox = nullptr;
     for (const CensusWindow& w : census.Windows())
-        if (w.secret >= 0 && census.Within(w, *census.Find("CDlgLogin"))) passwordBox = &w;
+        if (w.secret >= 0 && census.Within(w, *census.Find(kLoginWindow))) passwordBox = &w;
     if (!accountBox || !passwordBox) return false;
     const Rect accountRect = accountBox->rect, passwordRect = passwordBox->rect;
     TypeInto(accountRect, account);
@@ -351,7 +351,7 @@ bool Person::ClickLogin()
 {
     // The login window as the last census saw it: asking for another would
     // cost the program work just before the click.
-    const CensusWindow* button = census.Find("CDlgLogin") ? census.Find("QPushButton") : nullptr;
+    const CensusWindow* button = census.Find(kLoginWindow) ? census.Find("QPushButton") : nullptr;
     if (!button) return false;
     ClickAt(button->rect);
     return true;
@@ -359,23 +359,23 @@ bool Person::ClickLogin()
 
 bool Person::AnswerFirstUse(bool notAgain)
 {
-    const auto defaults = WaitWindow("CDlgDefaultSettingFirst");
+    const auto defaults = WaitWindow(kFirstUseSettings);
     if (!defaults) return false;
-    const CensusWindow* ok = census.Control(*census.Find("CDlgDefaultSettingFirst"), 4100);
+    const CensusWindow* ok = census.Control(*census.Find(kFirstUseSettings), 4100);
     if (!ok) return false;
     ClickAt(ok->rect);
-    const auto disclaimer = WaitWindow("CDlgLoginSM");
+    const auto disclaimer = WaitWindow(kLoginDisclaimer);
     if (!disclaimer) return false;
-    const CensusWindow& dlg = *census.Find("CDlgLoginSM");
+    const CensusWindow& dlg = *census.Find(kLoginDisclaimer);
     if (notAgain) {
         const CensusWindow* box = census.Control(dlg, 2001);
         if (!box) return false;
         ClickAt(box->rect);
     }
-    const CensusWindow* agree = census.Control(*census.Find("CDlgLoginSM"), 1001);
+    const CensusWindow* agree = census.Control(*census.Find(kLoginDisclaimer), 1001);
     if (!agree) return false;
     ClickAt(agree->rect);
-    return WaitGone("CDlgLoginSM");
+    return WaitGone(kLoginDisclaimer);
 }
 
 bool Person::WaitPageDrawn(const Rect& area, const Picture& before, int timeoutMs, const std::source_location& where)
@@ -395,8 +395,8 @@ bool Person::WaitMainFrame()
     const auto here = std::source_location::current();
     const bool framed = WaitCensus(
         [](const Census& c) {
-            const CensusWindow* frame = c.Find("CMainFrame");
-            return frame && c.Find("CMainView") && !c.Find("CDlgLogin");
+            const CensusWindow* frame = c.Find(kMainWindow);
+            return frame && c.Find(kMainView) && !c.Find(kLoginWindow);
         },
         kLongWaitMs, "the main frame with its views, the login window gone", here);
     if (!framed || !m_welcomeDue) return framed;
@@ -410,27 +410,32 @@ bool Person::WaitMainFrame()
             [this](const Census& c) {
                 const CensusWindow* bar = c.Find("QMenuBar");
                 if (bar && !bar->items.empty() && bar->items.front().text == "系統(S)") return true;
-                const CensusWindow* notice = c.Find("CNewPopDlg");
+                const CensusWindow* notice = c.Find(kNoticePopup);
                 if (!notice) return false;
+                // A manager may place the notice elsewhere than it asked
+                // (inside the screen with its frame): the program's window
+                // of that title is the one.
+                const auto ours = [&](const CensusWindow& w, const XWindowInfo& x) {
+                    return SameWindow(w, x) || (x.pid == program->Pid() && x.title == w.title);
+                };
                 const std::vector<XWindowInfo> shown = screen.Windows();
-                if (std::none_of(shown.begin(), shown.end(),
-                                 [&](const XWindowInfo& x) { return SameWindow(*notice, x); }))
+                if (std::none_of(shown.begin(), shown.end(), [&](const XWindowInfo& x) { return ours(*notice, x); }))
                     return false;
                 const CensusWindow* active = nullptr;
                 for (const CensusWindow& w : c.Windows())
                     if (w.top && w.active) active = &w;
                 const std::optional<XWindowInfo> focused = screen.FocusedWindow();
-                return active && focused && SameWindow(*active, *focused);
+                return active && focused && ours(*active, *focused);
             },
             kWaitMs, "the dealer's welcome notice on the screen, the keyboard settled", here))
         return false;
     // The welcome came after the main frame and has the keyboard: the person
     // clicks back into the frame, on the empty middle of its status bar.
-    const CensusWindow* frame = census.Find("CMainFrame");
+    const CensusWindow* frame = census.Find(kMainWindow);
     if (!frame || frame->active) return true;
     screen.Click(frame->rect.x + frame->rect.w / 3, frame->rect.Bottom() - 8);
     return WaitUntil([](const Census& c) {
-        const CensusWindow* f = c.Find("CMainFrame");
+        const CensusWindow* f = c.Find(kMainWindow);
         return f && f->active;
     });
 }
@@ -447,10 +452,11 @@ bool Person::RestartAndLogIn()
     if (!QuitThroughMenu() || !Launch() || !LogIn(kDemoAccount, kDemoPassword)) return false;
     // The login disclaimer asks again unless it was told not to.
     if (!WaitUntil([](const Census& c) {
-            return c.Find("CDlgLoginSM") || (c.Find("CMainFrame") && c.Find("CMainView") && !c.Find("CDlgLogin"));
+            return c.Find(kLoginDisclaimer) || (c.Find(kMainWindow) && c.Find(kMainView) && !c.Find(kLoginWindow));
         }))
         return false;
-    if (census.Find("CDlgLoginSM") && (!ClickControl("CDlgLoginSM", 1001) || !WaitGone("CDlgLoginSM"))) return false;
+    if (census.Find(kLoginDisclaimer) && (!ClickControl(kLoginDisclaimer, 1001) || !WaitGone(kLoginDisclaimer)))
+        return false;
     return WaitMainFrame();
 }
 
@@ -482,10 +488,10 @@ bool Person::WaitQuitConfirmed()
             if (!program->Running()) return true;
             Census c;
             if (!program->TakeCensus(c, 5000)) return !program->Running();
-            for (const char* confirm : {"CExitMarket", "CDlgMessage"})
+            for (const char* confirm : {kQuitBox, kMessageBox})
                 if (const CensusWindow* box = c.Find(confirm)) {
                     for (const CensusWindow& w : c.Windows())
-                        if (w.cls == "CPngButtonEx" && c.Within(w, *box) && w.ctrl == 1 /* IDOK */) ClickAt(w.rect);
+                        if (w.cls == kPictureButton && c.Within(w, *box) && w.ctrl == 1 /* IDOK */) ClickAt(w.rect);
                 }
             return !program->Running();
         },

@@ -6,6 +6,7 @@
 
 #include "driver/Census.h"
 #include "driver/DemoDealer.h"
+#include "driver/Names.h"
 #include "driver/Program.h"
 #include "driver/XScreen.h"
 

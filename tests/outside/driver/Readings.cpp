@@ -14,7 +14,7 @@ std::string Money(double v)
 
 std::string PanelTab(const Census& c, const std::string& name)
 {
-    for (const CensusText& t : c.TextsContaining(name, "CDlgIndent"))
+    for (const CensusText& t : c.TextsContaining(name, kPositionsPanel))
         if (t.text.rfind(name, 0) == 0) return t.text;
     return {};
 }
@@ -51,7 +51,7 @@ const CensusWindow* ControlRightOf(const Census& c, const std::string& label, co
 
 std::string StatusBarEvent(const Census& c)
 {
-    const CensusWindow* bar = c.Find("CZQStatusBar");
+    const CensusWindow* bar = c.Find(kStatusBar);
     if (!bar) return {};
     // The event's time and its text are drawn on their own, in the bar's left half.
     std::string line;
@@ -64,7 +64,7 @@ int EventLinesNaming(const Census& c, const std::string& number)
 {
     // The list is the grid headed 内容; a line's content names its number
     // after the product ("EURJPY #9001 开仓").
-    const auto header = c.Text("内容", "CGridCtrl2");
+    const auto header = c.Text("内容", kPanelGrid);
     if (!header) return -1;
     const std::string mark = "#" + number;
     int lines = 0;

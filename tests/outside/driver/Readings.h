@@ -4,6 +4,7 @@
 #pragma once
 
 #include "driver/Census.h"
+#include "driver/Names.h"
 #include "driver/Program.h"
 
 #include <string>

@@ -41,7 +41,7 @@ double TextContrast(const Picture& picture, const Rect& r)
 std::string TradeModeJourney::QuickTradeMode(const Census& c) const
 {
     for (const char* mode : {kTicketMode, kOneClickMode, kDoubleClickMode})
-        if (c.Text(mode, "CFenbiView")) return mode;
+        if (c.Text(mode, kQuotePanel)) return mode;
     return {};
 }
 
@@ -50,7 +50,7 @@ bool TradeModeJourney::ClickQuickTradeMode()
     std::optional<CensusText> at;
     if (!WaitUntil([&](const Census& c) {
             const std::string mode = QuickTradeMode(c);
-            if (!mode.empty()) at = c.Text(mode, "CFenbiView");
+            if (!mode.empty()) at = c.Text(mode, kQuotePanel);
             return at.has_value();
         }))
         return false;
@@ -65,14 +65,14 @@ bool TradeModeJourney::WaitQuickTradeMode(const std::string& mode)
 
 std::string TradeModeJourney::CloseMode(const Census& c) const
 {
-    const CensusWindow* panel = c.Find("CDlgIndent");
+    const CensusWindow* panel = c.Find(kPositionsPanel);
     const CensusWindow* button = panel ? c.Control(*panel, 5005) : nullptr;
     return button ? button->text : std::string();
 }
 
 bool TradeModeJourney::ClickCloseMode()
 {
-    const auto r = ControlOf("CDlgIndent", 5005);
+    const auto r = ControlOf(kPositionsPanel, 5005);
     if (r) screen.Click(AlternateX(*r, m_clicks), r->CenterY());
     return r.has_value();
 }
@@ -84,25 +84,25 @@ bool TradeModeJourney::WaitCloseMode(const std::string& mode)
 
 bool TradeModeJourney::AnswerTradeDisclaimer(bool agree, bool notAgain)
 {
-    if (!WaitWindow("CDlgTradeMZSM")) return false;
+    if (!WaitWindow(kTradeDisclaimer)) return false;
     if (notAgain) {
-        if (!ClickControl("CDlgTradeMZSM", 1003)) return false;
+        if (!ClickControl(kTradeDisclaimer, 1003)) return false;
         // The box shows the tick before the answer is given.
         if (!WaitUntil([](const Census& c) {
-                const CensusWindow* d = c.Find("CDlgTradeMZSM");
+                const CensusWindow* d = c.Find(kTradeDisclaimer);
                 const CensusWindow* box = d ? c.Control(*d, 1003) : nullptr;
                 return box && box->checked;
             }))
             return false;
     }
-    return ClickControl("CDlgTradeMZSM", agree ? 1001 : 1002) && WaitGone("CDlgTradeMZSM");
+    return ClickControl(kTradeDisclaimer, agree ? 1001 : 1002) && WaitGone(kTradeDisclaimer);
 }
 
 bool TradeModeJourney::WaitWithoutDisclaimer(const std::function<bool(const Census&)>& cond, std::string& why)
 {
     bool asked = false;
     const bool held = WaitUntil([&](const Census& c) {
-        asked = c.Find("CDlgTradeMZSM") != nullptr;
+        asked = c.Find(kTradeDisclaimer) != nullptr;
         return asked || cond(c);
     });
     why = asked ? "the trade disclaimer came up" : held ? "" : "the screen never showed it";
@@ -114,7 +114,7 @@ bool TradeModeJourney::RightClickTile()
     // Each tile labels its last price; the topmost label is the first tile's.
     std::optional<CensusText> label;
     if (!WaitUntil([&](const Census& c) {
-            for (const CensusText& t : c.TextsEqual("最新价", "CTradeVirtualWnd"))
+            for (const CensusText& t : c.TextsEqual("最新价", kTileBoard))
                 if (!label || t.rect.y < label->rect.y) label = t;
             return label.has_value();
         }))
@@ -126,8 +126,8 @@ bool TradeModeJourney::RightClickTile()
 std::vector<CensusWindow> TradeModeJourney::LotBoxes(const Census& c) const
 {
     std::vector<CensusWindow> boxes;
-    for (const CensusWindow* w : c.FindAll("CTradeCombobox"))
-        if (const CensusWindow* host = c.Find("CTradeVirtualWnd"); host && c.Within(*w, *host)) boxes.push_back(*w);
+    for (const CensusWindow* w : c.FindAll(kLotBox))
+        if (const CensusWindow* host = c.Find(kTileBoard); host && c.Within(*w, *host)) boxes.push_back(*w);
     std::sort(boxes.begin(), boxes.end(),
               [](const CensusWindow& a, const CensusWindow& b) { return a.rect.y < b.rect.y; });
     return boxes;

@@ -6,14 +6,12 @@
 
 namespace outside {
 
-const char* const kDrawnMenu = "CPngMenuWnd";
-
 namespace {
 
 // The K-line chart's MACD title carries a value once its bars are in.
 bool ChartHasData(const Census& c)
 {
-    for (const CensusText& t : c.TextsContaining("dif:", "CChartHost"))
+    for (const CensusText& t : c.TextsContaining("dif:", kChart))
         if (t.text.size() > 4) return true;
     return false;
 }
@@ -23,7 +21,7 @@ bool ChartHasData(const Census& c)
 std::optional<Rect> WindowJourney::ChartWithData()
 {
     if (!WaitUntil(ChartHasData)) return std::nullopt;
-    const CensusWindow* host = census.Find("CChartHost");
+    const CensusWindow* host = census.Find(kChart);
     if (!host) return std::nullopt;
     return host->rect;
 }

@@ -11,9 +11,6 @@
 
 namespace outside {
 
-// The class of the program's drawn pop-up menus (chart, drawn objects,
-// account and system menus of the title bar).
-extern const char* const kDrawnMenu;
 // The colour a drawn object takes unless the person chooses another.
 constexpr Rgb kDrawColour = 0xFF00FF;
 
