@@ -8,7 +8,6 @@
 #include "shell/ToolDrawPalette.h"
 #include "widgets/MemDCLy.h"
 #include "win/Messages.h"
-#include "win/PopupWindow.h"
 
 #include <QColorDialog>
 #include <QWidget>
@@ -36,8 +35,14 @@ constexpr int kGroupLeft[3] = {5, 135, 290};
 constexpr int kGroupColumns[3] = {5, 6, 4};
 const CRect kColourButton(75, 5, 125, 21);
 const CRect kCloseButton(kPaletteWidth - 12, 1, kPaletteWidth - 1, 13);
+constexpr int kCaptionHeight = 20;
 constexpr UINT kSnailCommand = 719;
 constexpr UINT kDeleteAllCommand = 729;
+
+// A popup dialog without controls and without a frame, made hidden; its
+// size in pixels is set when it starts.
+const DialogTemplate kPaletteTemplate{IDD_DRAW_TOOL_PALETTE, 264, 48, u"", 8, false, {}, false};
+RAVN5_DIALOG_TEMPLATE(kPaletteTemplate);
 
 // Clicks on the snail-calendar cell, shared by every palette: every second
 // one switches the panel off again and clears the selection.
@@ -266,17 +271,23 @@ CRect GetPaletteCellRect(int nGroup, int nIndex)
     return CRect(x, y, x + 20, y + 20);
 }
 
-CDlgDrawTool::CDlgDrawTool(CWnd* pView) : m_pView(pView) {}
+CDlgDrawTool::CDlgDrawTool(CWnd* pView) : CDialog(IDD_DRAW_TOOL_PALETTE, pView), m_pView(pView) {}
 
 CDlgDrawTool::~CDlgDrawTool()
 {
     if (GetSafeHwnd()) DestroyWindow();
 }
 
-BOOL CDlgDrawTool::CreatePalette()
+BOOL CDlgDrawTool::CreatePalette() { return Create(IDD_DRAW_TOOL_PALETTE, m_pView); }
+
+BOOL CDlgDrawTool::OnInitDialog()
 {
-    if (!CreateWnd(nullptr, CRect(0, 0, kPaletteWidth, kPaletteHeight), u"", false)) return FALSE;
-    MakeToolPopup(this);
+    CDialog::OnInitDialog();
+    CRect rc;
+    GetWindowRect(&rc);
+    MoveWindow(rc.left, rc.top, kPaletteWidth, kPaletteHeight);
+    // The cells' tips show also while another window has the keyboard.
+    if (QWidget* w = GetWidget()) w->setAttribute(Qt::WA_AlwaysShowToolTips);
     LoadToolTexts();
     ApplySkin();
     return TRUE;
@@ -289,7 +300,7 @@ void CDlgDrawTool::Show(const POINT* pTopLeft)
     LoadToolTexts();
     ApplySkin();
     if (pTopLeft) MoveWindow(pTopLeft->x, pTopLeft->y, kPaletteWidth, kPaletteHeight);
-    ShowWindow(SW_SHOWNA);
+    ShowWindow(SW_SHOW);
 }
 
 void CDlgDrawTool::Hide()
@@ -317,6 +328,11 @@ void CDlgDrawTool::LoadToolTexts()
     for (int i = 0; i < kPaletteCells; ++i) m_tips[i] = LoadLangText(kCells[i].nTipText);
     m_nHovered = -1; // the next hover shows the tip in the new language
     if (GetSafeHwnd()) Invalidate(FALSE);
+}
+
+bool CDlgDrawTool::InCaption(CPoint pt)
+{
+    return pt.y >= 0 && pt.y < kCaptionHeight && !kColourButton.PtInRect(pt) && !kCloseButton.PtInRect(pt);
 }
 
 int CDlgDrawTool::CellAt(CPoint pt) const
@@ -445,7 +461,11 @@ LRESULT CDlgDrawTool::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_PAINT: OnPaint(); return 0;
     case WM_ERASEBKGND: return 1;
-    case WM_LBUTTONDOWN: OnClick(pt); return 0;
+    case WM_LBUTTONDOWN:
+        // A press on the caption is the dialog's: it drags the palette.
+        if (InCaption(pt)) break;
+        OnClick(pt);
+        return 0;
     case WM_MOUSEMOVE: {
         const int cell = CellAt(pt);
         if (cell != m_nHovered) {
@@ -454,14 +474,12 @@ LRESULT CDlgDrawTool::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
                 w->setToolTip(cell >= 0 ? QString::fromUtf16(m_tips[cell].GetString(), m_tips[cell].GetLength())
                                         : QString());
         }
-        return 0;
+        break; // a drag of the caption follows the mouse
     }
     case WM_NCHITTEST: {
-        // The top strip moves the palette, except over its two buttons.
         POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
         ScreenToClient(&p);
-        const CPoint c(p.x, p.y);
-        if (p.y >= 0 && p.y < 20 && !kColourButton.PtInRect(c) && !kCloseButton.PtInRect(c)) return HTCAPTION;
+        if (InCaption(CPoint(p.x, p.y))) return HTCAPTION;
         break;
     }
     case WM_SYSCOLORCHANGE: ApplySkin(); return 0;
@@ -469,7 +487,7 @@ LRESULT CDlgDrawTool::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_PALETTE_COLOUR: ChooseColour(); return 0;
     default: break;
     }
-    return CWnd::WindowProc(message, wParam, lParam);
+    return CDialog::WindowProc(message, wParam, lParam);
 }
 
 namespace {

@@ -3,13 +3,21 @@
 // on a cell sends the active chart page (or, when the active view is not a
 // chart, the palette's own page) that tool's drawing command; the colour
 // button sets the colour of the objects drawn next.
+//
+// It is a modeless dialog of its page's window: its top strip is its
+// caption (dragging it moves the palette), it takes the keyboard when shown
+// or clicked, and Esc or Enter end it as they end a dialog, by hiding it
+// (the chosen tool stays chosen; the close button is what drops it). Its
+// cell tips show whether or not it is the active window.
 #pragma once
 
 #include "kline/ChartDrawPalette.h"
+#include "win/Dialog.h"
 #include "win/Gdi.h"
 
 #include <functional>
 
+constexpr UINT IDD_DRAW_TOOL_PALETTE = 595;
 constexpr UINT WM_PALETTE_CLOSE = 0x61C;
 constexpr UINT WM_PALETTE_COLOUR = 0x61D;
 constexpr int kPaletteWidth = 396;
@@ -29,12 +37,14 @@ const tagPaletteCell& GetPaletteCell(int i);
 // The cell's rectangle in the palette's client area.
 CRect GetPaletteCellRect(int nGroup, int nIndex);
 
-class CDlgDrawTool : public CWnd, public IChartDrawPalette
+class CDlgDrawTool : public CDialog, public IChartDrawPalette
 {
 public:
     explicit CDlgDrawTool(CWnd* pView);
     ~CDlgDrawTool() override;
+    // Made hidden, owned by the page's window.
     BOOL CreatePalette();
+    BOOL OnInitDialog() override;
 
     // ---- the page's palette ----
     void Show(const POINT* pTopLeft) override;
@@ -60,6 +70,8 @@ public:
 private:
     void OnPaint();
     int CellAt(CPoint pt) const;
+    // The top strip outside the two buttons: the palette's caption.
+    static bool InCaption(CPoint pt);
     // Where the palette's commands go: the active chart page, else its own page.
     CWnd* ChartTarget() const;
     void PostToChart(UINT message, WPARAM wParam, LPARAM lParam);

@@ -5,7 +5,9 @@
 #include "win/PlacedTexts.h"
 #include "win/ScrollBar.h"
 
+#include <QCoreApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QRegion>
@@ -41,6 +43,36 @@ bool ChainHidden(const tagVirtualNode* node)
 }
 
 CPoint Rel(CPoint pt, CPoint origin) { return CPoint(pt.x - origin.x, pt.y - origin.y); }
+
+// Watches, while a widget handles a press, for the release of that button
+// reaching any window. A menu or a modal dialog that the press opens runs
+// its own loop and takes the release there; no capture change or leave tells
+// the host, which would keep the button held and refuse every later press.
+class CReleaseWatch : public QObject
+{
+public:
+    explicit CReleaseWatch(Qt::MouseButton button) : m_button(button)
+    {
+        if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
+    }
+    ~CReleaseWatch() override
+    {
+        if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
+    }
+    bool Seen() const { return m_bSeen; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(e)->button() == m_button)
+            m_bSeen = true;
+        return false;
+    }
+
+private:
+    Qt::MouseButton m_button;
+    bool m_bSeen = false;
+};
 
 } // namespace
 
@@ -510,12 +542,20 @@ void CVirtualScreen::OnMouseMove(UINT, CPoint point)
 void CVirtualScreen::OnLButtonDown(UINT, CPoint point)
 {
     SetFocus();
+    // The button cannot go down twice: the release of the press still held
+    // went to another window.
+    if (m_bLDown) DropHeldButton();
     if (!m_bLDown && !m_bRDown) {
         m_bLDown = TRUE;
+        const UINT press = ++m_nPress;
         tagVirtualNode* hit = HitTest(m_topLevel, point);
         m_pCaptured = hit;
         if (hit && hit->pWnd && hit->pWnd->CanFocus()) m_pFocused = hit;
-        if (hit && hit->pWnd) hit->pWnd->OnLButtonDown(Rel(point, GetVirtualNodeOrigin(hit)));
+        if (hit && hit->pWnd) {
+            CReleaseWatch watch(Qt::LeftButton);
+            hit->pWnd->OnLButtonDown(Rel(point, GetVirtualNodeOrigin(hit)));
+            if (watch.Seen()) ForgetTakenPress(press);
+        }
     }
     UpdateCursor(point);
 }
@@ -536,12 +576,18 @@ void CVirtualScreen::OnLButtonUp(UINT, CPoint point)
 
 void CVirtualScreen::OnRButtonDown(UINT, CPoint point)
 {
+    if (m_bRDown) DropHeldButton();
     if (!m_bLDown && !m_bRDown && m_bInside) {
         m_bRDown = TRUE;
+        const UINT press = ++m_nPress;
         tagVirtualNode* hit = HitTest(m_topLevel, point);
         m_pCaptured = hit;
         if (hit && hit->pWnd && hit->pWnd->CanFocus()) m_pFocused = hit;
-        if (hit && hit->pWnd) hit->pWnd->OnRButtonDown(Rel(point, GetVirtualNodeOrigin(hit)));
+        if (hit && hit->pWnd) {
+            CReleaseWatch watch(Qt::RightButton);
+            hit->pWnd->OnRButtonDown(Rel(point, GetVirtualNodeOrigin(hit)));
+            if (watch.Seen()) ForgetTakenPress(press);
+        }
     }
     UpdateCursor(point);
 }
@@ -567,28 +613,43 @@ void CVirtualScreen::OnLButtonDblClk(UINT, CPoint point)
     UpdateCursor(point);
 }
 
+void CVirtualScreen::DropHeldButton()
+{
+    const bool left = m_bLDown, right = m_bRDown;
+    m_bLDown = m_bRDown = FALSE;
+    if (!left && !right) return;
+    if (tagVirtualNode* cap = m_pCaptured) {
+        m_pCaptured = nullptr;
+        m_pLastCaptured = cap;
+        if (cap->pWnd) {
+            if (left)
+                cap->pWnd->OnLButtonUp(CPoint(-1, -1));
+            else
+                cap->pWnd->OnRButtonUp(CPoint(-1, -1));
+        }
+    }
+}
+
 void CVirtualScreen::ReleaseHeldButton()
 {
     if (!m_bInside) return;
     m_bInside = FALSE;
-    const bool left = m_bLDown, right = m_bRDown;
-    m_bLDown = m_bRDown = FALSE;
-    if (left || right) {
-        if (tagVirtualNode* cap = m_pCaptured) {
-            m_pCaptured = nullptr;
-            m_pLastCaptured = cap;
-            if (cap->pWnd) {
-                if (left)
-                    cap->pWnd->OnLButtonUp(CPoint(-1, -1));
-                else
-                    cap->pWnd->OnRButtonUp(CPoint(-1, -1));
-            }
-        }
-    }
+    DropHeldButton();
     if (tagVirtualNode* hov = m_pHovered) {
         m_pHovered = nullptr;
         if (hov->pWnd) hov->pWnd->OnMouseLeave();
     }
+}
+
+void CVirtualScreen::ForgetTakenPress(UINT nPress)
+{
+    // A release that reached the host meanwhile, or a later press, is
+    // already its own answer.
+    if (nPress != m_nPress || (!m_bLDown && !m_bRDown)) return;
+    // The window that took the release had the mouse: as a capture change,
+    // and the press is dropped also when the mouse never came inside.
+    ReleaseHeldButton();
+    DropHeldButton();
 }
 
 LRESULT CVirtualScreen::OnMouseLeave(WPARAM, LPARAM)

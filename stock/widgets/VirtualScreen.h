@@ -173,7 +173,15 @@ private:
     bool IsNodeShown(const tagVirtualNode* node) const;
     tagVirtualNode* HitTest(const std::vector<tagVirtualNode*>& list, CPoint pt) const;
     void UpdateCursor(CPoint pt);
+    // The leave and capture-change steps: the held button is released at
+    // (-1, -1) to the widget that took it and the hovered widget is left.
     void ReleaseHeldButton();
+    // Releases a held button at (-1, -1) to the widget that took its press.
+    void DropHeldButton();
+    // After a widget's press handler: that press's release went to a window
+    // the handler opened (a menu, a modal dialog), so the host forgets the
+    // press as a capture change would (unless another press came meanwhile).
+    void ForgetTakenPress(UINT nPress);
     void MoveControls(tagVirtualNode* node);
     void ShowControls(tagVirtualNode* node);
     void PlaceControl(tagWndControl* ctrl);
@@ -216,6 +224,7 @@ private:
     tagVirtualNode* m_pHovered = nullptr;
     BOOL m_bLDown = FALSE;
     BOOL m_bRDown = FALSE;
+    UINT m_nPress = 0; // counts the presses taken, so a handler knows its own
     CPoint m_ptLast{-1, -1};
     std::vector<std::unique_ptr<tagPaintLayer>> m_layers; // ascending ids
     int m_nFirstDirtyLayer = -1;

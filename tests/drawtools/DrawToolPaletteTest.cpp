@@ -14,6 +14,8 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -206,4 +208,47 @@ TEST_F(PaletteTest, WithAnotherKindOfViewActiveTheToolGoesToThePalettesOwnPage)
     EXPECT_EQ(board.commands, (std::vector<UINT>{699}));
     EXPECT_EQ(page.commands.size(), 1u);
     CBusinessWnd::SetActive(&page);
+}
+
+// The strip above the cells is the palette's caption: dragging it moves the
+// palette, while a press on a cell chooses the cell and moves nothing. Esc
+// puts the palette away as it ends a dialog: the chosen tool stays chosen
+// and no "no tool" command goes to the page (the close button sends that).
+TEST_F(PaletteTest, TheCaptionDragsThePaletteAndEscPutsItAwayKeepingTheTool)
+{
+    const POINT at{100, 100};
+    palette->Show(&at);
+    QWidget* w = palette->GetWidget();
+    ASSERT_NE(w, nullptr);
+    auto mouse = [&](QEvent::Type type, QPoint global, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent e(type, QPointF(w->mapFromGlobal(global)), QPointF(global), button, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &e);
+    };
+    auto topLeft = [&] {
+        CRect rc;
+        palette->GetWindowRect(&rc);
+        return CPoint(rc.left, rc.top);
+    };
+    const QPoint grip = w->mapToGlobal(QPoint(250, 10));
+    mouse(QEvent::MouseButtonPress, grip, Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, grip + QPoint(-20, 15), Qt::NoButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, grip + QPoint(-40, 30), Qt::NoButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, grip + QPoint(-40, 30), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(topLeft(), CPoint(60, 130));
+    EXPECT_EQ(palette->m_nSelected, -1);
+
+    const CPoint first = GetPaletteCellRect(0, 0).CenterPoint();
+    const QPoint line = w->mapToGlobal(QPoint(first.x, first.y));
+    mouse(QEvent::MouseButtonPress, line, Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, line + QPoint(30, 30), Qt::NoButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, line + QPoint(30, 30), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(topLeft(), CPoint(60, 130));
+    EXPECT_EQ(palette->m_nSelected, CellOfCommand(699));
+
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &esc);
+    EXPECT_FALSE(palette->IsShown());
+    EXPECT_EQ(palette->m_nSelected, CellOfCommand(699));
+    Deliver(1);
+    EXPECT_EQ(page.commands, (std::vector<UINT>{699}));
 }

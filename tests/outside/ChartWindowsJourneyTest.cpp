@@ -1,6 +1,6 @@
 // The chart page's menus and switch bar as a person works them: the
-// time-sharing chart's own menu, and an indicator put on a tick pane from
-// the switch bar.
+// time-sharing chart's own menu, an indicator put on a tick pane from the
+// switch bar, and the bar's next click after a formula from its ">>" menu.
 #include "driver/WindowSteps.h"
 
 #include <cctype>
@@ -22,6 +22,14 @@ bool ChartShowsLine(const Census& c, const std::string& name)
 {
     for (const CensusText& t : c.TextsContaining(":", kChart))
         if (TitleLineNamed(t, name)) return true;
+    return false;
+}
+
+// A pane's title of the indicator: its name and its parameters ("RSI(6,12,24)").
+bool ChartShowsIndicator(const Census& c, const std::string& name)
+{
+    for (const CensusText& t : c.TextsContaining(name + "(", "CChartHost"))
+        if (t.text.rfind(name + "(", 0) == 0) return true;
     return false;
 }
 
@@ -76,4 +84,36 @@ TEST_F(WindowJourney, KdjOntoATickPaneFromTheSwitchBarNamesItsOwnLines)
     std::string titles;
     for (const CensusText& t : census.TextsContaining(":", kChart)) titles += " '" + t.text + "'";
     EXPECT_TRUE(own) << "the pane's title reads" << titles;
+}
+
+// A formula put on the chart from the switch bar's ">>" menu, then another
+// tab of the bar clicked: the menu opened by the press took that press's
+// release, and the bar answers the next click all the same.
+TEST_F(WindowJourney, TheSwitchBarAnswersTheClickAfterAFormulaFromItsMenu)
+{
+    ASSERT_TRUE(StartAndLogIn());
+    const auto chart = ChartWithData();
+    ASSERT_TRUE(chart);
+    ASSERT_TRUE(ActivateChartAt(chart->x + chart->w / 3, chart->y + chart->h / 3));
+    ASSERT_TRUE(ClickText(">>", "CChartHost")) << "the bar shows no \">>\" tab";
+    // A formula of a sub-pane that the menu lists (the bar's width decides which).
+    std::string picked;
+    ASSERT_TRUE(WaitUntil([&](const Census& c) {
+        for (const char* name : {"RSI", "ROC", "PSY", "OBV", "WR"})
+            if (!c.TextsEqual(name, kDrawnMenu).empty()) {
+                picked = name;
+                return true;
+            }
+        return false;
+    }));
+    SavePicture("overflow-menu");
+    ASSERT_TRUE(ChooseDrawn({picked}));
+    ASSERT_TRUE(WaitGone(kDrawnMenu));
+    ASSERT_TRUE(WaitUntil([&](const Census& c) { return ChartShowsIndicator(c, picked); }))
+        << picked << " from the menu is not on the chart";
+
+    ASSERT_TRUE(ClickText("KDJ", "CChartHost"));
+    const bool answered = WaitUntil([](const Census& c) { return ChartShowsIndicator(c, "KDJ"); });
+    SavePicture("next-tab");
+    EXPECT_TRUE(answered) << "the bar's next click after its menu put nothing on the chart";
 }

@@ -1,9 +1,14 @@
-// The drawing palette as a person meets it: choosing a drawing tool from
+// The drawing palettes as a person meets them: choosing a drawing tool from
 // the chart's menu brings the frame's palette of tools, and the pointer
 // resting on one of its buttons brings the button's tip, which names the
-// tool. The palette never takes the keyboard, so its tips show for a window
-// that is not the active one. Bare and under a window manager.
+// tool. The frame's palette never takes the keyboard, so its tips show for a
+// window that is not the active one. The chart page's own palette (its
+// drawing-tool key) moves where its caption strip is dragged, names the
+// tool of a cell in a tip, and Esc puts it away, giving the keyboard back
+// to the chart. Bare and under a window manager.
 #include "driver/WindowSteps.h"
+
+#include <cstdlib>
 
 using namespace outside;
 
@@ -32,3 +37,46 @@ TEST_F(WindowJourney, ThePointerOnADrawingPaletteButtonBringsItsTip)
 }
 
 JOURNEY_UNDER_WINDOW_MANAGER(WindowJourney, ThePointerOnADrawingPaletteButtonBringsItsTip);
+
+TEST_F(WindowJourney, TheChartsPaletteMovesByItsCaptionNamesItsToolsAndEscPutsItAway)
+{
+    ASSERT_TRUE(StartAndLogIn());
+    const auto chart = ChartWithData();
+    ASSERT_TRUE(chart);
+    ASSERT_TRUE(ActivateChartAt(chart->x + chart->w / 3, chart->y + chart->h / 3));
+    ASSERT_TRUE(WaitKeyboard("CChartHost"));
+    ASSERT_TRUE(screen.Key("ctrl+x")); // the chart's drawing-tool key
+    const auto shown = WaitWindow("CDlgDrawTool");
+    ASSERT_TRUE(shown) << census.Summary();
+    SavePicture("chart-palette");
+
+    // The strip above the cells, right of the colour button, is its caption.
+    const Rect from = shown->rect;
+    const int gx = from.x + 250, gy = from.y + 10;
+    screen.Drag(gx, gy, gx - 160, gy + 120);
+    const bool moved = WaitUntil([&](const Census& c) {
+        const CensusWindow* p = c.Find("CDlgDrawTool");
+        return p && std::abs(p->rect.x - (from.x - 160)) <= 2 && std::abs(p->rect.y - (from.y + 120)) <= 2;
+    });
+    SavePicture("chart-palette-moved");
+    ASSERT_TRUE(moved) << "the palette did not follow its caption";
+
+    // The first cell ("直线"), the pointer coming onto it and resting there.
+    const auto palette = WaitWindow("CDlgDrawTool");
+    ASSERT_TRUE(palette);
+    const int bx = palette->rect.x + 15, by = palette->rect.y + 35;
+    ASSERT_EQ(HiddenIn(*palette, Rect{bx, by, 1, 1}), "");
+    screen.MoveTo(bx - 6, by);
+    screen.MoveTo(bx, by);
+    const auto tip = WaitWindow("QTipLabel");
+    ASSERT_TRUE(tip) << "no tip on the palette's cell\n" << census.Summary();
+    EXPECT_EQ(tip->text, "直线");
+    SavePicture("chart-palette-tip");
+
+    ASSERT_TRUE(WaitKeyboard("CDlgDrawTool"));
+    ASSERT_TRUE(screen.Key("Escape"));
+    EXPECT_TRUE(WaitGone("CDlgDrawTool")) << "Esc left the palette open";
+    EXPECT_TRUE(WaitKeyboard("CChartHost")) << "the chart did not get the keyboard back";
+}
+
+JOURNEY_UNDER_WINDOW_MANAGER(WindowJourney, TheChartsPaletteMovesByItsCaptionNamesItsToolsAndEscPutsItAway);

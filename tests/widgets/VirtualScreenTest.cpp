@@ -1,3 +1,4 @@
+#include "widgets/PngMenu.h"
 #include "widgets/VirtualScreen.h"
 #include "win/Input.h"
 #include "win/ScrollBar.h"
@@ -6,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -34,6 +38,7 @@ public:
     BOOL canFocus = TRUE;
     int cursorShape = -1; // IDC_* number to set, or none
     int* sharedTicks = nullptr;
+    std::function<void()> onPress; // runs inside either button's press
 
     void OnCreate(CVirtualScreen* s, int w, int h) override
     {
@@ -62,10 +67,18 @@ public:
     void OnMouseEnter() override { Log("enter"); }
     void OnMouseLeave() override { Log("leave"); }
     void OnMouseMove(CPoint pt) override { Log("move", pt); }
-    void OnLButtonDown(CPoint pt) override { Log("ldown", pt); }
+    void OnLButtonDown(CPoint pt) override
+    {
+        Log("ldown", pt);
+        if (onPress) onPress();
+    }
     void OnLButtonUp(CPoint pt) override { Log("lup", pt); }
     void OnLButtonDblClk(CPoint pt) override { Log("ldbl", pt); }
-    void OnRButtonDown(CPoint pt) override { Log("rdown", pt); }
+    void OnRButtonDown(CPoint pt) override
+    {
+        Log("rdown", pt);
+        if (onPress) onPress();
+    }
     void OnRButtonUp(CPoint pt) override { Log("rup", pt); }
     void OnMouseWheel(short d) override { wheels.push_back(d); }
     void OnChar(UINT c) override { chars.push_back(c); }
@@ -187,6 +200,60 @@ TEST_F(HostTest, LeavingWithTheButtonHeldReleasesAtMinusOne)
     log.clear();
     Release(w, QPoint(500, 500));
     EXPECT_TRUE(log.empty());
+}
+
+// A press that opens a menu: the person lets the button go over the menu and
+// clicks its item there, so the host never hears that release. The next
+// press of either button must act all the same.
+TEST_F(HostTest, APressWhoseMenuTookItsReleaseLeavesNoButtonHeld)
+{
+    for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
+        SCOPED_TRACE(button == Qt::LeftButton ? "left" : "right");
+        const std::string up = button == Qt::LeftButton ? "lup" : "rup";
+        log.clear();
+        UINT chosen = 0;
+        C.onPress = [&] {
+            CPngMenu menu;
+            menu.InsertItem(0, MF_BYPOSITION | MF_STRING, 7, u"MACD");
+            QTimer::singleShot(0, [button] {
+                CWnd* menuWnd = CPngMenu::GetTrackingWindow();
+                ASSERT_NE(menuWnd, nullptr);
+                QWidget* m = menuWnd->GetWidget();
+                Release(m, QPoint(1, 1), button); // the opening press ends over the menu's edge
+                Click(m, QPoint(20, 18)); // the first item
+            });
+            chosen = menu.TrackPopupMenu(100, 100, &host);
+        };
+        Move(w, QPoint(50, 60));
+        Press(w, QPoint(50, 60), button);
+        C.onPress = nullptr;
+        EXPECT_EQ(chosen, 7u);
+        const std::vector<std::string> pressed = {"C:enter", "C:move(20,30)",
+                                                  button == Qt::LeftButton ? "C:ldown(20,30)" : "C:rdown(20,30)",
+                                                  "C:" + up + "(-1,-1)", "C:leave"};
+        EXPECT_EQ(log, pressed);
+        EXPECT_EQ(host.GetCaptureWnd(), nullptr);
+        log.clear();
+        Move(w, QPoint(330, 40));
+        Press(w, QPoint(330, 40), button);
+        Release(w, QPoint(330, 40), button);
+        const std::vector<std::string> next = {"E:enter", "E:move(10,30)",
+                                               button == Qt::LeftButton ? "E:ldown(10,30)" : "E:rdown(10,30)",
+                                               "E:" + up + "(10,30)"};
+        EXPECT_EQ(log, next);
+        Leave(w);
+    }
+}
+
+// However the release was lost, a second press of the same button tells it:
+// the first press ends at (-1, -1) and the second is taken.
+TEST_F(HostTest, ASecondPressOfTheHeldButtonEndsTheFirst)
+{
+    Press(w, QPoint(50, 60));
+    Press(w, QPoint(330, 40));
+    Release(w, QPoint(330, 40));
+    const std::vector<std::string> want = {"C:ldown(20,30)", "C:lup(-1,-1)", "E:ldown(10,30)", "E:lup(10,30)"};
+    EXPECT_EQ(log, want);
 }
 
 TEST_F(HostTest, HidingTheCapturedWidgetsParentDropsTheRelease)
