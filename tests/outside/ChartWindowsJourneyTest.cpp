@@ -28,7 +28,7 @@ bool ChartShowsLine(const Census& c, const std::string& name)
 // A pane's title of the indicator: its name and its parameters ("RSI(6,12,24)").
 bool ChartShowsIndicator(const Census& c, const std::string& name)
 {
-    for (const CensusText& t : c.TextsContaining(name + "(", "CChartHost"))
+    for (const CensusText& t : c.TextsContaining(name + "(", kChart))
         if (t.text.rfind(name + "(", 0) == 0) return true;
     return false;
 }
@@ -95,7 +95,7 @@ TEST_F(WindowJourney, TheSwitchBarAnswersTheClickAfterAFormulaFromItsMenu)
     const auto chart = ChartWithData();
     ASSERT_TRUE(chart);
     ASSERT_TRUE(ActivateChartAt(chart->x + chart->w / 3, chart->y + chart->h / 3));
-    ASSERT_TRUE(ClickText(">>", "CChartHost")) << "the bar shows no \">>\" tab";
+    ASSERT_TRUE(ClickText(">>", kChart)) << "the bar shows no \">>\" tab";
     // A formula of a sub-pane that the menu lists (the bar's width decides which).
     std::string picked;
     ASSERT_TRUE(WaitUntil([&](const Census& c) {
@@ -112,7 +112,7 @@ TEST_F(WindowJourney, TheSwitchBarAnswersTheClickAfterAFormulaFromItsMenu)
     ASSERT_TRUE(WaitUntil([&](const Census& c) { return ChartShowsIndicator(c, picked); }))
         << picked << " from the menu is not on the chart";
 
-    ASSERT_TRUE(ClickText("KDJ", "CChartHost"));
+    ASSERT_TRUE(ClickText("KDJ", kChart));
     const bool answered = WaitUntil([](const Census& c) { return ChartShowsIndicator(c, "KDJ"); });
     SavePicture("next-tab");
     EXPECT_TRUE(answered) << "the bar's next click after its menu put nothing on the chart";

@@ -44,9 +44,9 @@ TEST_F(WindowJourney, TheChartsPaletteMovesByItsCaptionNamesItsToolsAndEscPutsIt
     const auto chart = ChartWithData();
     ASSERT_TRUE(chart);
     ASSERT_TRUE(ActivateChartAt(chart->x + chart->w / 3, chart->y + chart->h / 3));
-    ASSERT_TRUE(WaitKeyboard("CChartHost"));
+    ASSERT_TRUE(WaitKeyboard(kChart));
     ASSERT_TRUE(screen.Key("ctrl+x")); // the chart's drawing-tool key
-    const auto shown = WaitWindow("CDlgDrawTool");
+    const auto shown = WaitWindow(kChartDrawingPalette);
     ASSERT_TRUE(shown) << census.Summary();
     SavePicture("chart-palette");
 
@@ -55,14 +55,14 @@ TEST_F(WindowJourney, TheChartsPaletteMovesByItsCaptionNamesItsToolsAndEscPutsIt
     const int gx = from.x + 250, gy = from.y + 10;
     screen.Drag(gx, gy, gx - 160, gy + 120);
     const bool moved = WaitUntil([&](const Census& c) {
-        const CensusWindow* p = c.Find("CDlgDrawTool");
+        const CensusWindow* p = c.Find(kChartDrawingPalette);
         return p && std::abs(p->rect.x - (from.x - 160)) <= 2 && std::abs(p->rect.y - (from.y + 120)) <= 2;
     });
     SavePicture("chart-palette-moved");
     ASSERT_TRUE(moved) << "the palette did not follow its caption";
 
     // The first cell ("直线"), the pointer coming onto it and resting there.
-    const auto palette = WaitWindow("CDlgDrawTool");
+    const auto palette = WaitWindow(kChartDrawingPalette);
     ASSERT_TRUE(palette);
     const int bx = palette->rect.x + 15, by = palette->rect.y + 35;
     ASSERT_EQ(HiddenIn(*palette, Rect{bx, by, 1, 1}), "");
@@ -73,10 +73,10 @@ TEST_F(WindowJourney, TheChartsPaletteMovesByItsCaptionNamesItsToolsAndEscPutsIt
     EXPECT_EQ(tip->text, "直线");
     SavePicture("chart-palette-tip");
 
-    ASSERT_TRUE(WaitKeyboard("CDlgDrawTool"));
+    ASSERT_TRUE(WaitKeyboard(kChartDrawingPalette));
     ASSERT_TRUE(screen.Key("Escape"));
-    EXPECT_TRUE(WaitGone("CDlgDrawTool")) << "Esc left the palette open";
-    EXPECT_TRUE(WaitKeyboard("CChartHost")) << "the chart did not get the keyboard back";
+    EXPECT_TRUE(WaitGone(kChartDrawingPalette)) << "Esc left the palette open";
+    EXPECT_TRUE(WaitKeyboard(kChart)) << "the chart did not get the keyboard back";
 }
 
 JOURNEY_UNDER_WINDOW_MANAGER(WindowJourney, TheChartsPaletteMovesByItsCaptionNamesItsToolsAndEscPutsItAway);

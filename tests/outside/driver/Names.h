@@ -105,8 +105,10 @@ inline constexpr const char* kRegionCapture = "CScreenCaptureWnd";
 inline constexpr const char* kBoardTabs = "CTabCtlBarEx";
 // The main window's title bar.
 inline constexpr const char* kTitleBar = "CTitlBar";
-// The drawing palette.
+// The main window's drawing palette, opened by a tool of the chart menu.
 inline constexpr const char* kDrawingPalette = "CToolDrawPalette";
+// A chart page's own drawing palette (the chart's drawing-tool key).
+inline constexpr const char* kChartDrawingPalette = "CDlgDrawTool";
 // The tools view beside the page.
 inline constexpr const char* kToolsView = "CToolsView";
 // The bar at the main window's top with the logo and the mini-mode button.
