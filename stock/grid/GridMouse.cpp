@@ -330,7 +330,7 @@ void CGridCtrl::OnLButtonUp(UINT, CPoint point)
     }
     SetFocusCell(IsValid(under) ? under : CCellID());
     if (CWnd* owner = GetOwner(); owner && IsWindow(owner->m_hWnd))
-        owner->PostMessage(WM_COMMAND, MAKEWPARAM(static_cast<int>(m_nID), 0), reinterpret_cast<LPARAM>(m_hWnd));
+        owner->PostMessage(WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(), 0), reinterpret_cast<LPARAM>(m_hWnd));
 }
 
 void CGridCtrl::OnLButtonDblClk(UINT, CPoint point)
