@@ -87,8 +87,9 @@ CGridCtrl::~CGridCtrl()
 
 BOOL CGridCtrl::Create(const RECT& rect, CWnd* parent, UINT nID, DWORD)
 {
-    m_nID = nID;
-    if (!CreateWnd(parent, rect, u"", true)) return FALSE;
+    // The id goes with the window, as every control's does: the owner finds
+    // the grid among its children by it (GetDlgItem) and the census reports it.
+    if (!CreateWnd(parent, rect, u"", true, nID)) return FALSE;
 
     // The arrays already hold one entry per row and column (the structure
     // operations keep them so); every row and column takes the default size.
@@ -168,12 +169,12 @@ LRESULT CGridCtrl::NotifyParent(int nRow, int nCol, UINT nCode, int32_t lValue)
     if (!IsWindow(m_hWnd) || !owner || !IsWindow(owner->m_hWnd)) return 0;
     NM_GRIDVIEW nm{};
     nm.hdr.hwndFrom = m_hWnd;
-    nm.hdr.idFrom = m_nID;
+    nm.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID());
     nm.hdr.code = nCode;
     nm.iRow = nRow;
     nm.iColumn = nCol;
     nm.lValue = lValue;
-    return owner->SendMessage(WM_NOTIFY, m_nID, reinterpret_cast<LPARAM>(&nm));
+    return owner->SendMessage(WM_NOTIFY, static_cast<WPARAM>(GetDlgCtrlID()), reinterpret_cast<LPARAM>(&nm));
 }
 
 void CGridCtrl::SetItemFlash(int nRow, int nCol)

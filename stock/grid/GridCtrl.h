@@ -42,7 +42,6 @@ public:
 
     // The style is not used: the window is always a visible child.
     BOOL Create(const RECT& rect, CWnd* parent, UINT nID, DWORD dwStyle = 0);
-    UINT GetDlgCtrlID() const { return m_nID; }
     // The window that receives the notifications: the owner, else the parent.
     void SetOwner(CWnd* owner) { m_pOwner = owner; }
     CWnd* GetOwner() const { return m_pOwner ? m_pOwner : GetParent(); }
@@ -476,7 +475,6 @@ protected:
     SCROLLINFO m_siVert{sizeof(SCROLLINFO), 0, 0, 0, 0, 0, 0};
     SCROLLINFO m_siHorz{sizeof(SCROLLINFO), 0, 0, 0, 0, 0, 0};
     UINT m_nBarState = 0;
-    UINT m_nID = 0;
     CWnd* m_pOwner = nullptr;
 
     // Colours.

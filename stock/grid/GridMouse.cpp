@@ -251,20 +251,19 @@ void CGridCtrl::OnLButtonUp(UINT, CPoint point)
     }
     default: {
         const CCellID cell = CellAtPoint(point);
+        // A title let go where it was pressed is a click, unless it was
+        // dragged: then the capture stays for the release's end of the drag
+        // below, which takes the drag's picture off the screen.
+        const CGridCellBase* head = GetCell(m_nHeaderRow, cell.col);
         if (m_bSortOnClick && m_bLMouseButtonDown && cell == m_LeftClickDownCell &&
-            cell.row == m_nFixedRows - 1 && IsValid(cell)) {
+            cell.row == m_nFixedRows - 1 && IsValid(cell) && !titleDragged && (!head || head->GetData() <= 26)) {
             ReleaseHeldCapture();
-            if (!(m_bColumnMove && m_DragShowWnd.IsDragging())) {
-                const CGridCellBase* head = GetCell(m_nHeaderRow, cell.col);
-                if (!head || head->GetData() <= 26) {
-                    NotifyParent(cell.row, cell.col, NM_CLICK);
-                    m_DragShowWnd.EndDrag();
-                    m_MouseMode = MOUSE_NOTHING;
-                    m_bLMouseButtonDown = FALSE;
-                    KillTimer(GRID_TIMER_AUTOSCROLL);
-                    return;
-                }
-            }
+            NotifyParent(cell.row, cell.col, NM_CLICK);
+            m_DragShowWnd.EndDrag();
+            m_MouseMode = MOUSE_NOTHING;
+            m_bLMouseButtonDown = FALSE;
+            KillTimer(GRID_TIMER_AUTOSCROLL);
+            return;
         }
         if (!IsValid(m_LeftClickDownCell)) {
             stop = true;
@@ -306,6 +305,8 @@ void CGridCtrl::OnLButtonUp(UINT, CPoint point)
         EndHeaderDrag(point);
         if (m_pDragHandler && m_pDragHandler->IsDragging()) EndDragHandler(point);
     }
+    // However the press ended, its title's picture does not outlive it.
+    if (m_DragShowWnd.IsArmed()) m_DragShowWnd.EndDrag();
     KillTimer(GRID_TIMER_AUTOSCROLL);
     m_MouseMode = MOUSE_NOTHING;
     m_bLMouseButtonDown = FALSE;
@@ -330,7 +331,7 @@ void CGridCtrl::OnLButtonUp(UINT, CPoint point)
     }
     SetFocusCell(IsValid(under) ? under : CCellID());
     if (CWnd* owner = GetOwner(); owner && IsWindow(owner->m_hWnd))
-        owner->PostMessage(WM_COMMAND, MAKEWPARAM(static_cast<int>(m_nID), 0), reinterpret_cast<LPARAM>(m_hWnd));
+        owner->PostMessage(WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(), 0), reinterpret_cast<LPARAM>(m_hWnd));
 }
 
 void CGridCtrl::OnLButtonDblClk(UINT, CPoint point)

@@ -13,6 +13,7 @@
 #include "platform/TradeRecords.h"
 #include "quoteboard/GridManager.h"
 #include "quoteboard/MiniModeWnd.h"
+#include "quoteboard/ReportView.h"
 #include "shell/MessageBoxes.h"
 #include "tradesession/SymbolText.h"
 #include "tradesession/TradeData.h"
@@ -25,7 +26,7 @@ namespace {
 
 constexpr UINT IDS_MINI_PRODUCT_CAPTION = 4941;
 // Header texts of the two grids and the "favourites full" message.
-constexpr UINT IDS_MINI_PRODUCT_CODE = 72500, IDS_MINI_PRODUCT_NAME = 72501, IDS_MINI_PRODUCT_FULL = 72502;
+constexpr UINT IDS_MINI_PRODUCT_CODE = 72500, IDS_MINI_PRODUCT_NAME = 72501;
 
 const DialogTemplate kMiniProductTemplate = {IDD_MINI_PRODUCT,
                                              312,
@@ -72,10 +73,10 @@ CDlgMiniProduct::CDlgMiniProduct() : CDialog(IDD_MINI_PRODUCT)
 
 CDlgMiniProduct::~CDlgMiniProduct() { DestroyWindow(); }
 
-int CDlgMiniProduct::GetChosenLimit() { return CZiXuan::kMaxCodes; }
+int CDlgMiniProduct::GetChosenLimit() { return kBoardFavouritesLimit; }
 
 // The block keeps its hidden products as well: together they stay within the
-// store's limit.
+// limit.
 bool CDlgMiniProduct::ChosenFull() const { return int(m_chosen.size() + m_kept.size()) >= GetChosenLimit(); }
 
 BOOL CDlgMiniProduct::OnInitDialog()
@@ -302,9 +303,7 @@ bool CDlgMiniProduct::RemoveChosen(DWORD code)
 
 void CDlgMiniProduct::ShowFullMessage()
 {
-    CString text;
-    text.Format(CTextRes::GetInstance()->LoadStringW(IDS_MINI_PRODUCT_FULL).GetString(), GetChosenLimit());
-    ShowMessageBoxOwned(text, 0, m_hWnd);
+    ShowMessageBoxOwned(BoardFavouritesFullText(), 0, m_hWnd);
 }
 
 void CDlgMiniProduct::AddCode(DWORD code)

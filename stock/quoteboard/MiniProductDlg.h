@@ -42,7 +42,7 @@ public:
     void RemoveCode(DWORD code);
     void OnConfirm();
     void SelectTab(int tab);
-    // How many products the favourites block may hold (the store's limit).
+    // How many products a person may choose for the favourites block.
     static int GetChosenLimit();
 
     CTabCtlBarEx m_tabs;

@@ -30,8 +30,11 @@ constexpr UINT WM_BOARD_TO_MAINVIEW = 0x52C;
 constexpr UINT_PTR BOARD_TIMER_REFRESH = 123;
 constexpr UINT_PTR BOARD_TIMER_DICT = 8080;
 constexpr int kBoardMaxTabs = 20;
-// One limit for every favourites block: the store's.
-constexpr int kBoardFavouritesLimit = CZiXuan::kMaxCodes;
+// A person adds at most 20 products to the favourites block through the
+// board and its picker; the store itself keeps more (CZiXuan::kMaxCodes).
+constexpr int kBoardFavouritesLimit = 20;
+// The board's and the picker's refusal of one product more than that.
+CString BoardFavouritesFullText();
 
 // Board commands.
 enum EBoardCommand : UINT

@@ -12,6 +12,7 @@
 #include "grid/GridCellCombo.h"
 #include "marketdata/Data.h"
 #include "marketdata/MarketFormat.h"
+#include "platform/TextRes.h"
 #include "shell/LayoutManager.h"
 #include "shell/MainView.h"
 #include "shell/MessageBoxes.h"
@@ -32,6 +33,8 @@ struct tagColumnToggle
     int id;
     int width;
 };
+// "自选股最多只能添加%d个，数量超出" and its translations.
+constexpr UINT IDS_FAVOURITES_FULL = 72502;
 constexpr tagColumnToggle kToggles[6] = {{10, 65}, {11, 65}, {5, 140}, {15, 65}, {16, 65}, {14, 65}};
 
 void AddMenuItem(CPngMenu& menu, UINT id, const CString& text, bool enabled = true, bool checked = false)
@@ -69,21 +72,27 @@ void CReportView::BuildGridMenu(CPngMenu& menu)
             if (tagPNGMENUITEM* it = menu.GetItem(pos)) it->bEnabled = 0;
 }
 
+CString BoardFavouritesFullText()
+{
+    CString text;
+    text.Format(CTextRes::GetInstance()->LoadStringW(IDS_FAVOURITES_FULL).GetString(), kBoardFavouritesLimit);
+    return text;
+}
+
 void CReportView::OnAddFavourite()
 {
     CZiXuan& fav = CData::GetInstance()->m_ziXuan;
     const CString block = kFavouritesBlockName;
     if (fav.GetBlockCodeCount(block) >= kBoardFavouritesLimit) {
-        CString text;
-        text.Format(LoadLangText(50204), kBoardFavouritesLimit);
-        ShowMessageBoxOwned(text, 0, nullptr);
+        ShowMessageBoxOwned(BoardFavouritesFullText(), 0, nullptr);
         return;
     }
     const DWORD code = GetSelectedProduct();
     if (code == 0) return;
+    // The store's own limit (the held products' block is the one that meets it).
     if (fav.AddCode(block, int32_t(code)) == CZiXuan::ZX_FULL) {
         CString text;
-        text.Format(u"%s%d,%s", LoadLangText(33640).GetString(), kBoardFavouritesLimit,
+        text.Format(u"%s%d,%s", LoadLangText(33640).GetString(), CZiXuan::kMaxCodes,
                     LoadLangText(33642).GetString());
         ShowMessageBoxOwned(text, 0, nullptr);
         return;

@@ -36,10 +36,17 @@ protected:
     {
         const auto* tool = reinterpret_cast<const TOOLINFOW*>(lParam);
         switch (message) {
-        case TTM_ACTIVATE:
+        case TTM_ACTIVATE: {
+            const bool was = m_state.bActive;
             m_state.bActive = wParam != 0;
             if (!m_state.bActive) Pop();
+            // Switched on while the pointer rests on the grid (it just came
+            // onto the cells the tip is for): the initial delay starts now,
+            // not at the next move.
+            else if (!was && m_grid && m_grid->underMouse() && !QToolTip::isVisible())
+                SetTimer(kShowTimer, static_cast<UINT>(std::max(1, m_state.nInitialMs)));
             return 0;
+        }
         case TTM_ADDTOOLW:
             if (!tool) return FALSE;
             m_state.bHasTool = true;

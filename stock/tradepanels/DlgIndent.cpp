@@ -116,6 +116,8 @@ ON_MESSAGE(WM_INDENT_CLOSEPOS, OnCloseSelectedPosition)
 ON_MESSAGE(WM_INDENT_BATCHCLOSE, OnBatchClose)
 ON_MESSAGE(WM_INDENT_MODIFYORDER, OnModifySelectedOrder)
 ON_MESSAGE(WM_INDENT_CANCELORDER, OnCancelSelectedOrder)
+ON_MESSAGE(WM_GRID2_TIP_ENTER, OnChiCangTipEnter)
+ON_MESSAGE(WM_GRID2_TIP_LEAVE, OnChiCangTipLeave)
 END_MESSAGE_MAP()
 
 CDlgIndent::CDlgIndent()
@@ -149,6 +151,19 @@ BOOL CDlgIndent::Create(CWnd* parent)
     if (!CreateWnd(parent, rc, u"", true)) return FALSE;
     SetDlgCtrlID(IDD_INDENT);
     return OnInitDialog();
+}
+
+LRESULT CDlgIndent::OnChiCangTipEnter(WPARAM, LPARAM)
+{
+    if (const HWND tip = FindChiCangToolTip(m_gridChiCang.GetSafeHwnd()))
+        ::SendMessage(tip, TTM_ACTIVATE, CTradeSettings::GetInstance()->GetCloseMode() != 0 ? 1 : 0, 0);
+    return 0;
+}
+
+LRESULT CDlgIndent::OnChiCangTipLeave(WPARAM, LPARAM)
+{
+    if (const HWND tip = FindChiCangToolTip(m_gridChiCang.GetSafeHwnd())) ::SendMessage(tip, TTM_ACTIVATE, 0, 0);
+    return 0;
 }
 
 BOOL CDlgIndent::OnInitDialog()

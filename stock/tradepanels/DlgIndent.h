@@ -363,6 +363,11 @@ protected:
     LRESULT OnGetMinMaxInfo(WPARAM, LPARAM);
     LRESULT OnNotify(WPARAM, LPARAM);
     LRESULT OnRestripe(WPARAM, LPARAM);
+    // The pointer came onto the positions grid's tip cells (on while a click
+    // there closes fast, that is in every close mode but the plain one), or
+    // left them.
+    LRESULT OnChiCangTipEnter(WPARAM, LPARAM);
+    LRESULT OnChiCangTipLeave(WPARAM, LPARAM);
     LRESULT OnCommandMsg(WPARAM, LPARAM);
     // A change of skin (sent to every window) re-applies this window's colours.
     LRESULT OnSysColorChange(WPARAM, LPARAM)

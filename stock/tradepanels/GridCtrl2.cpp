@@ -3,6 +3,8 @@
 
 BEGIN_MESSAGE_MAP(CGridCtrl2, CGridCtrl)
 ON_MESSAGE(WM_LBUTTONUP, OnLButtonUpMsg)
+ON_MESSAGE(WM_MOUSEMOVE, OnMouseMoveMsg)
+ON_MESSAGE(WM_MOUSELEAVE, OnMouseLeaveMsg)
 END_MESSAGE_MAP()
 
 BOOL CGridCtrl2::Create(const RECT& rect, CWnd* parent, UINT nID, LPCTSTR name, DWORD style)
@@ -193,4 +195,40 @@ LRESULT CGridCtrl2::OnLButtonUpMsg(WPARAM wParam, LPARAM lParam)
     if (IsWindow(m_hWnd) && IsValid(up) && up == down && GetCellImage(up.row, up.col))
         NotifyParent(up.row, up.col, GVN_CELLBUTTON);
     return 0;
+}
+
+bool CGridCtrl2::InTipArea(CCellID cell) const
+{
+    if (!IsValid(cell)) return false;
+    for (const tagGridTipRecord& tip : m_listTips) {
+        if (!tip.bEnable) continue;
+        const int lastRow = tip.n[2] < 0 ? GetRowCount() - 1 : tip.n[2];
+        const int lastCol = tip.n[3] < 0 ? GetColumnCount() - 1 : tip.n[3];
+        if (cell.row >= tip.n[0] && cell.row <= lastRow && cell.col >= tip.n[1] && cell.col <= lastCol) return true;
+    }
+    return false;
+}
+
+void CGridCtrl2::TrackTipArea(bool inside)
+{
+    if (m_listTips.empty() || m_nTipAreaTold == (inside ? 1 : 0)) return;
+    m_nTipAreaTold = inside ? 1 : 0;
+    if (CWnd* parent = GetParent(); parent && IsWindow(parent->m_hWnd))
+        parent->SendMessage(inside ? WM_GRID2_TIP_ENTER : WM_GRID2_TIP_LEAVE, 0, 0);
+}
+
+LRESULT CGridCtrl2::OnMouseMoveMsg(WPARAM wParam, LPARAM lParam)
+{
+    const CPoint point(static_cast<short>(LOWORD(static_cast<uintptr_t>(lParam))),
+                       static_cast<short>(HIWORD(static_cast<uintptr_t>(lParam))));
+    CGridCtrl::OnMouseMove(static_cast<UINT>(wParam), point);
+    if (IsWindow(m_hWnd)) TrackTipArea(InTipArea(CellAtPoint(point)));
+    return 0;
+}
+
+LRESULT CGridCtrl2::OnMouseLeaveMsg(WPARAM wParam, LPARAM lParam)
+{
+    const LRESULT result = CGridCtrl::OnMouseLeave(wParam, lParam);
+    if (IsWindow(m_hWnd)) TrackTipArea(false);
+    return result;
 }

@@ -16,13 +16,21 @@
 // WM_NOTIFY code of a click on a cell that carries an image (its button).
 constexpr UINT GVN_CELLBUTTON = 2126;
 
-// A tip record of the grid's public list.
+// A tip record of the grid's public list: the cells it covers are the span
+// first row n[0], first column n[1], last row n[2], last column n[3], where
+// -1 as a last row or column reaches to the grid's last one.
 struct tagGridTipRecord
 {
     BYTE bEnable = 0;
     int n[4] = {0, 0, 0, 0};
     CString strText;
 };
+
+// Sent to the parent when the pointer comes onto a cell of an enabled tip
+// record, and when it leaves those cells (or the grid): the parent switches
+// its tip for the grid on and off.
+constexpr UINT WM_GRID2_TIP_ENTER = 0x856;
+constexpr UINT WM_GRID2_TIP_LEAVE = 0x857;
 
 class CGridCtrl2 : public CGridCtrl
 {
@@ -66,9 +74,13 @@ public:
     int GetDataRowCount() const { return GetRowCount() > GetFixedRowCount() ? GetRowCount() - GetFixedRowCount() : 0; }
 
     std::vector<tagGridTipRecord> m_listTips;
+    // Whether the cell lies in an enabled tip record's span.
+    bool InTipArea(CCellID cell) const;
 
 protected:
     LRESULT OnLButtonUpMsg(WPARAM wParam, LPARAM lParam);
+    LRESULT OnMouseMoveMsg(WPARAM wParam, LPARAM lParam);
+    LRESULT OnMouseLeaveMsg(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -88,7 +100,12 @@ private:
     // The picture of a PNG number, loaded once per grid; null when missing.
     CBitmap* CellImageBitmap(UINT pngId);
 
+    // Tells the parent when the pointer enters or leaves the tip area.
+    void TrackTipArea(bool inside);
+
     CString m_strName;
+    // -1 not told yet, else whether the parent was last told "inside".
+    int m_nTipAreaTold = -1;
     std::map<const CGridCellBase*, tagCellExtra> m_extras;
     std::map<UINT, std::unique_ptr<CBitmap>> m_cellImages;
 };

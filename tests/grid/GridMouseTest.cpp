@@ -291,6 +291,7 @@ TEST_F(MouseGrid, ATitleDraggedBeyondFivePixelsIsNoClick)
     } cases[] = {
         {5, true},   // a wobble within the start zone stays a click
         {8, false},  // dragged, let go on the same title
+        {20, false}, // dragged until its picture shows, let go on the same title
         {60, false}, // dragged onto the next title: the column moves
     };
     for (const Case& c : cases) {
@@ -302,6 +303,7 @@ TEST_F(MouseGrid, ATitleDraggedBeyondFivePixelsIsNoClick)
         const std::vector<UINT> codes = Codes();
         EXPECT_EQ(c.click, std::count(codes.begin(), codes.end(), UINT(NM_CLICK)) == 1) << c.dx;
         EXPECT_FALSE(grid.GetDragImage().IsWindowVisible()) << c.dx;
+        EXPECT_FALSE(grid.GetDragImage().IsArmed()) << c.dx;
     }
     EXPECT_EQ(CString(u"1"), grid.GetItemText(0, 2)); // the last drag moved the column
 }

@@ -188,17 +188,22 @@ TEST_F(MiniProductTest, OnlyTheFirstHundredPositionsAreOffered)
     EXPECT_EQ(dlg.m_candidates.GetRowCount() - 1, kMiniProductMaxOffered);
 }
 
-TEST_F(MiniProductTest, TheFavouritesLimitIsTheStoresAndRefusesWithAMessage)
+TEST_F(MiniProductTest, TheTwentyFirstProductIsRefusedWithItsMessage)
 {
     Favour({&kPickA});
     Open();
-    EXPECT_EQ(CDlgMiniProduct::GetChosenLimit(), CZiXuan::kMaxCodes);
     // Products the list cannot show count as well: they stay in the block.
-    dlg.m_kept.assign(size_t(CZiXuan::kMaxCodes - 1), Code("EURU"));
+    dlg.m_kept.assign(19, Code("EURU"));
     dlg.AddCode(Code("AUTD"));
     ASSERT_EQ(g_boardBoxes.size(), 1u);
-    EXPECT_NE(g_boardBoxes[0].Find(CString(std::to_string(CZiXuan::kMaxCodes))), -1) << g_boardBoxes[0].ToUtf8();
+    EXPECT_EQ(g_boardBoxes[0], CString(u"自选股最多只能添加20个，数量超出")) << g_boardBoxes[0].ToUtf8();
     EXPECT_EQ(RowCodes(dlg.m_chosenGrid), (std::vector<DWORD>{Code("XAGU")}));
+    // One fewer kept leaves room for the 20th.
+    g_boardBoxes.clear();
+    dlg.m_kept.pop_back();
+    dlg.AddCode(Code("AUTD"));
+    EXPECT_TRUE(g_boardBoxes.empty());
+    EXPECT_EQ(RowCodes(dlg.m_chosenGrid), (std::vector<DWORD>{Code("XAGU"), Code("AUTD")}));
 }
 
 } // namespace

@@ -157,7 +157,7 @@ TEST_F(ReportViewTest, RefreshKeepsTheSelectedProductAcrossAResortAndAResubscrip
     EXPECT_EQ(Grid().GetScrollPos32(SB_VERT), top);
 }
 
-TEST_F(ReportViewTest, FavouritesAddRemoveAndTheStoreLimit)
+TEST_F(ReportViewTest, FavouritesAddRemoveAndTheBoardsLimitOfTwenty)
 {
     CReportView& b = Board();
     CZiXuan& fav = CData::GetInstance()->m_ziXuan;
@@ -173,14 +173,18 @@ TEST_F(ReportViewTest, FavouritesAddRemoveAndTheStoreLimit)
     b.GetGridManager().FindRowByCode(Code("AUDU"), TRUE);
     b.OnBoardCommand(ID_BOARD_REMOVE_FAVOURITE);
     EXPECT_EQ(fav.GetBlockCodeCount(kFavouritesBlockName), 0);
-    // The board stops where the store stops: one limit for the block.
-    for (int i = 1; i <= CZiXuan::kMaxCodes; ++i) fav.AddCode(kFavouritesBlockName, 9000 + i);
-    ASSERT_EQ(fav.GetBlockCodeCount(kFavouritesBlockName), CZiXuan::kMaxCodes);
+    // Twenty products fill the block for the board, well before the store's
+    // own limit: the 21st is refused with its message and not added.
+    for (int i = 1; i <= 20; ++i) fav.AddCode(kFavouritesBlockName, 9000 + i);
+    ASSERT_EQ(fav.GetBlockCodeCount(kFavouritesBlockName), 20);
+    ASSERT_LT(20, CZiXuan::kMaxCodes);
     SelectTab(0);
     b.GetGridManager().FindRowByCode(Code("EURU"), TRUE);
     b.OnBoardCommand(ID_BOARD_ADD_FAVOURITE);
     EXPECT_FALSE(fav.ContainsCode(kFavouritesBlockName, int32_t(Code("EURU"))));
+    EXPECT_EQ(fav.GetBlockCodeCount(kFavouritesBlockName), 20);
     ASSERT_EQ(g_boardBoxes.size(), 1u);
+    EXPECT_EQ(g_boardBoxes[0], CString(u"自选股最多只能添加20个，数量超出")) << g_boardBoxes[0].ToUtf8();
     fav.RemoveCode(kFavouritesBlockName, 9001);
     b.OnBoardCommand(ID_BOARD_ADD_FAVOURITE);
     EXPECT_TRUE(fav.ContainsCode(kFavouritesBlockName, int32_t(Code("EURU"))));

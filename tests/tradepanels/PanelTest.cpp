@@ -7,6 +7,7 @@
 #include "marketdata/DataInterface.h"
 #include "marketdata/State.h"
 #include "orders/TradeDisclaimerAnswers.h"
+#include "tradepanels/ChiCangToolTip.h"
 #include "tradepanels/TradePanelCommon.h"
 #include "tradesession/QuoteSnapshot.h"
 #include "shell/MessageBoxes.h"
@@ -322,6 +323,36 @@ TEST_F(PanelTest, CloseModeCyclesThroughTheDisclaimer)
     EXPECT_EQ(CTradeSettings::GetInstance()->GetCloseMode(), 1);
     EXPECT_EQ(disclaimer.Asked(), 4);
     habit->SetNoShowTradeMzsm(false);
+}
+
+// The positions grid's tip: the grid tells the panel when the pointer comes
+// onto its tip cells or leaves them; the tip is on there in the fast close
+// modes, which it names, and never in the plain one.
+TEST_F(PanelTest, ThePositionsTipIsOnOverItsCellsInAFastCloseModeOnly)
+{
+    const HWND tip = FindChiCangToolTip(panel->m_gridChiCang.GetSafeHwnd());
+    ASSERT_NE(tip, nullptr) << "the positions grid has no tip";
+    struct Case
+    {
+        int mode;
+        UINT told;
+        bool on;
+        const char16_t* text;
+    } cases[] = {
+        {0, WM_GRID2_TIP_ENTER, false, u"Normal close"},
+        {1, WM_GRID2_TIP_ENTER, true, u"Quick close"},
+        {2, WM_GRID2_TIP_ENTER, true, u"Double-click close"},
+        {2, WM_GRID2_TIP_LEAVE, false, u"Double-click close"},
+    };
+    for (const Case& c : cases) {
+        CTradeSettings::GetInstance()->SetCloseMode(c.mode);
+        panel->SendMessage(c.told);
+        tagChiCangTipState state;
+        ASSERT_TRUE(GetChiCangToolTipState(tip, state));
+        EXPECT_EQ(state.bActive, c.on) << c.mode << " " << c.told;
+        EXPECT_EQ(state.strText, CString(c.text)) << c.mode;
+    }
+    CTradeSettings::GetInstance()->SetCloseMode(0);
 }
 
 TEST_F(PanelTest, GridClicksOnAPositionThatCannotBeClosedTellWhyAndOpenNothing)

@@ -1,0 +1,61 @@
+// A column title of the quote list dragged a little and let go inside its
+// own cell: while it is dragged its picture lies over the next title, and
+// once let go the picture is gone, the next title shows as it did before,
+// with no click anywhere needed to clear it.
+#include "driver/BoardSteps.h"
+
+#include <algorithm>
+
+using namespace outside;
+
+TEST_F(BoardJourney, ATitleLetGoInItsOwnCellLeavesNoPictureBehind)
+{
+    ASSERT_TRUE(StartAndLogIn(true));
+    ASSERT_TRUE(ShowBoardList()) << census.Dump();
+
+    // The list's titles, left to right: the second one is dragged, the third
+    // is its neighbour whose pixels are watched.
+    const CensusWindow list = *BoardList();
+    const auto name = ListTitle("名称");
+    ASSERT_TRUE(name) << census.Dump();
+    std::vector<CensusText> titles;
+    for (const CensusText& t : census.TextsIn(list.rect))
+        if (t.window == list.id && t.rect.y == name->rect.y) titles.push_back(t);
+    std::sort(titles.begin(), titles.end(), [](const CensusText& a, const CensusText& b) { return a.rect.x < b.rect.x; });
+    ASSERT_GE(titles.size(), 3u) << census.Dump();
+    const CensusText dragged = titles[1], next = titles[2];
+    ASSERT_TRUE(HiddenIn(list, dragged.rect).empty() && HiddenIn(list, next.rect).empty());
+    // The neighbour's cell: from halfway between the two texts to the end
+    // of the neighbour's text, over the title row's height.
+    const int left = (dragged.rect.Right() + next.rect.x) / 2;
+    const Rect neighbour{left, next.rect.y - 2, next.rect.Right() - left, next.rect.h + 4};
+
+    // The pointer rests on the title first, so that its hover look is in
+    // the picture taken before.
+    const int x0 = dragged.rect.x + 2, x1 = dragged.rect.Right() - 2, y = dragged.rect.CenterY();
+    screen.MoveTo(x0, y);
+    Picture shot;
+    const Picture before = screen.Capture().Crop(neighbour);
+
+    // Pressed and moved along its own cell, past the five pixels that make it
+    // a drag: its picture follows the pointer, over the neighbour.
+    screen.Press(1);
+    for (int x = x0 + 3; x <= x1; x += 3) screen.MoveTo(x, y);
+    screen.MoveTo(x1, y);
+    ASSERT_TRUE(WaitScreen([&](const Picture& p) { return p.Crop(neighbour).DifferenceShare(before) > 0.0; }, shot))
+        << "the dragged title's picture never showed over its neighbour";
+    SavePicture("dragging");
+
+    // Let go inside its own cell: the neighbour shows again as before.
+    screen.Release(1);
+    EXPECT_TRUE(WaitScreen([&](const Picture& p) { return p.Crop(neighbour).DifferenceShare(before) == 0.0; }, shot))
+        << "a copy of the dragged title stays over its neighbour";
+    SavePicture("let-go");
+    // Nothing was moved: the titles keep their order.
+    Look();
+    const auto draggedNow = ListTitle(dragged.text), nextNow = ListTitle(next.text);
+    ASSERT_TRUE(draggedNow && nextNow);
+    EXPECT_LT(draggedNow->rect.x, nextNow->rect.x);
+}
+
+JOURNEY_UNDER_WINDOW_MANAGER(BoardJourney, ATitleLetGoInItsOwnCellLeavesNoPictureBehind);
