@@ -17,7 +17,7 @@ TEST_F(BoardJourney, TheTwentyFirstFavouriteIsRefusedWithItsMessage)
 {
     ASSERT_TRUE(StartAndLogIn(true));
     ASSERT_TRUE(ShowBoardList());
-    ASSERT_TRUE(ClickText("自选板块", "CPageWnd"));
+    ASSERT_TRUE(ClickText("自选板块", kBlockBar));
     ASSERT_TRUE(WaitListRows(1));
     std::vector<std::string> favourites = ListNameTexts();
     ASSERT_LT(favourites.size(), 20u) << census.Dump();
@@ -28,7 +28,7 @@ TEST_F(BoardJourney, TheTwentyFirstFavouriteIsRefusedWithItsMessage)
     std::vector<std::string> shown = favourites;
     for (const char* tab : {"外汇", "贵金属", "商品期货", "指数"}) {
         if (extra) break;
-        ASSERT_TRUE(ClickText(tab, "CPageWnd"));
+        ASSERT_TRUE(ClickText(tab, kBlockBar));
         ASSERT_TRUE(WaitUntil([&](const Census&) { return !ListNames().empty() && ListNameTexts() != shown; }))
             << "the list never showed the tab " << tab;
         shown = ListNameTexts();
@@ -40,7 +40,7 @@ TEST_F(BoardJourney, TheTwentyFirstFavouriteIsRefusedWithItsMessage)
             }
             RightClickAt(row.rect);
             ASSERT_TRUE(ChoosePopup("加入自选板块")) << row.text;
-            ASSERT_EQ(Look().Find("CDlgMessage"), nullptr) << "favourite " << favourites.size() + 1 << " was refused";
+            ASSERT_EQ(Look().Find(kMessageBox), nullptr) << "favourite " << favourites.size() + 1 << " was refused";
             favourites.push_back(row.text);
         }
     }
@@ -48,9 +48,9 @@ TEST_F(BoardJourney, TheTwentyFirstFavouriteIsRefusedWithItsMessage)
 
     RightClickAt(extra->rect);
     ASSERT_TRUE(ChoosePopup("加入自选板块"));
-    ASSERT_TRUE(WaitText(kFullMessage, "CDlgMessage")) << census.Dump();
+    ASSERT_TRUE(WaitText(kFullMessage, kMessageBox)) << census.Dump();
     SavePicture("twenty-first");
-    ASSERT_TRUE(WaitKeyboard("CDlgMessage"));
+    ASSERT_TRUE(WaitKeyboard(kMessageBox));
     screen.Key("Return");
-    ASSERT_TRUE(WaitGone("CDlgMessage"));
+    ASSERT_TRUE(WaitGone(kMessageBox));
 }

@@ -25,15 +25,15 @@ TEST_F(PositionsTip, ThePointerOnAPositionsPriceNamesTheFastCloseMode)
 
     // A position, opened through the order ticket.
     ASSERT_TRUE(ChooseMenu({"交易(T)", "新建订单"}));
-    ASSERT_TRUE(WaitWindow("CDlgOdd"));
+    ASSERT_TRUE(WaitWindow(kOrderTicket));
     std::string product;
     for (const CensusWindow& w : census.Windows())
-        if (w.cls == "CComboBox" && census.Within(w, *census.Find("CDlgOdd"))) product = w.text;
+        if (w.cls == kDropDown && census.Within(w, *census.Find(kOrderTicket))) product = w.text;
     ASSERT_FALSE(product.empty()) << census.Dump();
-    ASSERT_TRUE(ClickControl("CDlgOdd", 1362)); // 确定: buy the offered lots
-    ASSERT_TRUE(WaitText("市价单已成交", "CDlgOdd")) << census.Dump();
-    ASSERT_TRUE(ClickControl("CDlgOdd", 1363)); // 确定查看持仓
-    ASSERT_TRUE(WaitGone("CDlgOdd"));
+    ASSERT_TRUE(ClickControl(kOrderTicket, 1362)); // 确定: buy the offered lots
+    ASSERT_TRUE(WaitText("市价单已成交", kOrderTicket)) << census.Dump();
+    ASSERT_TRUE(ClickControl(kOrderTicket, 1363)); // 确定查看持仓
+    ASSERT_TRUE(WaitGone(kOrderTicket));
 
     // Closing by a double click on the price, agreed in the disclaimer.
     ASSERT_TRUE(WaitCloseMode(kDialogClose)) << census.Dump();
@@ -42,9 +42,9 @@ TEST_F(PositionsTip, ThePointerOnAPositionsPriceNamesTheFastCloseMode)
     ASSERT_TRUE(WaitCloseMode(kDoubleClickClose));
 
     // The position's row and the current price's column of the list.
-    const auto row = WaitText(product, "CGridCtrl2");
+    const auto row = WaitText(product, kPanelGrid);
     ASSERT_TRUE(row) << "the position is not listed: " << census.Dump();
-    const auto price = census.Text("当前价", "CGridCtrl2");
+    const auto price = census.Text("当前价", kPanelGrid);
     ASSERT_TRUE(price && price->window == row->window) << census.Dump();
     const CensusWindow list = *census.ById(row->window);
     ASSERT_EQ(list.ctrl, 1370) << "the positions list does not carry its control id";
@@ -58,8 +58,10 @@ TEST_F(PositionsTip, ThePointerOnAPositionsPriceNamesTheFastCloseMode)
     std::string shown;
     bool inMark = false;
     for (char ch : tip->text) {
-        if (ch == '<' || ch == '>') inMark = ch == '<';
-        else if (!inMark) shown += ch;
+        if (ch == '<' || ch == '>')
+            inMark = ch == '<';
+        else if (!inMark)
+            shown += ch;
     }
     EXPECT_EQ(shown, kDoubleClickClose) << tip->text;
     SavePicture("price-tip");

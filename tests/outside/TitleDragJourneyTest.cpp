@@ -21,7 +21,8 @@ TEST_F(BoardJourney, ATitleLetGoInItsOwnCellLeavesNoPictureBehind)
     std::vector<CensusText> titles;
     for (const CensusText& t : census.TextsIn(list.rect))
         if (t.window == list.id && t.rect.y == name->rect.y) titles.push_back(t);
-    std::sort(titles.begin(), titles.end(), [](const CensusText& a, const CensusText& b) { return a.rect.x < b.rect.x; });
+    std::sort(titles.begin(), titles.end(),
+              [](const CensusText& a, const CensusText& b) { return a.rect.x < b.rect.x; });
     ASSERT_GE(titles.size(), 3u) << census.Dump();
     const CensusText dragged = titles[1], next = titles[2];
     ASSERT_TRUE(HiddenIn(list, dragged.rect).empty() && HiddenIn(list, next.rect).empty());
