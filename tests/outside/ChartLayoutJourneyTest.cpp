@@ -5,16 +5,11 @@
 
 using namespace outside;
 
-namespace {
-constexpr int kOneChart = 4003, kTwoCharts = 4004, kFourCharts = 4005;
-constexpr int kOk = 1;
-} // namespace
-
 class ChartLayoutJourney : public PageJourney
 {
 protected:
     // The toolbar's settings, the chart layout's box, confirmed.
-    bool ChooseLayout(int box)
+    bool ChooseLayout(const ControlName& box)
     {
         if (!ClickText("设置", kToolBar)) return false;
         if (!WaitWindow(kSystemSettings)) return false;
@@ -24,7 +19,7 @@ protected:
         ClickAt(choice->rect);
         const CensusWindow* ok = nullptr;
         for (const CensusWindow& w : census.Windows())
-            if (w.ctrl == kOk && w.cls == kPictureButton && census.Within(w, dialog)) ok = &w;
+            if (w.ctrl == kSettingsOk.id && w.cls == kPictureButton && census.Within(w, dialog)) ok = &w;
         if (!ok) return false;
         ClickAt(ok->rect);
         return WaitGone(kSystemSettings);
@@ -40,7 +35,8 @@ TEST_F(ChartLayoutJourney, ChoosingALayoutAfterTheFirstChartWasReplacedLeavesTha
     ASSERT_TRUE(ChooseMenu({"图表(C)", "报价窗口"}));
     ASSERT_TRUE(WaitCharts(0));
 
-    const std::pair<int, size_t> layouts[] = {{kTwoCharts, 2}, {kFourCharts, 4}, {kOneChart, 1}, {kTwoCharts, 2}};
+    const std::pair<ControlName, size_t> layouts[] = {
+        {kTwoCharts, 2}, {kFourCharts, 4}, {kOneChart, 1}, {kTwoCharts, 2}};
     for (const auto& [box, count] : layouts) {
         ASSERT_TRUE(ChooseLayout(box)) << census.Dump();
         EXPECT_TRUE(WaitCharts(count)) << "the layout of " << count << " charts left "

@@ -80,7 +80,7 @@ TEST_F(ChartStop, AStopLinePickedUpAndPutDownOnTheChartMovesTheDealersStop)
     // ---- the chart's trade lines, from its own menu ----
     const auto host = WaitWindow(kChart);
     ASSERT_TRUE(host) << census.Dump();
-    const CensusWindow* productButton = census.Control(*host, 5103);
+    const CensusWindow* productButton = census.Control(*host, kTitleProduct);
     ASSERT_TRUE(productButton) << census.Dump();
     const std::string product = productButton->text;
     RightClickAt(Rect{host->rect.x + host->rect.w / 2, host->rect.y + host->rect.h / 3, 1, 1});
@@ -152,10 +152,10 @@ TEST_F(ChartStop, AStopLinePickedUpAndPutDownOnTheChartMovesTheDealersStop)
     EXPECT_NEAR(dropped, scale->Price(dropY), 3 / scale->pxPerUnit)
         << "dropped at row " << dropY << ", the dialog offers " << box->text;
     EXPECT_LT(dropped, std::stod(firstText));
-    ASSERT_TRUE(ClickControl(kStopDialog, 1001));
+    ASSERT_TRUE(ClickControl(kStopSend));
     ASSERT_TRUE(WaitText("止损止盈设置成功", kStopDialog)) << census.Dump();
     EXPECT_NEAR(std::stod(dealer->Value("SELECT sl FROM positions WHERE id = " + posId)), dropped, 1e-6);
-    ASSERT_TRUE(ClickControl(kStopDialog, 1002));
+    ASSERT_TRUE(ClickControl(kStopClose));
     ASSERT_TRUE(WaitGone(kStopDialog));
 
     // ---- a restart: the list shows the stop the dealer holds ----

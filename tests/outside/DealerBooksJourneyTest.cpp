@@ -28,8 +28,7 @@ protected:
     bool OpenSummary()
     {
         if (PanelGrid(Look(), true)) return true;
-        return ClickControl(kPositionsPanel, kSummaryButton) &&
-            WaitUntil([](const Census& n) { return PanelGrid(n, true) != nullptr; });
+        return ClickControl(kSummaryButton) && WaitUntil([](const Census& n) { return PanelGrid(n, true) != nullptr; });
     }
     // The current price the list of open positions shows for the product.
     static std::optional<double> CurrentPrice(const Census& c, const std::string& product)
@@ -114,9 +113,9 @@ TEST_F(DealerBooks, AYenLossIsBookedInDollarsTheSummaryRowGoesAndTheSettlementEm
     const auto row = PositionRow(kEurJpy);
     ASSERT_TRUE(row) << census.Dump();
     DoubleClickAt(*row);
-    ASSERT_TRUE(ClickControl(kCloseDialog, 1364));
+    ASSERT_TRUE(ClickControl(kCloseSend));
     ASSERT_TRUE(WaitText("平仓成功", kCloseDialog)) << census.Dump();
-    ASSERT_TRUE(ClickControl(kCloseDialog, 1365));
+    ASSERT_TRUE(ClickControl(kCloseDone));
     ASSERT_TRUE(WaitGone(kCloseDialog));
     const auto closing =
         dealer->Query("SELECT profit, price, volume FROM deals WHERE posid = " + posId + " ORDER BY id DESC LIMIT 1");

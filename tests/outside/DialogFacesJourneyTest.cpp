@@ -123,10 +123,10 @@ protected:
         ASSERT_TRUE(ChooseMenu({"帮助(H)", "关于"}));
         ASSERT_TRUE(WaitUntil([](const Census& c) {
             const CensusWindow* dlg = c.Find(kAboutBox);
-            return dlg && c.Control(*dlg, 1) && !c.TextsContaining("版本：", kAboutBox).empty();
+            return dlg && c.Control(*dlg, kAboutOk) && !c.TextsContaining("版本：", kAboutBox).empty();
         })) << "no about box with its version line and button";
         const CensusWindow dlg = *census.Find(kAboutBox);
-        const Rect ok = census.Control(dlg, 1)->rect;
+        const Rect ok = census.Control(dlg, kAboutOk)->rect;
         // The box's own ground, left of the version line.
         const Rect ground{dlg.rect.x + 6, dlg.rect.y + 30, 40, dlg.rect.h - 40};
         bool drawn = false;

@@ -35,13 +35,13 @@ TEST_F(Journey, ADroppedConnectionAndALoginAgainKeepFavouritesEventsAndDeals)
     // A deal of today: a market order through the ticket.
     screen.Key("F4");
     ASSERT_TRUE(WaitWindow(kOrderTicket));
-    const CensusWindow* ok = census.Control(*census.Find(kOrderTicket), 1362);
+    const CensusWindow* ok = census.Control(kTicketSend);
     ASSERT_TRUE(ok);
     ClickAt(ok->rect);
     ASSERT_TRUE(WaitText("市价单已成交", kOrderTicket));
     const std::string dealId = dealer->Value("SELECT MAX(id) FROM deals");
     ASSERT_FALSE(dealId.empty());
-    ClickAt(census.Control(*census.Find(kOrderTicket), 1363)->rect);
+    ClickAt(census.Control(kTicketToPositions)->rect);
     ASSERT_TRUE(WaitUntil([&](const Census& c) { return StatusBarEvent(c).find("#" + dealId) != std::string::npos; }))
         << census.Dump();
     ASSERT_TRUE(WaitUntil([&](const Census& c) { return PanelTab(c, "当日成交") == "当日成交(1)"; }));

@@ -70,7 +70,7 @@ TEST_F(BoardJourney, AProductPickedInTheFavouritesPickerJoinsTheFavourites)
             if (t.text == pick.text) return true;
         return false;
     }));
-    const CensusWindow* confirm = census.Control(*census.Find(kMiniProductList), 1);
+    const CensusWindow* confirm = census.Control(kPickerConfirm);
     ASSERT_TRUE(confirm);
     ClickAt(confirm->rect);
     ASSERT_TRUE(WaitGone(kMiniProductList));

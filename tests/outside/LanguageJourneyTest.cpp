@@ -376,7 +376,7 @@ TEST_F(LanguageJourney, AMissingLanguageFileGivesWayToOneThatLoadsAndSaysSo)
             !c.TextsContaining("简体中文", kMessageBox).empty();
     })) << census.Dump();
     SavePicture("language-missing");
-    const CensusWindow* ok = census.Control(*census.Find(kMessageBox), 1);
+    const CensusWindow* ok = census.Control(kMessageBoxFirst);
     ASSERT_TRUE(ok && ok->text == kSimplified.ok) << census.Dump();
     ClickAt(ok->rect);
     ASSERT_TRUE(WaitGone(kMessageBox));

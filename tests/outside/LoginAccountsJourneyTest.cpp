@@ -55,7 +55,7 @@ TEST_F(LoginAccountsJourney, TheArrowListsTheRememberedAccountsAndOneIsDeleted)
     const auto ask = WaitWindow(kMessageBox, kLoginAnswerMs);
     ASSERT_TRUE(ask) << census.Dump();
     EXPECT_EQ(ask->text, "删除账号");
-    const CensusWindow* yes = census.Control(*census.Find(kMessageBox), 1);
+    const CensusWindow* yes = census.Control(kMessageBoxFirst);
     ASSERT_TRUE(yes);
     ClickAt(yes->rect);
     ASSERT_TRUE(WaitGone(kMessageBox));

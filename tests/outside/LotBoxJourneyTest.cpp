@@ -69,9 +69,9 @@ TEST_F(LotBoxJourney, ASizeTypedOverATileLotBoxStaysThereAndOpensNoWizard)
 
     // A fast trade mode shows the tiles' lot boxes; it asks for an agreement.
     ASSERT_TRUE(ChooseMenu({"交易(T)", "交易设置"})) << census.Dump();
-    ASSERT_TRUE(ClickControl(kTradePreferences, 4054)); // the one-click mode
-    ASSERT_TRUE(ClickControl(kTradePreferences, 4058)); // 确定
-    ASSERT_TRUE(ClickControl(kTradeDisclaimer, 1001)); // agreed
+    ASSERT_TRUE(ClickControl(kPreferencesOneClick)); // the one-click mode
+    ASSERT_TRUE(ClickControl(kPreferencesOk)); // 确定
+    ASSERT_TRUE(ClickControl(kTradeDisclaimerAgree)); // agreed
     ASSERT_TRUE(WaitGone(kTradePreferences));
 
     // A size begun with its point: the point alone is refused and the box

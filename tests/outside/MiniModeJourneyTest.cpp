@@ -22,13 +22,13 @@ protected:
         SCOPED_TRACE(name);
         const auto bar = WaitWindow(kTopBar);
         ASSERT_TRUE(bar);
-        const CensusWindow* miniButton = census.Control(*census.Find(kTopBar), 10004);
+        const CensusWindow* miniButton = census.Control(kMiniModeButton);
         ASSERT_TRUE(miniButton);
         ClickAt(miniButton->rect);
         const auto mini = WaitWindow(kMiniWindow);
         ASSERT_TRUE(mini) << "no mini window";
-        const CensusWindow* positions = census.Control(*census.Find(kMiniWindow), 6507);
-        const CensusWindow* close = census.Control(*census.Find(kMiniWindow), 6500);
+        const CensusWindow* positions = census.Control(kMiniPositions);
+        const CensusWindow* close = census.Control(kMiniClose);
         ASSERT_TRUE(positions && close);
         const Rect w = mini->rect, pos = positions->rect, cls = close->rect;
         Picture p;
@@ -49,7 +49,7 @@ protected:
         EXPECT_LT(Luma(p.Commonest(pos)), 100) << "the positions button is a light box";
         EXPECT_LT(Luma(p.Commonest(cls)), 100) << "the close button is a light box";
 
-        const CensusWindow* leave = census.Control(*census.Find(kMiniWindow), 6502);
+        const CensusWindow* leave = census.Control(kMiniLeave);
         ASSERT_TRUE(leave);
         ClickAt(leave->rect);
         ASSERT_TRUE(WaitGone(kMiniWindow));

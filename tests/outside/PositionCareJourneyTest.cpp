@@ -55,7 +55,7 @@ TEST_F(PositionCare, AStopLossThatIsNoPriceIsRefusedAndTheDealerKeepsTheStop)
         ASSERT_TRUE(WaitUntil([&](const Census& c) { return !c.TextsContaining("止损设置无效", kMessageBox).empty(); }))
             << "no refusal: " << census.Dump();
         if (typed == "abc") SavePicture("letters-refused");
-        ASSERT_TRUE(ClickControl(kMessageBox, 1));
+        ASSERT_TRUE(ClickControl(kMessageBoxFirst));
         ASSERT_TRUE(WaitGone(kMessageBox));
         // Nothing went out: the form stays, the dealer keeps the stop.
         EXPECT_TRUE(census.Find(kStopDialog));
@@ -88,7 +88,7 @@ TEST_F(PositionCare, APartClosedThroughTheCloseDialogLeavesTheRestOpen)
     std::optional<CensusWindow> lots;
     ASSERT_TRUE(WaitUntil([&](const Census& c) { return (lots = FirstBox(c, kCloseDialog)).has_value(); }));
     TypeInto(lots->rect, "0.05");
-    ASSERT_TRUE(ClickControl(kCloseDialog, 1364));
+    ASSERT_TRUE(ClickControl(kCloseSend));
     ASSERT_TRUE(WaitText("平仓成功", kCloseDialog)) << census.Dump();
 
     // The dealer closed the part: the rest open under the same ticket and
@@ -101,7 +101,7 @@ TEST_F(PositionCare, APartClosedThroughTheCloseDialogLeavesTheRestOpen)
     EXPECT_TRUE(WaitUntil([&](const Census& c) { return !c.TextsContaining(" 0.05  @", kCloseDialog).empty(); }))
         << census.Dump();
     SavePicture("part-closed");
-    ASSERT_TRUE(ClickControl(kCloseDialog, 1365));
+    ASSERT_TRUE(ClickControl(kCloseDone));
     ASSERT_TRUE(WaitGone(kCloseDialog));
     // The positions list holds the rest.
     EXPECT_TRUE(WaitText(product, kPanelGrid) && WaitText("0.10", kPanelGrid)) << census.Dump();

@@ -55,7 +55,7 @@ TEST_F(Journey, TornOffPositionsPanelStaysWhereTheButtonWasLetGo)
     SavePicture("moved-on");
 
     // Its dock button puts it back at the bottom of the main window.
-    const CensusWindow* dock = census.Control(*census.Find(kDragWindow), 20002);
+    const CensusWindow* dock = census.Control(kPanelDockButton);
     ASSERT_TRUE(dock);
     ClickAt(dock->rect);
     EXPECT_TRUE(WaitUntil([](const Census& c) {

@@ -30,9 +30,9 @@ TEST_F(PositionsTip, ThePointerOnAPositionsPriceNamesTheFastCloseMode)
     for (const CensusWindow& w : census.Windows())
         if (w.cls == kDropDown && census.Within(w, *census.Find(kOrderTicket))) product = w.text;
     ASSERT_FALSE(product.empty()) << census.Dump();
-    ASSERT_TRUE(ClickControl(kOrderTicket, 1362)); // 确定: buy the offered lots
+    ASSERT_TRUE(ClickControl(kTicketSend)); // 确定: buy the offered lots
     ASSERT_TRUE(WaitText("市价单已成交", kOrderTicket)) << census.Dump();
-    ASSERT_TRUE(ClickControl(kOrderTicket, 1363)); // 确定查看持仓
+    ASSERT_TRUE(ClickControl(kTicketToPositions)); // 确定查看持仓
     ASSERT_TRUE(WaitGone(kOrderTicket));
 
     // Closing by a double click on the price, agreed in the disclaimer.

@@ -71,7 +71,7 @@ TEST_F(ReadableMarks, TileMenuMarksLotBoxAndNetworkTipCanBeRead)
     for (const CensusText& line : lines)
         EXPECT_GE(TextContrast(shot, Rect{line.rect.x, line.rect.y + 3, line.rect.w - 30, line.rect.h - 6}), 3.0)
             << "'" << line.text << "' does not stand out";
-    ASSERT_TRUE(ClickControl(kNetworkTip, 20001));
+    ASSERT_TRUE(ClickControl(kNetworkTipClose));
     ASSERT_TRUE(WaitGone(kNetworkTip));
 
     // ---- the lot box: the size reads on the box ----

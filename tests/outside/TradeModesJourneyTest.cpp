@@ -79,8 +79,8 @@ TEST_F(TradeModes, ThePreferencesShowTheCloseModeInForce)
     // 交易设置 shows fast close chosen, not the close window.
     auto closeRadios = [&](const Census& c) {
         const CensusWindow* d = c.Find(kTradePreferences);
-        const CensusWindow* dialogClose = d ? c.Control(*d, 891) : nullptr;
-        const CensusWindow* fastClose = d ? c.Control(*d, 892) : nullptr;
+        const CensusWindow* dialogClose = d ? c.Control(*d, kPreferencesDialogClose) : nullptr;
+        const CensusWindow* fastClose = d ? c.Control(*d, kPreferencesFastClose) : nullptr;
         return std::make_pair(dialogClose && dialogClose->checked, fastClose && fastClose->checked);
     };
     ASSERT_TRUE(ChooseMenu({"交易(T)", "交易设置"}));
@@ -90,16 +90,16 @@ TEST_F(TradeModes, ThePreferencesShowTheCloseModeInForce)
     SavePicture("preferences-fast-close");
 
     // 确定 without a change keeps it as it is.
-    ASSERT_TRUE(ClickControl(kTradePreferences, 4058));
+    ASSERT_TRUE(ClickControl(kPreferencesOk));
     ASSERT_TRUE(WaitGone(kTradePreferences));
     EXPECT_EQ(TradeSetting("TradeSet", "CloseMode"), "2");
     EXPECT_EQ(CloseMode(Look()), kDoubleClickClose);
 
     // The close window chosen and 确定: fast close is off everywhere.
     ASSERT_TRUE(ChooseMenu({"交易(T)", "交易设置"}));
-    ASSERT_TRUE(ClickControl(kTradePreferences, 891));
+    ASSERT_TRUE(ClickControl(kPreferencesDialogClose));
     ASSERT_TRUE(WaitUntil([&](const Census& c) { return closeRadios(c) == std::make_pair(true, false); }));
-    ASSERT_TRUE(ClickControl(kTradePreferences, 4058));
+    ASSERT_TRUE(ClickControl(kPreferencesOk));
     ASSERT_TRUE(WaitGone(kTradePreferences));
     EXPECT_TRUE(WaitCloseMode(kDialogClose));
     EXPECT_EQ(TradeSetting("TradeSet", "CloseMode"), "0");
@@ -107,8 +107,8 @@ TEST_F(TradeModes, ThePreferencesShowTheCloseModeInForce)
     // Fast close chosen there again asks the disclaimer first.
     ASSERT_TRUE(ChooseMenu({"交易(T)", "交易设置"}));
     ASSERT_TRUE(WaitUntil([&](const Census& c) { return closeRadios(c) == std::make_pair(true, false); }));
-    ASSERT_TRUE(ClickControl(kTradePreferences, 892));
-    ASSERT_TRUE(ClickControl(kTradePreferences, 4058));
+    ASSERT_TRUE(ClickControl(kPreferencesFastClose));
+    ASSERT_TRUE(ClickControl(kPreferencesOk));
     ASSERT_TRUE(AnswerTradeDisclaimer(true));
     ASSERT_TRUE(WaitGone(kTradePreferences));
     EXPECT_TRUE(WaitCloseMode(kFastClose));

@@ -44,11 +44,11 @@ TEST_F(TradingDay, OrderStopCloseAndPendingOrderAgreeWithTheDealerAcrossARestart
     // ---- the position closed through the close dialog (double click) ----
     DoubleClickAt(*PositionRow(product));
     ASSERT_TRUE(WaitWindow(kCloseDialog));
-    ASSERT_TRUE(ClickControl(kCloseDialog, 1364));
+    ASSERT_TRUE(ClickControl(kCloseSend));
     ASSERT_TRUE(WaitText("平仓成功", kCloseDialog)) << census.Dump();
     EXPECT_EQ(dealer->Value("SELECT COUNT(*) FROM positions WHERE status = 1 AND id = " + posId), "0");
     EXPECT_EQ(dealer->Value("SELECT COUNT(*) FROM deals WHERE posid = " + posId), "2");
-    ASSERT_TRUE(ClickControl(kCloseDialog, 1365));
+    ASSERT_TRUE(ClickControl(kCloseDone));
     ASSERT_TRUE(WaitGone(kCloseDialog));
 
     // The panel's balance is the dealer's, and the day lists count the deals.

@@ -121,14 +121,14 @@ int BoardJourney::ActiveViewKind()
 std::string BoardJourney::ChartProduct()
 {
     const CensusWindow* host = Look().Find(kChart);
-    const CensusWindow* button = host ? census.Control(*host, 5103) : nullptr;
+    const CensusWindow* button = host ? census.Control(*host, kTitleProduct) : nullptr;
     return button ? button->text : std::string();
 }
 
 std::string BoardJourney::ChartPeriod()
 {
     const CensusWindow* host = Look().Find(kChart);
-    const CensusWindow* button = host ? census.Control(*host, 5105) : nullptr;
+    const CensusWindow* button = host ? census.Control(*host, kTitlePeriod) : nullptr;
     return button ? button->text : std::string();
 }
 

@@ -4,6 +4,7 @@
 // by the screen, the program's files and the dealer.
 #pragma once
 
+#include "driver/Names.h"
 #include "driver/Picture.h"
 
 #include <map>
@@ -68,6 +69,13 @@ public:
     std::vector<const CensusWindow*> FindAll(const std::string& cls) const;
     // A child of a window (any depth) with the control id.
     const CensusWindow* Control(const CensusWindow& in, int ctrl) const;
+    // The named control in that window, or in the first shown window of its name.
+    const CensusWindow* Control(const CensusWindow& in, const ControlName& ctrl) const { return Control(in, ctrl.id); }
+    const CensusWindow* Control(const ControlName& ctrl) const
+    {
+        const CensusWindow* in = Find(ctrl.window);
+        return in ? Control(*in, ctrl.id) : nullptr;
+    }
     // True when the window is `ancestor` or lies inside it.
     bool Within(const CensusWindow& w, const CensusWindow& ancestor) const;
     // The top-level window holding this one.

@@ -124,4 +124,83 @@ inline constexpr const char* kStatusBar = "CZQStatusBar";
 // The tool bar.
 inline constexpr const char* kToolBar = "CZQToolBar";
 
+// A control of a window, as the census tells it: the window's name and
+// the control's id there.
+struct ControlName
+{
+    const char* window;
+    int id;
+};
+
+// The order ticket's 确定, which sends the order.
+inline constexpr ControlName kTicketSend{kOrderTicket, 1362};
+// The order ticket's 确定查看持仓 after a result.
+inline constexpr ControlName kTicketToPositions{kOrderTicket, 1363};
+// The order ticket's 买入限价 on its pending tab.
+inline constexpr ControlName kTicketBuyLimit{kOrderTicket, 2206};
+// The close dialog's button that sends the close.
+inline constexpr ControlName kCloseSend{kCloseDialog, 1364};
+// The close dialog's button after a result.
+inline constexpr ControlName kCloseDone{kCloseDialog, 1365};
+// The stop dialog's stop-loss tick.
+inline constexpr ControlName kStopLossTick{kStopDialog, 1005};
+// The stop dialog's 确定, which sends the stops.
+inline constexpr ControlName kStopSend{kStopDialog, 1001};
+// The stop dialog's close button.
+inline constexpr ControlName kStopClose{kStopDialog, 1002};
+// The message box's first button (确定, 是).
+inline constexpr ControlName kMessageBoxFirst{kMessageBox, 1};
+// The About box's 确定.
+inline constexpr ControlName kAboutOk{kAboutBox, 1};
+// The product picker's 确定.
+inline constexpr ControlName kPickerConfirm{kMiniProductList, 1};
+// The display defaults' 确定.
+inline constexpr ControlName kFirstUseOk{kFirstUseSettings, 4100};
+// The login disclaimer's "do not show again".
+inline constexpr ControlName kLoginDisclaimerNotAgain{kLoginDisclaimer, 2001};
+// The login disclaimer's 同意.
+inline constexpr ControlName kLoginDisclaimerAgree{kLoginDisclaimer, 1001};
+// The trade disclaimer's 同意.
+inline constexpr ControlName kTradeDisclaimerAgree{kTradeDisclaimer, 1001};
+// The trade disclaimer's 不同意.
+inline constexpr ControlName kTradeDisclaimerRefuse{kTradeDisclaimer, 1002};
+// The trade disclaimer's "do not show again".
+inline constexpr ControlName kTradeDisclaimerNotAgain{kTradeDisclaimer, 1003};
+// The trade preferences' one-click mode.
+inline constexpr ControlName kPreferencesOneClick{kTradePreferences, 4054};
+// The trade preferences' 确定.
+inline constexpr ControlName kPreferencesOk{kTradePreferences, 4058};
+// The trade preferences' close through the close dialog.
+inline constexpr ControlName kPreferencesDialogClose{kTradePreferences, 891};
+// The trade preferences' fast close.
+inline constexpr ControlName kPreferencesFastClose{kTradePreferences, 892};
+// The top bar's button to the mini window.
+inline constexpr ControlName kMiniModeButton{kTopBar, 10004};
+// The mini window's positions button.
+inline constexpr ControlName kMiniPositions{kMiniWindow, 6507};
+// The mini window's close button.
+inline constexpr ControlName kMiniClose{kMiniWindow, 6500};
+// The mini window's button back to the main window.
+inline constexpr ControlName kMiniLeave{kMiniWindow, 6502};
+// A torn-off panel's button that docks it again.
+inline constexpr ControlName kPanelDockButton{kDragWindow, 20002};
+// The network tip's close box.
+inline constexpr ControlName kNetworkTipClose{kNetworkTip, 20001};
+// A chart title's product button.
+inline constexpr ControlName kTitleProduct{kChart, 5103};
+// A chart title's period button.
+inline constexpr ControlName kTitlePeriod{kChart, 5105};
+// The trade panel's close-mode button.
+inline constexpr ControlName kCloseModeButton{kPositionsPanel, 5005};
+// The trade panel's button that opens the positions' summary.
+inline constexpr ControlName kSummaryButton{kPositionsPanel, 6001};
+// The system settings' layout of one chart.
+inline constexpr ControlName kOneChart{kSystemSettings, 4003};
+// The system settings' layout of two charts.
+inline constexpr ControlName kTwoCharts{kSystemSettings, 4004};
+// The system settings' layout of four charts.
+inline constexpr ControlName kFourCharts{kSystemSettings, 4005};
+// The system settings' 确定.
+inline constexpr ControlName kSettingsOk{kSystemSettings, 1};
+
 } // namespace outside

@@ -30,12 +30,6 @@ std::string TicketProduct(const Census& c)
     return product;
 }
 
-// The ticket's buttons: send, and after the result the one that shows the positions.
-constexpr int kTicketSend = 1362;
-constexpr int kTicketToPositions = 1363;
-// The stop dialog's stop-loss tick, send and close buttons.
-constexpr int kStopLossTick = 1005, kStopSend = 1001, kStopClose = 1002;
-
 } // namespace
 
 std::string OrderJourney::BuyThroughTicket(std::string& product, const std::string& lots)
@@ -57,9 +51,9 @@ std::string OrderJourney::BuyThroughTicket(std::string& product, const std::stri
             return {};
         TypeInto(*box, lots);
     }
-    if (!ClickControl(kOrderTicket, kTicketSend) || !WaitText("市价单已成交", kOrderTicket)) return {};
+    if (!ClickControl(kTicketSend) || !WaitText("市价单已成交", kOrderTicket)) return {};
     const std::string posId = dealer->Value("SELECT id FROM positions WHERE status = 1 ORDER BY id DESC LIMIT 1");
-    if (!ClickControl(kOrderTicket, kTicketToPositions) || !WaitGone(kOrderTicket)) return {};
+    if (!ClickControl(kTicketToPositions) || !WaitGone(kOrderTicket)) return {};
     return posId;
 }
 
@@ -83,8 +77,8 @@ bool OrderJourney::BuyWithF4(const std::string& product)
     if (!WaitWindow(kOrderTicket)) return false;
     const std::string offered = TicketProduct(census);
     EXPECT_EQ(offered, product) << "the ticket offers another product";
-    return offered == product && ClickControl(kOrderTicket, kTicketSend) && WaitText("市价单已成交", kOrderTicket) &&
-        ClickControl(kOrderTicket, kTicketToPositions) && WaitGone(kOrderTicket);
+    return offered == product && ClickControl(kTicketSend) && WaitText("市价单已成交", kOrderTicket) &&
+        ClickControl(kTicketToPositions) && WaitGone(kOrderTicket);
 }
 
 const CensusWindow* OrderJourney::PanelGrid(const Census& c, bool summary)
@@ -133,14 +127,14 @@ bool OrderJourney::OpenStopDialog(const std::string& product)
 
 bool OrderJourney::SendStopLoss(const std::string& text, bool tick)
 {
-    if (tick && !ClickControl(kStopDialog, kStopLossTick)) return false;
+    if (tick && !ClickControl(kStopLossTick)) return false;
     std::optional<CensusWindow> box;
     if (!WaitUntil([&](const Census& c) { return (box = FirstBox(c, kStopDialog)).has_value(); })) return false;
     TypeInto(box->rect, text);
-    return ClickControl(kStopDialog, kStopSend);
+    return ClickControl(kStopSend);
 }
 
-bool OrderJourney::CloseStopDialog() { return ClickControl(kStopDialog, kStopClose) && WaitGone(kStopDialog); }
+bool OrderJourney::CloseStopDialog() { return ClickControl(kStopClose) && WaitGone(kStopDialog); }
 
 bool OrderJourney::PlaceBuyLimit(std::string& product) { return PlaceBuyLimitAt({}, product); }
 
@@ -149,8 +143,7 @@ bool OrderJourney::PlaceBuyLimitAt(const std::string& price, std::string& produc
     screen.Key("F4");
     if (!WaitWindow(kOrderTicket)) return false;
     product = TicketProduct(census);
-    if (product.empty() || !ClickText("挂单", kOrderTicket) || !ClickControl(kOrderTicket, 2206))
-        return false; // 买入限价
+    if (product.empty() || !ClickText("挂单", kOrderTicket) || !ClickControl(kTicketBuyLimit)) return false; // 买入限价
     // The box offers the market's price; a tenth below it the order waits.
     std::optional<CensusWindow> box;
     if (!WaitUntil(
@@ -164,9 +157,9 @@ bool OrderJourney::PlaceBuyLimitAt(const std::string& price, std::string& produc
     }
     const std::string before = dealer->Value("SELECT COUNT(*) FROM orders");
     TypeInto(box->rect, typed);
-    if (!ClickControl(kOrderTicket, kTicketSend) || !WaitText("挂单已提交", kOrderTicket)) return false;
+    if (!ClickControl(kTicketSend) || !WaitText("挂单已提交", kOrderTicket)) return false;
     if (dealer->Value("SELECT COUNT(*) FROM orders") == before) return false;
-    return ClickControl(kOrderTicket, kTicketToPositions) && WaitGone(kOrderTicket);
+    return ClickControl(kTicketToPositions) && WaitGone(kOrderTicket);
 }
 
 bool OrderJourney::CancelPendingOrder(const std::string& product)
@@ -176,7 +169,7 @@ bool OrderJourney::CancelPendingOrder(const std::string& product)
     const auto row = WaitText(product, kPanelGrid);
     if (!row) return false;
     RightClickAt(row->rect);
-    if (!ChoosePopup("撤单") || !ClickControl(kMessageBox, 1)) return false; // 确定要撤销该挂单吗？ 确定
+    if (!ChoosePopup("撤单") || !ClickControl(kMessageBoxFirst)) return false; // 确定要撤销该挂单吗？ 确定
     if (!WaitFor([&] { return dealer->Value("SELECT COUNT(*) FROM orders WHERE status = 1") == "0"; }, kWaitMs))
         return false;
     return WaitUntil([&](const Census& c) { return PanelTab(c, "挂单") == "挂单"; });

@@ -28,8 +28,6 @@ protected:
     bool BuyWithF4(const std::string& product);
 
     // ---- positions ----
-    // The positions panel's button that opens the summary beside the list.
-    static constexpr int kSummaryButton = 6001;
     // The account's balance in the dealer's books.
     double DealerBalance() { return std::stod(dealer->Value("SELECT balance FROM balances LIMIT 1")); }
     // The positions panel's list of open positions (left of the summary's

@@ -26,7 +26,7 @@ std::vector<CensusWindow> PageViewsOf(const Census& c, const std::string& cls)
     return out;
 }
 
-std::string ChartTitle(const Census& c, const CensusWindow& chart, int ctrl)
+std::string ChartTitle(const Census& c, const CensusWindow& chart, const ControlName& ctrl)
 {
     const CensusWindow* button = c.Control(chart, ctrl);
     return button ? button->text : std::string();

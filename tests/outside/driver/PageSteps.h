@@ -17,10 +17,8 @@ namespace outside {
 // left to right and top to bottom.
 std::vector<CensusWindow> PageViews(const Census& c);
 std::vector<CensusWindow> PageViewsOf(const Census& c, const std::string& cls);
-// The text of a chart's title button (5103 the product, 5105 the period).
-std::string ChartTitle(const Census& c, const CensusWindow& chart, int ctrl);
-constexpr int kTitleProduct = 5103;
-constexpr int kTitlePeriod = 5105;
+// The text of a chart's title button (kTitleProduct, kTitlePeriod).
+std::string ChartTitle(const Census& c, const CensusWindow& chart, const ControlName& ctrl);
 
 class PageJourney : public Journey
 {

@@ -266,23 +266,22 @@ bool Person::OpenFromBar(std::string title, Rect at, const std::source_location&
     return false;
 }
 
-std::optional<Rect> Person::ControlOf(const std::string& cls, int ctrl, const std::source_location& where)
+std::optional<Rect> Person::ControlOf(const ControlName& ctrl, const std::source_location& where)
 {
     std::optional<Rect> r;
     WaitCensus(
         [&](const Census& c) {
-            const CensusWindow* d = c.Find(cls);
-            const CensusWindow* w = d ? c.Control(*d, ctrl) : nullptr;
+            const CensusWindow* w = c.Control(ctrl);
             if (w && w->enabled) r = w->rect;
             return r.has_value();
         },
-        kWaitMs, "the control " + std::to_string(ctrl) + " of a " + cls + ", enabled", where);
+        kWaitMs, "the control " + std::to_string(ctrl.id) + " of a " + ctrl.window + ", enabled", where);
     return r;
 }
 
-bool Person::ClickControl(const std::string& cls, int ctrl, const std::source_location& where)
+bool Person::ClickControl(const ControlName& ctrl, const std::source_location& where)
 {
-    const auto r = ControlOf(cls, ctrl, where);
+    const auto r = ControlOf(ctrl, where);
     if (r) ClickAt(*r);
     return r.has_value();
 }
@@ -361,18 +360,18 @@ bool Person::AnswerFirstUse(bool notAgain)
 {
     const auto defaults = WaitWindow(kFirstUseSettings);
     if (!defaults) return false;
-    const CensusWindow* ok = census.Control(*census.Find(kFirstUseSettings), 4100);
+    const CensusWindow* ok = census.Control(kFirstUseOk);
     if (!ok) return false;
     ClickAt(ok->rect);
     const auto disclaimer = WaitWindow(kLoginDisclaimer);
     if (!disclaimer) return false;
     const CensusWindow& dlg = *census.Find(kLoginDisclaimer);
     if (notAgain) {
-        const CensusWindow* box = census.Control(dlg, 2001);
+        const CensusWindow* box = census.Control(dlg, kLoginDisclaimerNotAgain);
         if (!box) return false;
         ClickAt(box->rect);
     }
-    const CensusWindow* agree = census.Control(*census.Find(kLoginDisclaimer), 1001);
+    const CensusWindow* agree = census.Control(kLoginDisclaimerAgree);
     if (!agree) return false;
     ClickAt(agree->rect);
     return WaitGone(kLoginDisclaimer);
@@ -455,7 +454,7 @@ bool Person::RestartAndLogIn()
             return c.Find(kLoginDisclaimer) || (c.Find(kMainWindow) && c.Find(kMainView) && !c.Find(kLoginWindow));
         }))
         return false;
-    if (census.Find(kLoginDisclaimer) && (!ClickControl(kLoginDisclaimer, 1001) || !WaitGone(kLoginDisclaimer)))
+    if (census.Find(kLoginDisclaimer) && (!ClickControl(kLoginDisclaimerAgree) || !WaitGone(kLoginDisclaimer)))
         return false;
     return WaitMainFrame();
 }

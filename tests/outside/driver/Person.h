@@ -90,12 +90,10 @@ public:
     // the last census): refused like ClickAt when another window lies on top
     // there.
     void ClickIn(const CensusWindow& window, int x, int y, int button = 1);
-    // The enabled control of a shown window, found by the window's class and
-    // the control's id, once it shows.
-    std::optional<Rect> ControlOf(const std::string& cls, int ctrl,
+    // The enabled control of a shown window, once it shows.
+    std::optional<Rect> ControlOf(const ControlName& ctrl,
                                   const std::source_location& where = std::source_location::current());
-    bool ClickControl(const std::string& cls, int ctrl,
-                      const std::source_location& where = std::source_location::current());
+    bool ClickControl(const ControlName& ctrl, const std::source_location& where = std::source_location::current());
     // Clicks the shown, enabled button with that label (a dialog's push
     // button), once it shows.
     bool ClickButton(const std::string& label, const std::source_location& where = std::source_location::current());

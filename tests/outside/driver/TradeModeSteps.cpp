@@ -66,13 +66,13 @@ bool TradeModeJourney::WaitQuickTradeMode(const std::string& mode)
 std::string TradeModeJourney::CloseMode(const Census& c) const
 {
     const CensusWindow* panel = c.Find(kPositionsPanel);
-    const CensusWindow* button = panel ? c.Control(*panel, 5005) : nullptr;
+    const CensusWindow* button = panel ? c.Control(*panel, kCloseModeButton) : nullptr;
     return button ? button->text : std::string();
 }
 
 bool TradeModeJourney::ClickCloseMode()
 {
-    const auto r = ControlOf(kPositionsPanel, 5005);
+    const auto r = ControlOf(kCloseModeButton);
     if (r) screen.Click(AlternateX(*r, m_clicks), r->CenterY());
     return r.has_value();
 }
@@ -86,16 +86,16 @@ bool TradeModeJourney::AnswerTradeDisclaimer(bool agree, bool notAgain)
 {
     if (!WaitWindow(kTradeDisclaimer)) return false;
     if (notAgain) {
-        if (!ClickControl(kTradeDisclaimer, 1003)) return false;
+        if (!ClickControl(kTradeDisclaimerNotAgain)) return false;
         // The box shows the tick before the answer is given.
         if (!WaitUntil([](const Census& c) {
                 const CensusWindow* d = c.Find(kTradeDisclaimer);
-                const CensusWindow* box = d ? c.Control(*d, 1003) : nullptr;
+                const CensusWindow* box = d ? c.Control(*d, kTradeDisclaimerNotAgain) : nullptr;
                 return box && box->checked;
             }))
             return false;
     }
-    return ClickControl(kTradeDisclaimer, agree ? 1001 : 1002) && WaitGone(kTradeDisclaimer);
+    return ClickControl(agree ? kTradeDisclaimerAgree : kTradeDisclaimerRefuse) && WaitGone(kTradeDisclaimer);
 }
 
 bool TradeModeJourney::WaitWithoutDisclaimer(const std::function<bool(const Census&)>& cond, std::string& why)
