@@ -1,6 +1,7 @@
 #include "win/Profile.h"
 #include "win/PrivateFiles.h"
 
+#include "win/Files.h"
 #include "win/PlatformLog.h"
 #include "win/Utf.h"
 
@@ -60,8 +61,11 @@ struct ProfileFile
     bool exists = false;
     // False when the file is there but cannot be taken as an ini file (too
     // large, bad encoding, not a regular file, no access): reads see it empty,
-    // writes leave it alone.
+    // writes leave it alone (one too large they set aside).
     bool readable = true;
+    // Unreadable for its size alone: no ini file of the program grows past
+    // the cap (a write that would is refused), so this one is damaged.
+    bool tooLarge = false;
     mode_t mode = 0;
 };
 
@@ -283,6 +287,7 @@ ProfileFile Load(const std::string& path)
     }
     if (static_cast<unsigned long long>(st.st_size) > kMaxFileBytes) {
         f.readable = false;
+        f.tooLarge = true;
         Report(path, u"larger than 4 MiB, not read");
         return f;
     }
@@ -318,6 +323,7 @@ ProfileFile Load(const std::string& path)
     }
     if (const char16_t* why = DecodeProfile(bytes, f)) {
         f.readable = false;
+        f.tooLarge = bytes.size() > kMaxFileBytes; // it grew past the cap since stat
         Report(path, why);
     }
     return f;
@@ -406,6 +412,21 @@ BOOL WriteLocked(LPCWSTR file, Fn&& edit)
     std::lock_guard<std::mutex> lock(ProfileMutex());
     g_fileVisits.fetch_add(1, std::memory_order_relaxed);
     ProfileFile f = Load(ResolveCase(ToFsPath(file)));
+    if (f.tooLarge) {
+        // A damaged file is kept aside for a look, as the caches and the
+        // formula library are, and the settings start afresh: left in place
+        // it would refuse every write, and nothing would be remembered again.
+        std::string aside;
+        if (!SetFileAside(f.path, &aside)) {
+            Report(f.path, u"left unchanged: larger than 4 MiB, and it cannot be set aside");
+            return FALSE;
+        }
+        PlatformLogF(kLogLevel, u"profile: %s: larger than 4 MiB, set aside as damaged: %s",
+                     CString(f.path).GetString(), CString(aside).GetString());
+        const std::string path = f.path;
+        f = ProfileFile{};
+        f.path = path;
+    }
     if (!f.readable) {
         Report(f.path, u"left unchanged: it could not be read");
         return FALSE;
