@@ -20,6 +20,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -67,6 +68,8 @@ struct ProfileFile
     // the cap (a write that would is refused), so this one is damaged.
     bool tooLarge = false;
     mode_t mode = 0;
+    // The values by section and key, when a text in memory has built them.
+    const struct KeyIndex* index = nullptr;
 };
 
 // Logs a problem with a file once per process, so that a bad file read on
@@ -469,21 +472,64 @@ std::vector<std::u16string> SectionKeys(const ProfileFile& f, std::u16string_vie
     return out;
 }
 
+// A name as SameName compares it.
+std::u16string Folded(std::u16string_view name)
+{
+    std::u16string out(name.size(), u'\0');
+    std::transform(name.begin(), name.end(), out.begin(), FoldCase);
+    return out;
+}
+
+// The value of each key of the first section of each name, first key first,
+// as the search of the lines below finds it: a reader that asks a text for a
+// thousand entries would otherwise parse the section a thousand times.
+struct KeyIndex
+{
+    using Keys = std::unordered_map<std::u16string, std::u16string_view>;
+    std::unordered_map<std::u16string, Keys> sections; // by folded names
+
+    explicit KeyIndex(const std::vector<std::u16string>& lines)
+    {
+        Keys* current = nullptr;
+        for (const std::u16string& line : lines) {
+            const ParsedLine p = ParseLine(line);
+            if (p.kind == LineKind::Section) {
+                // A later section of the same name is not searched.
+                const auto [at, added] = sections.try_emplace(Folded(p.name));
+                current = added ? &at->second : nullptr;
+            } else if (p.kind == LineKind::Key && current) {
+                current->try_emplace(Folded(p.name), p.value);
+            }
+        }
+    }
+};
+
 // The value as the caller receives it: trimmed, one pair of double quotes off.
 bool FindValue(const ProfileFile& f, std::u16string_view section, std::u16string_view key, std::u16string& value)
 {
-    size_t h = FindSection(f.lines, section);
-    if (h == npos) return false;
-    size_t end = SectionEnd(f.lines, h);
-    for (size_t i = h + 1; i < end; ++i) {
-        ParsedLine p = ParseLine(f.lines[i]);
-        if (p.kind != LineKind::Key || !SameName(p.name, key)) continue;
-        std::u16string_view v = p.value;
-        if (v.size() >= 2 && v.front() == u'"' && v.back() == u'"') v = v.substr(1, v.size() - 2);
-        value.assign(v);
-        return true;
+    std::u16string_view v;
+    if (f.index) {
+        const auto s = f.index->sections.find(Folded(section));
+        if (s == f.index->sections.end()) return false;
+        const auto k = s->second.find(Folded(key));
+        if (k == s->second.end()) return false;
+        v = k->second;
+    } else {
+        size_t h = FindSection(f.lines, section);
+        if (h == npos) return false;
+        size_t end = SectionEnd(f.lines, h);
+        size_t i = h + 1;
+        for (; i < end; ++i) {
+            const ParsedLine p = ParseLine(f.lines[i]);
+            if (p.kind != LineKind::Key || !SameName(p.name, key)) continue;
+            v = p.value;
+            break;
+        }
+        if (i == end) return false;
     }
-    return false;
+    if (v.size() >= 2 && v.front() == u'"' && v.back() == u'"') v = v.substr(1, v.size() - 2);
+    value.assign(v);
+    return true;
 }
 
 std::u16string_view DefaultText(LPCWSTR def)
@@ -833,6 +879,18 @@ BOOL CreateUnicodeProfile(LPCWSTR file)
 struct CProfileText::Impl
 {
     ProfileFile f;
+    std::unique_ptr<KeyIndex> index;
+
+    // The text with its values indexed, made at the first key asked: a text
+    // asked one key is not worth it, one asked a thousand is.
+    const ProfileFile& Indexed()
+    {
+        if (!index) {
+            index = std::make_unique<KeyIndex>(f.lines);
+            f.index = index.get();
+        }
+        return f;
+    }
 };
 
 CProfileText::CProfileText(std::string_view bytes) : m_p(std::make_unique<Impl>())
@@ -860,13 +918,13 @@ bool CProfileText::IsReadable() const { return m_p->f.readable; }
 DWORD CProfileText::GetString(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, LPWSTR buffer, DWORD size) const
 {
     if (!buffer || size == 0) return 0;
-    return CopyAnswer(AnswerString(m_p->f, section, key, defaultValue), buffer, size);
+    return CopyAnswer(AnswerString(key ? m_p->Indexed() : m_p->f, section, key, defaultValue), buffer, size);
 }
 
 UINT CProfileText::GetInt(LPCWSTR section, LPCWSTR key, INT defaultValue) const
 {
     if (!section || !key) return static_cast<UINT>(defaultValue);
-    return AnswerInt(m_p->f, section, key, defaultValue);
+    return AnswerInt(m_p->Indexed(), section, key, defaultValue);
 }
 
 DWORD CProfileText::GetSectionNames(LPWSTR buffer, DWORD size) const
@@ -888,7 +946,7 @@ DWORD CProfileText::GetSection(LPCWSTR section, LPWSTR buffer, DWORD size) const
 CString CProfileText::GetCString(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, DWORD bufferSize) const
 {
     if (!section || !key) return CString();
-    return CutAnswer(AnswerString(m_p->f, section, key, defaultValue), bufferSize);
+    return CutAnswer(AnswerString(m_p->Indexed(), section, key, defaultValue), bufferSize);
 }
 
 uint64_t GetProfileGeneration() { return g_generation.load(std::memory_order_acquire); }

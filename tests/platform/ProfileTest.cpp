@@ -400,6 +400,9 @@ TEST_F(ProfileTest, TextInMemoryAnswersAsItsFileDoes)
         {"not UTF-8", "[General]\r\nName=\xBB\xC6\r\nNumber=1\r\n", false},
         {"odd UTF-16", Utf16Bytes(u"[General]\r\nNumber=1\r\n") + "x", false},
         {"over 4 MiB", "[General]\r\nNumber=1\r\n" + std::string(4u << 20, ';'), false},
+        // The first section of a name and the first key of a name count.
+        {"repeats", "[General]\r\nname=first\r\n NAME =second\r\n[general]\r\nNumber=9\r\n[GENERAL]\r\nName=x\r\n",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
