@@ -145,7 +145,10 @@ public:
     {
         if (message == WM_ACCOUNT_JOB_DONE) {
             std::unique_ptr<tagAccountJob> job(reinterpret_cast<tagAccountJob*>(lParam));
-            if (job) job->Deliver(m_logic);
+            if (job) {
+                --m_logic.m_nRequestsUnderWay;
+                job->Deliver(m_logic);
+            }
             return 0;
         }
         return CWnd::WindowProc(message, wParam, lParam);
@@ -184,6 +187,7 @@ void CRealDemoLogic::Run(std::unique_ptr<tagAccountJob> job)
 {
     if (!m_pWnd) m_pWnd = std::make_unique<CRealDemoLogicWnd>(*this);
     job->hLogicWnd = m_pWnd->GetSafeHwnd();
+    ++m_nRequestsUnderWay;
     tagAccountJob* raw = job.release();
     if (!AfxBeginThread(AccountJobThread, raw)) {
         WriteLog(1, u"[realdemo] logic:: worker could not start");

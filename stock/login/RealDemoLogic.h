@@ -51,6 +51,10 @@ public:
     // Asks the account centre on a worker; its answer (OnActivateTimeReply)
     // sets m_bActivated and the configuration's product type.
     void CheckAccountActivateTime();
+    // Requests started whose answers have not come back yet: their workers
+    // may still be reading the program folder and the text tables (tests
+    // wait for none before they tear those down).
+    int GetRequestsUnderWay() const { return m_nRequestsUnderWay; }
     // The account centre's login address for the account.
     CString generanalloginconfigcenterurl(const CString& account, const CString& password, int real);
 
@@ -168,6 +172,7 @@ private:
     void Run(std::unique_ptr<tagAccountJob> job);
 
     std::unique_ptr<CRealDemoLogicWnd> m_pWnd;
+    int m_nRequestsUnderWay = 0;
     PhoneLoginCallback m_pfnPhoneLogin = nullptr;
     PhoneQueryCallback m_pfnRealQuery = nullptr;
     DemoQueryCallback m_pfnDemoQuery = nullptr;
