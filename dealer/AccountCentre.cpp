@@ -41,6 +41,7 @@ namespace {
 constexpr size_t kRsaBlock = 128;
 constexpr int64_t kMaxClockSkewMs = 10 * 60 * 1000;
 constexpr size_t kMaxSessions = 1024;
+constexpr std::chrono::seconds kMaxActivationStall{120};
 constexpr const char* kSessionCookie = "acsession";
 
 
@@ -307,6 +308,8 @@ public:
     void RecordStartLog(const httplib::Request& req, httplib::Response& res);
     void LastStartLog(httplib::Response& res);
     void Version(httplib::Response& res);
+    // The demo control that holds the activation-time answers back.
+    void StallActivation(const httplib::Request& req, httplib::Response& res);
 
     std::shared_ptr<WebBackOffice> m_backOffice;
 
@@ -326,6 +329,15 @@ private:
     uint32_t m_nextDemoId = 60001;
     Json::Value m_lastStartLog{Json::objectValue};
     uint64_t m_startLogCount = 0;
+
+    // A stalled account centre, for clients that must go on while it does
+    // not answer: activation-time answers wait while m_stallActivation holds
+    // (at most kMaxActivationStall, so a forgotten stall ends by itself).
+    std::mutex m_stallLock;
+    std::condition_variable m_stallChanged;
+    bool m_stallActivation = false;
+    int m_heldActivations = 0;
+    uint64_t m_answeredActivations = 0;
 };
 
 void Centre::Configure(const DealerConfig& cfg)
@@ -613,6 +625,16 @@ void Centre::Bind(const httplib::Request& req, const std::map<std::string, std::
 
 void Centre::ActivateTime(const std::map<std::string, std::string>& p, httplib::Response& res)
 {
+    {
+        std::unique_lock<std::mutex> g(m_stallLock);
+        if (m_stallActivation) {
+            ++m_heldActivations;
+            DealerLog("account centre: activation answer held");
+            m_stallChanged.wait_for(g, kMaxActivationStall, [this] { return !m_stallActivation; });
+            --m_heldActivations;
+        }
+        ++m_answeredActivations;
+    }
     const std::string id = Get(p, "ravn5CustomerId");
     bool exists = false;
     if (AllDigits(id) && m_links.gateway) {
@@ -854,6 +876,32 @@ void Centre::RecordStartLog(const httplib::Request& req, httplib::Response& res)
     res.set_content("{\"code\":\"success\"}", "application/json");
 }
 
+void Centre::StallActivation(const httplib::Request& req, httplib::Response& res)
+{
+    Json::Value v(Json::objectValue);
+    if (req.method == "POST") {
+        const std::string on = req.get_param_value("on");
+        if (on != "0" && on != "1") {
+            res.status = 400;
+            v["code"] = "fail";
+            v["msg"] = "on is 0 or 1";
+            return res.set_content(ToJson(v), "application/json");
+        }
+        {
+            std::lock_guard<std::mutex> g(m_stallLock);
+            m_stallActivation = on == "1";
+        }
+        m_stallChanged.notify_all();
+        DealerLog(std::string("account centre: activation answers ") + (on == "1" ? "stalled" : "released"));
+    }
+    std::lock_guard<std::mutex> g(m_stallLock);
+    v["code"] = "success";
+    v["stalled"] = m_stallActivation;
+    v["held"] = m_heldActivations;
+    v["answered"] = Json::UInt64(m_answeredActivations);
+    res.set_content(ToJson(v), "application/json");
+}
+
 void Centre::LastStartLog(httplib::Response& res)
 {
     Json::Value v(Json::objectValue);
@@ -885,6 +933,8 @@ void AddAccountCentre(httplib::Server& http, const DealerConfig& cfg, AccountCen
     http.Get("/queryVersion", [c](Req, Res res) { c->Version(res); });
     http.Post("/public/app/startLog", [c](Req req, Res res) { c->RecordStartLog(req, res); });
     http.Get("/public/app/startLog/last", [c](Req, Res res) { c->LastStartLog(res); });
+    http.Post("/demo/stallActivation", [c](Req req, Res res) { c->StallActivation(req, res); });
+    http.Get("/demo/stallActivation", [c](Req req, Res res) { c->StallActivation(req, res); });
 }
 
 std::string DecryptCentreParam(const std::string& pemPrivateKey, const std::string& param)

@@ -19,6 +19,9 @@
 //   GET  /queryVersion              ?plat_type_key=&company_id=: the client version on offer
 //   POST /public/app/startLog       records a start report; GET /public/app/startLog/last reads it
 //   GET  /serverList                ?loginName=: the trade and quote servers as XML
+//   POST /demo/stallActivation      ?on=1 holds the activation-time answers back (each at most
+//                                   two minutes), ?on=0 lets them go; it and GET tell whether
+//                                   they are held, how many wait now and how many were answered
 //
 // Every password these services check (the phone query, the binding, the
 // web login) goes through the trade port's login throttle, by account and by

@@ -1,6 +1,7 @@
 #include "win/Profile.h"
 #include "win/PrivateFiles.h"
 
+#include "win/Files.h"
 #include "win/PlatformLog.h"
 #include "win/Utf.h"
 
@@ -19,6 +20,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -60,9 +62,14 @@ struct ProfileFile
     bool exists = false;
     // False when the file is there but cannot be taken as an ini file (too
     // large, bad encoding, not a regular file, no access): reads see it empty,
-    // writes leave it alone.
+    // writes leave it alone (one too large they set aside).
     bool readable = true;
+    // Unreadable for its size alone: no ini file of the program grows past
+    // the cap (a write that would is refused), so this one is damaged.
+    bool tooLarge = false;
     mode_t mode = 0;
+    // The values by section and key, when a text in memory has built them.
+    const struct KeyIndex* index = nullptr;
 };
 
 // Logs a problem with a file once per process, so that a bad file read on
@@ -283,6 +290,7 @@ ProfileFile Load(const std::string& path)
     }
     if (static_cast<unsigned long long>(st.st_size) > kMaxFileBytes) {
         f.readable = false;
+        f.tooLarge = true;
         Report(path, u"larger than 4 MiB, not read");
         return f;
     }
@@ -318,6 +326,7 @@ ProfileFile Load(const std::string& path)
     }
     if (const char16_t* why = DecodeProfile(bytes, f)) {
         f.readable = false;
+        f.tooLarge = bytes.size() > kMaxFileBytes; // it grew past the cap since stat
         Report(path, why);
     }
     return f;
@@ -406,6 +415,21 @@ BOOL WriteLocked(LPCWSTR file, Fn&& edit)
     std::lock_guard<std::mutex> lock(ProfileMutex());
     g_fileVisits.fetch_add(1, std::memory_order_relaxed);
     ProfileFile f = Load(ResolveCase(ToFsPath(file)));
+    if (f.tooLarge) {
+        // A damaged file is kept aside for a look, as the caches and the
+        // formula library are, and the settings start afresh: left in place
+        // it would refuse every write, and nothing would be remembered again.
+        std::string aside;
+        if (!SetFileAside(f.path, &aside)) {
+            Report(f.path, u"left unchanged: larger than 4 MiB, and it cannot be set aside");
+            return FALSE;
+        }
+        PlatformLogF(kLogLevel, u"profile: %s: larger than 4 MiB, set aside as damaged: %s",
+                     CString(f.path).GetString(), CString(aside).GetString());
+        const std::string path = f.path;
+        f = ProfileFile{};
+        f.path = path;
+    }
     if (!f.readable) {
         Report(f.path, u"left unchanged: it could not be read");
         return FALSE;
@@ -448,21 +472,64 @@ std::vector<std::u16string> SectionKeys(const ProfileFile& f, std::u16string_vie
     return out;
 }
 
+// A name as SameName compares it.
+std::u16string Folded(std::u16string_view name)
+{
+    std::u16string out(name.size(), u'\0');
+    std::transform(name.begin(), name.end(), out.begin(), FoldCase);
+    return out;
+}
+
+// The value of each key of the first section of each name, first key first,
+// as the search of the lines below finds it: a reader that asks a text for a
+// thousand entries would otherwise parse the section a thousand times.
+struct KeyIndex
+{
+    using Keys = std::unordered_map<std::u16string, std::u16string_view>;
+    std::unordered_map<std::u16string, Keys> sections; // by folded names
+
+    explicit KeyIndex(const std::vector<std::u16string>& lines)
+    {
+        Keys* current = nullptr;
+        for (const std::u16string& line : lines) {
+            const ParsedLine p = ParseLine(line);
+            if (p.kind == LineKind::Section) {
+                // A later section of the same name is not searched.
+                const auto [at, added] = sections.try_emplace(Folded(p.name));
+                current = added ? &at->second : nullptr;
+            } else if (p.kind == LineKind::Key && current) {
+                current->try_emplace(Folded(p.name), p.value);
+            }
+        }
+    }
+};
+
 // The value as the caller receives it: trimmed, one pair of double quotes off.
 bool FindValue(const ProfileFile& f, std::u16string_view section, std::u16string_view key, std::u16string& value)
 {
-    size_t h = FindSection(f.lines, section);
-    if (h == npos) return false;
-    size_t end = SectionEnd(f.lines, h);
-    for (size_t i = h + 1; i < end; ++i) {
-        ParsedLine p = ParseLine(f.lines[i]);
-        if (p.kind != LineKind::Key || !SameName(p.name, key)) continue;
-        std::u16string_view v = p.value;
-        if (v.size() >= 2 && v.front() == u'"' && v.back() == u'"') v = v.substr(1, v.size() - 2);
-        value.assign(v);
-        return true;
+    std::u16string_view v;
+    if (f.index) {
+        const auto s = f.index->sections.find(Folded(section));
+        if (s == f.index->sections.end()) return false;
+        const auto k = s->second.find(Folded(key));
+        if (k == s->second.end()) return false;
+        v = k->second;
+    } else {
+        size_t h = FindSection(f.lines, section);
+        if (h == npos) return false;
+        size_t end = SectionEnd(f.lines, h);
+        size_t i = h + 1;
+        for (; i < end; ++i) {
+            const ParsedLine p = ParseLine(f.lines[i]);
+            if (p.kind != LineKind::Key || !SameName(p.name, key)) continue;
+            v = p.value;
+            break;
+        }
+        if (i == end) return false;
     }
-    return false;
+    if (v.size() >= 2 && v.front() == u'"' && v.back() == u'"') v = v.substr(1, v.size() - 2);
+    value.assign(v);
+    return true;
 }
 
 std::u16string_view DefaultText(LPCWSTR def)
@@ -812,6 +879,18 @@ BOOL CreateUnicodeProfile(LPCWSTR file)
 struct CProfileText::Impl
 {
     ProfileFile f;
+    std::unique_ptr<KeyIndex> index;
+
+    // The text with its values indexed, made at the first key asked: a text
+    // asked one key is not worth it, one asked a thousand is.
+    const ProfileFile& Indexed()
+    {
+        if (!index) {
+            index = std::make_unique<KeyIndex>(f.lines);
+            f.index = index.get();
+        }
+        return f;
+    }
 };
 
 CProfileText::CProfileText(std::string_view bytes) : m_p(std::make_unique<Impl>())
@@ -839,13 +918,13 @@ bool CProfileText::IsReadable() const { return m_p->f.readable; }
 DWORD CProfileText::GetString(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, LPWSTR buffer, DWORD size) const
 {
     if (!buffer || size == 0) return 0;
-    return CopyAnswer(AnswerString(m_p->f, section, key, defaultValue), buffer, size);
+    return CopyAnswer(AnswerString(key ? m_p->Indexed() : m_p->f, section, key, defaultValue), buffer, size);
 }
 
 UINT CProfileText::GetInt(LPCWSTR section, LPCWSTR key, INT defaultValue) const
 {
     if (!section || !key) return static_cast<UINT>(defaultValue);
-    return AnswerInt(m_p->f, section, key, defaultValue);
+    return AnswerInt(m_p->Indexed(), section, key, defaultValue);
 }
 
 DWORD CProfileText::GetSectionNames(LPWSTR buffer, DWORD size) const
@@ -867,7 +946,7 @@ DWORD CProfileText::GetSection(LPCWSTR section, LPWSTR buffer, DWORD size) const
 CString CProfileText::GetCString(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, DWORD bufferSize) const
 {
     if (!section || !key) return CString();
-    return CutAnswer(AnswerString(m_p->f, section, key, defaultValue), bufferSize);
+    return CutAnswer(AnswerString(m_p->Indexed(), section, key, defaultValue), bufferSize);
 }
 
 uint64_t GetProfileGeneration() { return g_generation.load(std::memory_order_acquire); }

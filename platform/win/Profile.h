@@ -39,7 +39,8 @@ UINT GetPrivateProfileIntW(LPCWSTR section, LPCWSTR key, INT defaultValue, LPCWS
 
 // Sets [section] key=value, creating the file (not its folder) when needed. A
 // null key deletes the section, a null value deletes the key. FALSE when the
-// file cannot be written or could not be read as an ini file.
+// file cannot be written or could not be read as an ini file; a file past
+// 4 MiB is set aside as damaged (SetFileAside) and the write starts a new one.
 BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR file);
 
 // Section names in the list form described above.

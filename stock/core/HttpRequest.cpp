@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -149,22 +150,20 @@ std::string CookieKey(const std::string& line)
     return domain;
 }
 
-// Gives the handle the cookies of the file.
-void LoadCookies(CURL* h, const std::string& path)
+// Gives the handle the cookies of a cookie file's text.
+void LoadCookieText(CURL* h, const std::string& text)
 {
-    std::lock_guard<std::mutex> lock(g_cookieLock);
-    for (const std::string& line : SplitLines(ReadWholeFile(path)))
+    for (const std::string& line : SplitLines(text))
         if (!CookieKey(line).empty()) curl_easy_setopt(h, CURLOPT_COOKIELIST, line.c_str());
 }
 
-// Merges the handle's cookies into the file (the handle's win over the
-// file's of the same domain, path and name) and replaces it through a
-// temporary owner-only file, so that a concurrent reader never sees half.
-void SaveCookies(CURL* h, const std::string& path)
+// The text with the handle's cookies merged in (the handle's win over the
+// text's of the same domain, path and name); none when the handle gives no
+// list of its cookies.
+std::optional<std::string> MergeCookieText(CURL* h, const std::string& text)
 {
     curl_slist* list = nullptr;
-    if (curl_easy_getinfo(h, CURLINFO_COOKIELIST, &list) != CURLE_OK) return;
-    std::lock_guard<std::mutex> lock(g_cookieLock);
+    if (curl_easy_getinfo(h, CURLINFO_COOKIELIST, &list) != CURLE_OK) return std::nullopt;
     std::map<std::string, std::string> merged;
     std::vector<std::string> order;
     auto put = [&](const std::string& line) {
@@ -173,13 +172,30 @@ void SaveCookies(CURL* h, const std::string& path)
         if (merged.find(key) == merged.end()) order.push_back(key);
         merged[key] = line;
     };
-    for (const std::string& line : SplitLines(ReadWholeFile(path))) put(line);
+    for (const std::string& line : SplitLines(text)) put(line);
     for (curl_slist* p = list; p; p = p->next)
         if (p->data) put(p->data);
     curl_slist_free_all(list);
+    std::string out = "# Netscape HTTP Cookie File\n";
+    for (const std::string& key : order) out += merged[key] + "\n";
+    return out;
+}
 
-    std::string text = "# Netscape HTTP Cookie File\n";
-    for (const std::string& key : order) text += merged[key] + "\n";
+// Gives the handle the cookies of the file.
+void LoadCookies(CURL* h, const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(g_cookieLock);
+    LoadCookieText(h, ReadWholeFile(path));
+}
+
+// Merges the handle's cookies into the file and replaces it through a
+// temporary owner-only file, so that a concurrent reader never sees half.
+void SaveCookies(CURL* h, const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(g_cookieLock);
+    const std::optional<std::string> merged = MergeCookieText(h, ReadWholeFile(path));
+    if (!merged) return;
+    const std::string& text = *merged;
     const std::string tmp = path + ".tmp";
     const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return;
@@ -273,6 +289,16 @@ void LoadHttpCookieFile(void* curlHandle, const std::string& path)
 void SaveHttpCookieFile(void* curlHandle, const std::string& path)
 {
     SaveCookies(static_cast<CURL*>(curlHandle), path);
+}
+
+void LoadHttpCookieText(void* curlHandle, const std::string& text)
+{
+    LoadCookieText(static_cast<CURL*>(curlHandle), text);
+}
+
+std::string MergeHttpCookieText(void* curlHandle, const std::string& text)
+{
+    return MergeCookieText(static_cast<CURL*>(curlHandle), text).value_or(std::string());
 }
 
 std::string HttpUrlForLog(const std::string& url)

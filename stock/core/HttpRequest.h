@@ -119,6 +119,12 @@ std::string GetHttpCookieFile();
 // file's of the same domain, path and name) and replaces it whole, owner-only.
 void LoadHttpCookieFile(void* curlHandle, const std::string& path);
 void SaveHttpCookieFile(void* curlHandle, const std::string& path);
+// The same on a cookie file's text in memory, which the file doors read and
+// write around them: the handle given the text's lines, and the text the
+// handle's cookies merged into (with the format's head line; empty when the
+// handle gives no list of its cookies).
+void LoadHttpCookieText(void* curlHandle, const std::string& text);
+std::string MergeHttpCookieText(void* curlHandle, const std::string& text);
 
 // The log line of an answer refused for its size: the exchange's name, the
 // bound and the address (without query).

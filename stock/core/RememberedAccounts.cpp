@@ -15,10 +15,12 @@ using namespace configdetail;
 
 CString GetUserIniPath() { return AppPath(u"UserData/User.ini"); }
 
-bool IniSectionExists(const CString& file, const CString& section)
+namespace {
+
+// True when the list of section names (as the profile functions give it)
+// names the section, spelled exactly so.
+bool NamesSection(const char16_t* buf, DWORD n, const CString& section)
 {
-    char16_t buf[1024] = {};
-    DWORD n = GetPrivateProfileSectionNamesW(buf, 1024, file);
     size_t pos = 0;
     while (pos < n && buf[pos]) {
         std::u16string_view name(buf + pos);
@@ -26,6 +28,15 @@ bool IniSectionExists(const CString& file, const CString& section)
         pos += name.size() + 1;
     }
     return false;
+}
+
+} // namespace
+
+bool IniSectionExists(const CString& file, const CString& section)
+{
+    char16_t buf[1024] = {};
+    const DWORD n = GetPrivateProfileSectionNamesW(buf, 1024, file);
+    return NamesSection(buf, n, section);
 }
 
 bool CompareAccountTimeDesc(const tagAccountItem& a, const tagAccountItem& b)
@@ -57,13 +68,10 @@ struct KeyNames
 constexpr KeyNames kCurrentKeys{u"count", u"name%d", u"check%d", u"lang%d", u"style%d", u"lasttime%d", u"encrypt%d"};
 constexpr KeyNames kLegacyKeys{u"count", u"name%d", u"nCheck%d", u"nLang%d", u"nStyle%d", u"LastTime%d", u"Encrypt%d"};
 
-void ReadSection(const CString& section, const KeyNames& k, AccountList& list)
+void ReadSection(const CProfileText& ini, const CString& section, const KeyNames& k, AccountList& list)
 {
-    // One read of the file for all its keys: six keys of up to a thousand
-    // entries, each asked of the file, read it thousands of times.
-    const std::unique_ptr<CProfileText> ini = CProfileText::OfFile(GetUserIniPath());
-    auto text = [&](const char16_t* key) { return ini->GetCString(section, key, u"", kIniValueBuffer); };
-    auto number = [&](const char16_t* key) { return static_cast<int>(ini->GetInt(section, key, 0)); };
+    auto text = [&](const char16_t* key) { return ini.GetCString(section, key, u"", kIniValueBuffer); };
+    auto number = [&](const char16_t* key) { return static_cast<int>(ini.GetInt(section, key, 0)); };
     // A damaged count must not make the loop ask a billion entries.
     const int count = std::min(number(k.count), kMaxRememberedAccounts);
     for (int i = 1; i <= count; ++i) {
@@ -80,6 +88,10 @@ void ReadSection(const CString& section, const KeyNames& k, AccountList& list)
     std::stable_sort(list.begin(), list.end(), CompareAccountTimeDesc);
 }
 
+// One read of the file for all its keys: six keys of up to a thousand
+// entries, each asked of the file, read it thousands of times.
+std::unique_ptr<CProfileText> ReadUserIni() { return CProfileText::OfFile(GetUserIniPath()); }
+
 CString Dec(int64_t v)
 {
     CString s;
@@ -89,21 +101,24 @@ CString Dec(int64_t v)
 
 } // namespace
 
-void ReadAccountSection(AccountList& list) { ReadSection(u"account", kCurrentKeys, list); }
+void ReadAccountSection(AccountList& list) { ReadSection(*ReadUserIni(), u"account", kCurrentKeys, list); }
 
 void ReadLegacyAccountSection(int kind, AccountList& list)
 {
-    ReadSection(kind == 1 ? u"Demo" : u"Real", kLegacyKeys, list);
+    ReadSection(*ReadUserIni(), kind == 1 ? u"Demo" : u"Real", kLegacyKeys, list);
 }
 
 void LoadAccountList(AccountList& list)
 {
     list.clear();
-    if (IniSectionExists(GetUserIniPath(), u"account")) {
-        ReadAccountSection(list);
+    // The layout and every entry from one read of the file.
+    const std::unique_ptr<CProfileText> ini = ReadUserIni();
+    char16_t names[1024] = {};
+    if (NamesSection(names, ini->GetSectionNames(names, 1024), u"account")) {
+        ReadSection(*ini, u"account", kCurrentKeys, list);
     } else {
-        ReadLegacyAccountSection(1, list);
-        ReadLegacyAccountSection(0, list);
+        ReadSection(*ini, u"Demo", kLegacyKeys, list);
+        ReadSection(*ini, u"Real", kLegacyKeys, list);
     }
 }
 

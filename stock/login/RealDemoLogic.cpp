@@ -100,6 +100,21 @@ struct tagBindJob final : tagAccountJob
     void Deliver(CRealDemoLogic& logic) override;
 };
 
+// The activation time of the account just logged in: the login goes on
+// while the account centre answers, however long that takes.
+struct tagActivateTimeJob final : tagAccountJob
+{
+    int nPlatformCustomerId = 0;
+    bool bActivated = false;
+    std::string strMessage;
+    int nResult = -1;
+    void Run() override { nResult = QueryActivateTime(ctx, nPlatformCustomerId, bActivated, strMessage); }
+    void Deliver(CRealDemoLogic& logic) override
+    {
+        logic.OnActivateTimeReply(nPlatformCustomerId, nResult, bActivated, strMessage);
+    }
+};
+
 struct tagDownloadJob final : tagAccountJob
 {
     std::string strUrl;
@@ -130,7 +145,10 @@ public:
     {
         if (message == WM_ACCOUNT_JOB_DONE) {
             std::unique_ptr<tagAccountJob> job(reinterpret_cast<tagAccountJob*>(lParam));
-            if (job) job->Deliver(m_logic);
+            if (job) {
+                --m_logic.m_nRequestsUnderWay;
+                job->Deliver(m_logic);
+            }
             return 0;
         }
         return CWnd::WindowProc(message, wParam, lParam);
@@ -169,6 +187,7 @@ void CRealDemoLogic::Run(std::unique_ptr<tagAccountJob> job)
 {
     if (!m_pWnd) m_pWnd = std::make_unique<CRealDemoLogicWnd>(*this);
     job->hLogicWnd = m_pWnd->GetSafeHwnd();
+    ++m_nRequestsUnderWay;
     tagAccountJob* raw = job.release();
     if (!AfxBeginThread(AccountJobThread, raw)) {
         WriteLog(1, u"[realdemo] logic:: worker could not start");
@@ -255,9 +274,21 @@ void CRealDemoLogic::StartDownload(const CString& url, HWND hWnd, UINT message, 
 
 void CRealDemoLogic::CheckAccountActivateTime()
 {
-    bool activated = false;
-    std::string message;
-    const int r = QueryActivateTime(ReadCenterRequestContext(), m_nPlatformCustomerId, activated, message);
+    auto job = std::make_unique<tagActivateTimeJob>();
+    job->ctx = ReadCenterRequestContext();
+    job->nPlatformCustomerId = m_nPlatformCustomerId;
+    Run(std::move(job));
+}
+
+void CRealDemoLogic::OnActivateTimeReply(int platformCustomerId, int r, bool activated, const std::string& message)
+{
+    // An answer about an account no longer logged in (a switch or a new
+    // login came before it) says nothing of the one that is.
+    if (platformCustomerId != m_nPlatformCustomerId) {
+        WriteLog(1, u"[Check Account Activate Time] answer for %d dropped: account %d is logged in now",
+                 platformCustomerId, m_nPlatformCustomerId);
+        return;
+    }
     m_strErrorCode.clear();
     m_strErrorMessage = message;
     if (r != 2) return;

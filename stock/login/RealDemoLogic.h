@@ -48,9 +48,13 @@ public:
     int StartNewDemoAccount(const CString& uuid, const CString& login, const CString& mobile);
     void StartBindCustomer(int real, const CString& customerNumber, const CString& password, HWND hWnd);
     void StartDownload(const CString& url, HWND hWnd, UINT message, int queryType);
-    // Blocks the GUI thread for the request; sets m_bActivated and the
-    // configuration's product type.
+    // Asks the account centre on a worker; its answer (OnActivateTimeReply)
+    // sets m_bActivated and the configuration's product type.
     void CheckAccountActivateTime();
+    // Requests started whose answers have not come back yet: their workers
+    // may still be reading the program folder and the text tables (tests
+    // wait for none before they tear those down).
+    int GetRequestsUnderWay() const { return m_nRequestsUnderWay; }
     // The account centre's login address for the account.
     CString generanalloginconfigcenterurl(const CString& account, const CString& password, int real);
 
@@ -126,6 +130,8 @@ public:
     // Take over a binding or new-demo answer and hand it on.
     void OnBindReply(const tagBindResult& answer, int r);
     void OnNewDemoReply(const tagNewDemoResult& answer);
+    // Take over the activation time asked for the account of that id.
+    void OnActivateTimeReply(int platformCustomerId, int r, bool activated, const std::string& message);
     // The binding answer a message carries, when the logic posted it and it
     // was not taken yet (ownership passes to the caller); null otherwise, so a
     // receiver never reads a pointer that came from anywhere else.
@@ -166,6 +172,7 @@ private:
     void Run(std::unique_ptr<tagAccountJob> job);
 
     std::unique_ptr<CRealDemoLogicWnd> m_pWnd;
+    int m_nRequestsUnderWay = 0;
     PhoneLoginCallback m_pfnPhoneLogin = nullptr;
     PhoneQueryCallback m_pfnRealQuery = nullptr;
     DemoQueryCallback m_pfnDemoQuery = nullptr;

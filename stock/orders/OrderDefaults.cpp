@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -17,10 +18,10 @@ bool OrderDefaultsFile(const std::string& symbol, CString& path)
     return GetAccountFilePath(u"OrderInfo.ini", path);
 }
 
-CString OrderDefaultsRead(const CString& section, const char16_t* key, const CString& file)
+CString OrderDefaultsRead(const CProfileText& ini, const CString& section, const char16_t* key)
 {
     char16_t buffer[kOrderDefaultsText] = {};
-    GetPrivateProfileString(section.GetString(), key, u"0", buffer, kOrderDefaultsText, file.GetString());
+    ini.GetString(section.GetString(), key, u"0", buffer, kOrderDefaultsText);
     return CString(buffer);
 }
 
@@ -36,12 +37,14 @@ tagOddDefaultsPair ReadOrderDefaults(const std::string& symbol)
     CString file;
     if (!OrderDefaultsFile(symbol, file)) return d;
     const CString section(symbol);
-    d.market.strPriceOrRange = OrderDefaultsRead(section, u"Band", file);
-    d.market.strLots = OrderDefaultsRead(section, u"Hands", file);
-    d.market.nPips = static_cast<int>(GetPrivateProfileInt(section.GetString(), u"nPips", 0, file.GetString()));
-    d.pending.strPriceOrRange = OrderDefaultsRead(section, u"ConPrice", file);
-    d.pending.strLots = OrderDefaultsRead(section, u"ConHands", file);
-    d.pending.nPips = static_cast<int>(GetPrivateProfileInt(section.GetString(), u"ConPips", 0, file.GetString()));
+    // Six keys from one read of the file.
+    const std::unique_ptr<CProfileText> ini = CProfileText::OfFile(file.GetString());
+    d.market.strPriceOrRange = OrderDefaultsRead(*ini, section, u"Band");
+    d.market.strLots = OrderDefaultsRead(*ini, section, u"Hands");
+    d.market.nPips = static_cast<int>(ini->GetInt(section.GetString(), u"nPips", 0));
+    d.pending.strPriceOrRange = OrderDefaultsRead(*ini, section, u"ConPrice");
+    d.pending.strLots = OrderDefaultsRead(*ini, section, u"ConHands");
+    d.pending.nPips = static_cast<int>(ini->GetInt(section.GetString(), u"ConPips", 0));
     return d;
 }
 

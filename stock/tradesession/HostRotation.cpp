@@ -12,9 +12,9 @@
 
 namespace {
 
-int ReadCount(const CString& ini, const char16_t* section)
+int ReadCount(const CProfileText& ini, const char16_t* section)
 {
-    const int n = static_cast<int>(GetPrivateProfileIntW(section, u"count", 1, ini));
+    const int n = static_cast<int>(ini.GetInt(section, u"count", 1));
     // A count of 0 or below is taken as one host (the random pick needs one).
     return n >= 1 ? (n > 1000 ? 1000 : n) : 1;
 }
@@ -57,14 +57,16 @@ CString CHostRotation::ChooseServerIni() const
 
 void CHostRotation::LoadServerLists()
 {
-    const CString ini = ChooseServerIni();
+    // Each list read once for its counts.
+    const CString chosen = ChooseServerIni(), env = EnvServerIni();
+    const std::unique_ptr<CProfileText> ini = CProfileText::OfFile(chosen);
     for (int i = 0; i < 2; ++i) {
         m_nHostIndex[i] = 1;
-        m_nHostCount[i] = ReadCount(ini, HostSection(i));
+        m_nHostCount[i] = ReadCount(*ini, HostSection(i));
         m_nHostTries[i] = 0;
     }
     std::srand(static_cast<unsigned>(GetTickCount()));
-    m_nHostCount[1] = ReadCount(EnvServerIni(), u"ZQMARKETSVR");
+    m_nHostCount[1] = ReadCount(env == chosen ? *ini : *CProfileText::OfFile(env), u"ZQMARKETSVR");
     m_nHostIndex[1] = std::rand() % m_nHostCount[1] + 1;
     m_nHostIndex[0] = FindConfiguredTradeServer();
 }
@@ -93,20 +95,21 @@ bool CHostRotation::ReadHost(int session, int index, std::string& host, uint16_t
 tagProxySetting CHostRotation::ReadProxy() const
 {
     // Kinds other than 0, 1 and 2 are taken as no proxy.
-    const CString ini = EnvServerIni();
+    // The server ini's five keys from one read of it.
+    const std::unique_ptr<CProfileText> ini = CProfileText::OfFile(EnvServerIni());
     tagProxySetting proxy;
     char16_t buf[260] = {};
-    proxy.nKind = static_cast<int>(GetPrivateProfileIntW(u"SetWeb", u"nType", 0, ini));
-    GetPrivateProfileStringW(u"SetWeb", u"Addr", u"", buf, 259, ini);
+    proxy.nKind = static_cast<int>(ini->GetInt(u"SetWeb", u"nType", 0));
+    ini->GetString(u"SetWeb", u"Addr", u"", buf, 259);
     proxy.strHost = CString(buf).ToUtf8();
-    const UINT port = GetPrivateProfileIntW(u"SetWeb", u"Port", 8080, ini);
+    const UINT port = ini->GetInt(u"SetWeb", u"Port", 8080);
     proxy.nPort = static_cast<uint16_t>(port <= 65535 ? port : 0);
-    GetPrivateProfileStringW(u"SetWeb", u"Name", u"", buf, 259, ini);
+    ini->GetString(u"SetWeb", u"Name", u"", buf, 259);
     proxy.strUser = CString(buf).ToUtf8();
     // The user's own file first; a password that an older version left in
     // the server ini is still honoured until the proxy dialog saves.
     GetPrivateProfileStringW(u"SetWeb", u"Password", u"\x01", buf, 259, ProxyPasswordIniPath());
-    if (CString(buf) == u"\x01") GetPrivateProfileStringW(u"SetWeb", u"Password", u"", buf, 259, ini);
+    if (CString(buf) == u"\x01") ini->GetString(u"SetWeb", u"Password", u"", buf, 259);
     proxy.strPassword = CString(buf).ToUtf8();
     return proxy;
 }

@@ -8,6 +8,7 @@
 #include "win/Profile.h"
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -73,14 +74,16 @@ bool CTradeSettings::Load()
     CString file;
     const bool found = GetAccountFilePath(u"TradeSetting.ini", file) && FileExists(file);
     if (found) {
-        const int mode = static_cast<int>(GetPrivateProfileInt(u"TradeSet", u"TradeMode", 0, file));
-        const int close = static_cast<int>(GetPrivateProfileInt(u"TradeSet", u"CloseMode", 0, file));
+        // Five keys from one read of the file.
+        const std::unique_ptr<CProfileText> ini = CProfileText::OfFile(file);
+        const int mode = static_cast<int>(ini->GetInt(u"TradeSet", u"TradeMode", 0));
+        const int close = static_cast<int>(ini->GetInt(u"TradeSet", u"CloseMode", 0));
         // A value this program never writes falls back to the safe default.
         m_nTradeMode = mode >= 0 && mode <= 2 ? mode : 0;
         m_nCloseMode = close >= 0 && close <= 2 ? close : 0;
-        m_bIsConstVol = GetPrivateProfileInt(u"VOLSet", u"IsConstVol", 0, file) != 0 ? 1 : 0;
-        const double fixed = ParseLotsNumber(GetPrivateProfileCString(u"VOLSet", u"ConstVol", u"", file, 260));
-        const double last = ParseLotsNumber(GetPrivateProfileCString(u"VOLSet", u"LastVol", u"", file, 260));
+        m_bIsConstVol = ini->GetInt(u"VOLSet", u"IsConstVol", 0) != 0 ? 1 : 0;
+        const double fixed = ParseLotsNumber(ini->GetCString(u"VOLSet", u"ConstVol", u"", 260));
+        const double last = ParseLotsNumber(ini->GetCString(u"VOLSet", u"LastVol", u"", 260));
         if (IsLotsValue(fixed)) m_dConstVol = fixed;
         if (IsLotsValue(last)) m_dLastVol = last;
     } else {

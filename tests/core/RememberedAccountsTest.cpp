@@ -165,8 +165,8 @@ TEST_F(RememberedAccountsTest, AThousandAccountsAreReadInOneVisitToTheFile)
     const uint64_t visits = GetProfileFileVisits();
     AccountList list;
     LoadAccountList(list);
-    // One visit finds the section, one reads it.
-    EXPECT_EQ(GetProfileFileVisits() - visits, 2u);
+    // One visit finds the section and reads it.
+    EXPECT_EQ(GetProfileFileVisits() - visits, 1u);
     ASSERT_EQ(list.size(), 1000u);
     EXPECT_EQ(list.front().strName, u"user1000");
     EXPECT_EQ(list.front().nLastTime, 1000);

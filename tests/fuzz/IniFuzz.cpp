@@ -9,6 +9,7 @@
 #include "win/PlatformLog.h"
 #include "win/Profile.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -66,6 +67,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         char16_t lines[512], linesFromFile[512];
         const DWORD m = text.GetSection(names, lines, 512);
         if (!SameList(lines, m, linesFromFile, GetPrivateProfileSectionW(names, linesFromFile, 512, file)))
+            std::abort();
+        // The first key of the section answers the same through the text's
+        // index of keys as through the file's search of its lines.
+        std::u16string key(lines);
+        key.resize(std::min(key.find(u'='), key.size()));
+        char16_t value[64], valueFromFile[64];
+        const DWORD v = text.GetString(names, key.c_str(), u"none", value, 64);
+        if (v != GetPrivateProfileStringW(names, key.c_str(), u"none", valueFromFile, 64, file) ||
+            std::u16string(value) != std::u16string(valueFromFile))
             std::abort();
     }
     return 0;

@@ -192,16 +192,28 @@ TEST_F(AccountCentre, ActivationTimeSetsTheProductType)
     CConfig* cfg = CConfig::GetInstance();
     cfg->m_nPrdTypeAct = 7;
     cfg->m_nPrdTypeNonAct = 3;
+    // The answer comes on the GUI thread after the call has returned.
+    cfg->m_nPrdType = 0;
     logic->m_nPlatformCustomerId = 99999; // no such account
     logic->CheckAccountActivateTime();
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return cfg->m_nPrdType != 0; }, testsupport::kEventWaitMs));
     EXPECT_EQ(logic->m_bActivated, 0);
     EXPECT_EQ(cfg->m_nPrdType, 3);
 
     Query(u"13800000001", u"Demo#2024", 0);
     EXPECT_EQ(logic->m_nPlatformCustomerId, 50001); // demo01's account id
     logic->CheckAccountActivateTime();
-    EXPECT_EQ(logic->m_bActivated, 1);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return logic->m_bActivated == 1; }, testsupport::kEventWaitMs));
     EXPECT_EQ(cfg->m_nPrdType, 7);
+
+    // An answer about an account that is no longer the logged-in one (it
+    // came after a switch) changes nothing.
+    logic->m_bActivated = 0;
+    cfg->m_nPrdType = 3;
+    logic->m_nPlatformCustomerId = 99999;
+    logic->OnActivateTimeReply(50001, 2, true, std::string());
+    EXPECT_EQ(logic->m_bActivated, 0);
+    EXPECT_EQ(cfg->m_nPrdType, 3);
 }
 
 TEST_F(AccountCentre, DownloadsAndTheLoginApi)

@@ -288,9 +288,10 @@ TEST_F(AccountCentre, LoginCompletionSetsTheAccountKind)
     wnd.LoginDoneAccountKind(u"51000001");
     EXPECT_EQ(cfg->m_nPrdType, 3);
     EXPECT_EQ(logic->m_bActivated, 0);
+    // The account centre's answer comes after the login has gone on.
     wnd.LoginDoneAccountKind(u"demo01");
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return logic->m_bActivated == 1; }, testsupport::kEventWaitMs));
     EXPECT_EQ(cfg->m_nPrdType, 7);
-    EXPECT_EQ(logic->m_bActivated, 1);
 }
 
 } // namespace

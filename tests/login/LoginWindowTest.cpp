@@ -63,6 +63,10 @@ protected:
     void TearDown() override
     {
         wnd.reset();
+        // A completed login asks the account centre on a worker, which reads
+        // the program folder this fixture removes.
+        EXPECT_TRUE(testsupport::WaitUntil([] { return CRealDemoLogic::GetInstance()->GetRequestsUnderWay() == 0; },
+                                           testsupport::kEventWaitMs));
         CRealDemoLogic::DestroyInstance();
     }
     void Type(const CString& account, const CString& password)

@@ -1,7 +1,12 @@
 // The login window's account box: after two accounts have logged in, a click
 // on the box's arrow lists both, and one is deleted from the list by its
-// delete mark (after the window asks); it stays gone after a restart.
+// delete mark (after the window asks); it stays gone after a restart. A
+// remembered-accounts file too large to be read is set aside, and the
+// accounts are remembered again in a new one.
 #include "driver/Journey.h"
+
+#include <filesystem>
+#include <fstream>
 
 using namespace outside;
 
@@ -72,4 +77,34 @@ TEST_F(LoginAccountsJourney, TheArrowListsTheRememberedAccountsAndOneIsDeleted)
     ASSERT_TRUE(Launch());
     ASSERT_TRUE(OpenAccountList("demo02"));
     EXPECT_FALSE(census.Text("demo01", kAccountList).has_value());
+}
+
+TEST_F(LoginAccountsJourney, AnOversizedAccountsFileIsSetAsideAndTheAccountRememberedAnew)
+{
+    // A User.ini past what the program reads (5 MiB), naming an account of
+    // its own: it is never read, so that account is not offered.
+    ASSERT_TRUE(program->Prepare(*dealer));
+    const std::string userIni = program->File("UserData/User.ini");
+    std::filesystem::create_directories(program->File("UserData"));
+    {
+        std::ofstream out(userIni, std::ios::binary | std::ios::trunc);
+        out << "[account]\r\ncount=1\r\nname1=demo02\r\n";
+        const std::string filler = "; " + std::string(1022, '#') + "\r\n";
+        for (int i = 0; i < 5 * 1024; ++i) out << filler;
+    }
+    const auto bigSize = std::filesystem::file_size(userIni);
+    ASSERT_GT(bigSize, 4u << 20);
+
+    ASSERT_TRUE(LogInAndQuit("demo01", "Demo#2024"));
+    // The big file is kept aside as it was; a new one remembers the account.
+    std::error_code ec;
+    EXPECT_EQ(std::filesystem::file_size(userIni + ".damaged", ec), bigSize) << ec.message();
+    const std::string fresh = program->ReadFile("UserData/User.ini");
+    EXPECT_LT(fresh.size(), 4096u);
+    EXPECT_NE(fresh.find("demo01"), std::string::npos) << fresh.substr(0, 400);
+
+    // Started again, the login window offers it.
+    ASSERT_TRUE(Launch());
+    ASSERT_TRUE(OpenAccountList("demo01")) << census.Dump();
+    EXPECT_FALSE(census.Text("demo02", kAccountList).has_value());
 }

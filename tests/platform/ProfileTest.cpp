@@ -290,16 +290,30 @@ TEST_F(ProfileTest, PathsAreWindowsStyle)
     EXPECT_FALSE(std::filesystem::exists(m_dir.file("config")));
 }
 
-TEST_F(ProfileTest, BadFilesReadAsEmptyAndAreNotOverwritten)
+TEST_F(ProfileTest, AFileLargerThanTheCapIsSetAsideByAWrite)
 {
-    // Larger than the cap.
+    // Read as empty and left alone by reads; the first write keeps it aside
+    // under a name of its own and starts a new file, read from then on.
     const std::string big = m_dir.file("big.ini");
-    std::string bytes = "[S]\r\na=1\r\n" + std::string(4u << 20, ';');
+    const std::string bytes = "[S]\r\na=1\r\n" + std::string(4u << 20, ';');
     WriteFile(big, bytes);
     EXPECT_EQ(GetPrivateProfileIntW(u"S", u"a", 7, W(big)), 7u);
-    EXPECT_FALSE(WritePrivateProfileStringW(u"S", u"a", u"2", W(big)));
     EXPECT_EQ(ReadFile(big).size(), bytes.size());
+    EXPECT_TRUE(WritePrivateProfileStringW(u"S", u"b", u"2", W(big)));
+    EXPECT_EQ(ReadFile(big), "[S]\r\nb=2\r\n");
+    EXPECT_EQ(ReadFile(big + ".damaged").size(), bytes.size());
+    EXPECT_EQ(GetPrivateProfileIntW(u"S", u"a", 7, W(big)), 7u);
 
+    // One set aside earlier is never replaced by a later one.
+    WriteFile(big, bytes);
+    EXPECT_TRUE(WritePrivateProfileStringW(u"S", u"c", u"3", W(big)));
+    EXPECT_EQ(ReadFile(big), "[S]\r\nc=3\r\n");
+    EXPECT_TRUE(std::filesystem::exists(big + ".damaged"));
+    EXPECT_TRUE(std::filesystem::exists(big + ".damaged.2"));
+}
+
+TEST_F(ProfileTest, BadFilesReadAsEmptyAndAreNotOverwritten)
+{
     // Not UTF-8 (a GBK text).
     const std::string gbk = m_dir.file("gbk.ini");
     WriteFile(gbk, "[S]\r\na=\xBB\xC6\xBD\xF0\r\nb=1\r\n");
@@ -386,6 +400,9 @@ TEST_F(ProfileTest, TextInMemoryAnswersAsItsFileDoes)
         {"not UTF-8", "[General]\r\nName=\xBB\xC6\r\nNumber=1\r\n", false},
         {"odd UTF-16", Utf16Bytes(u"[General]\r\nNumber=1\r\n") + "x", false},
         {"over 4 MiB", "[General]\r\nNumber=1\r\n" + std::string(4u << 20, ';'), false},
+        // The first section of a name and the first key of a name count.
+        {"repeats", "[General]\r\nname=first\r\n NAME =second\r\n[general]\r\nNumber=9\r\n[GENERAL]\r\nName=x\r\n",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
