@@ -66,6 +66,6 @@ TEST_F(AccountCentreStallJourney, TheMainFrameComesAndTakesClicksWhileTheAnswerI
     ASSERT_EQ(dealer->Http("POST", "/demo/stallActivation?on=0"), 200);
     EXPECT_TRUE(program->WaitLog(kActivationAnswered));
     EXPECT_EQ(HeldAnswers(), 0);
-    ASSERT_TRUE(WaitUntil([](const Census& c) { return c.Find("CMainFrame") && c.Find("CMainView"); }));
+    ASSERT_TRUE(WaitUntil([](const Census& c) { return c.Find(kMainWindow) && c.Find(kMainView); }));
     ASSERT_TRUE(QuitThroughMenu());
 }
