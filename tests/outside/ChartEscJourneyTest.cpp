@@ -20,9 +20,7 @@ bool TextInChart(const Census& c, const Rect& where, const std::string& text)
 {
     const auto chart = ChartAt(c, where);
     if (!chart) return false;
-    for (const CensusText& t : c.TextsIn(chart->rect))
-        if (t.text == text) return true;
-    return false;
+    return c.TextIn(chart->rect, text).has_value();
 }
 
 } // namespace

@@ -7,14 +7,6 @@ using namespace outside;
 
 namespace {
 
-// A text painted inside the view, or null.
-std::optional<CensusText> TextIn(const Census& c, const CensusWindow& view, const std::string& text)
-{
-    for (const CensusText& t : c.TextsIn(view.rect))
-        if (t.text == text) return t;
-    return std::nullopt;
-}
-
 // The column title of a quote list under its sort arrow; empty without one.
 std::string SortedColumn(const Census& c, const CensusWindow& board)
 {
@@ -54,11 +46,11 @@ TEST_F(PageJourney, APageComesBackAsLeftAndAChangedPageAsksToBeSaved)
 
     // The board shows the precious metals, sorted by the sell price.
     const CensusWindow board = PageViewsOf(census, kQuoteBoard).front();
-    const auto tab = TextIn(census, board, "贵金属");
+    const auto tab = census.TextIn(board.rect, "贵金属");
     ASSERT_TRUE(tab);
     ClickAt(tab->rect);
-    ASSERT_TRUE(WaitUntil([&](const Census& c) { return TextIn(c, board, "伦敦金").has_value(); }));
-    const auto sell = TextIn(census, board, "卖出价");
+    ASSERT_TRUE(WaitUntil([&](const Census& c) { return c.TextIn(board.rect, "伦敦金").has_value(); }));
+    const auto sell = census.TextIn(board.rect, "卖出价");
     ASSERT_TRUE(sell);
     ClickAt(sell->rect);
     ASSERT_TRUE(WaitUntil([&](const Census& c) { return SortedColumn(c, board) == "卖出价"; })) << census.Dump();
@@ -102,7 +94,7 @@ TEST_F(PageJourney, APageComesBackAsLeftAndAChangedPageAsksToBeSaved)
     EXPECT_TRUE(listIsBack()) << "the quote list came back as another kind of view\n" << census.Dump();
     EXPECT_TRUE(chartShows("英镑美元", "30分钟")) << census.Dump();
     const CensusWindow boardBack = PageViewsOf(census, kQuoteBoard).front();
-    EXPECT_TRUE(TextIn(census, boardBack, "伦敦金")) << "the board is not on the precious metals";
+    EXPECT_TRUE(census.TextIn(boardBack.rect, "伦敦金")) << "the board is not on the precious metals";
     // The sort comes back with the board's first quotes.
     EXPECT_TRUE(WaitUntil([&](const Census& c) { return SortedColumn(c, boardBack) == "卖出价"; }))
         << "the board is sorted by " << SortedColumn(census, boardBack);

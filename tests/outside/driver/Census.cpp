@@ -183,6 +183,13 @@ std::optional<CensusItem> Census::MenuItem(const std::string& text) const
     return std::nullopt;
 }
 
+std::optional<CensusText> Census::TextIn(const Rect& r, const std::string& text) const
+{
+    for (const CensusText& t : TextsIn(r))
+        if (t.text == text) return t;
+    return std::nullopt;
+}
+
 std::vector<CensusText> Census::TextsIn(const Rect& r) const
 {
     std::vector<CensusText> out;

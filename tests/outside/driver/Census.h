@@ -92,6 +92,8 @@ public:
     std::optional<CensusItem> MenuItem(const std::string& text) const;
     // Every painted text inside the rectangle, left to right, top to bottom.
     std::vector<CensusText> TextsIn(const Rect& r) const;
+    // The first painted text equal to the text inside the area (top to bottom, left to right).
+    std::optional<CensusText> TextIn(const Rect& r, const std::string& text) const;
     // Everything, one line each, for a failure's message.
     std::string Dump() const;
     // The shown top-level windows (the active one marked), the focus and the

@@ -95,10 +95,8 @@ const CensusWindow* OrderJourney::PanelGrid(const Census& c, bool summary)
 std::optional<Rect> OrderJourney::RowIn(const Census& c, bool summary, const std::string& product)
 {
     const CensusWindow* grid = PanelGrid(c, summary);
-    if (grid)
-        for (const CensusText& t : c.TextsIn(grid->rect))
-            if (t.text == product) return t.rect;
-    return std::nullopt;
+    const auto t = grid ? c.TextIn(grid->rect, product) : std::nullopt;
+    return t ? std::optional<Rect>(t->rect) : std::nullopt;
 }
 
 std::optional<Rect> OrderJourney::PositionRow(const std::string& product)
