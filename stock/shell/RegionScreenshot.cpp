@@ -4,6 +4,9 @@
 #include "core/LangPublic.h"
 #include "shell/AppHotKeys.h"
 #include "shell/ChromeBitmap.h"
+#include "shell/MainFrm.h"
+#include "shell/MessageBoxes.h"
+#include "core/Log.h"
 #include "widgets/Screenshot.h"
 #include "win/AppMessageFilter.h"
 #include "win/Gdi.h"
@@ -24,7 +27,10 @@ ScreenshotSavePathFn g_savePathDialog = nullptr;
 CString AskScreenshotSavePath()
 {
     if (g_savePathDialog) return g_savePathDialog();
-    QFileDialog dlg(nullptr);
+    // Over the main window, as its other dialogs: placed by the toolkit
+    // alone it could open past the screen's edges.
+    CMainFrame* frame = CMainFrame::GetMainFrame();
+    QFileDialog dlg(frame ? frame->GetWidget() : nullptr);
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     FollowLanguageInFileDialog(dlg);
     dlg.setDefaultSuffix(QStringLiteral("bmp"));
@@ -84,7 +90,14 @@ BOOL RegionScreenshotPreTranslate(MSG* pMsg)
     SetFramePreTranslate(nullptr);
     if (pMsg->message == WM_LBUTTONDBLCLK && bitmap) {
         const CString path = AskScreenshotSavePath();
-        if (!path.IsEmpty()) SaveBitmapToFile(*bitmap, path);
+        if (!path.IsEmpty() && !SaveBitmapToFile(*bitmap, path)) {
+            // The person asked for a file: one that was not written is said.
+            constexpr UINT kTextScreenshotNotSaved = 79755;
+            WriteLog(1, u"region screenshot: %S could not be written", path.ToUtf8());
+            CString text;
+            text.Format(LoadLangText(kTextScreenshotNotSaved).GetString(), path.GetString());
+            ShowMessageBoxOwned(text, MB_OK, nullptr);
+        }
     }
     return TRUE;
 }

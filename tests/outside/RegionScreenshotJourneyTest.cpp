@@ -49,7 +49,56 @@ bool ReadBmp(const std::string& bytes, Bmp& out)
 
 } // namespace
 
-TEST_F(WindowJourney, RegionScreenshotSavesTheDraggedRectangleOnADoubleClick)
+class RegionScreenshotJourney : public WindowJourney
+{
+protected:
+    // A double-click inside the selection, the save dialog, the name typed
+    // into it and its accepting button clicked until it goes.
+    void SaveAs(const Rect& selection, const std::string& path)
+    {
+        screen.DoubleClick(selection.CenterX(), selection.CenterY());
+        const auto dialog = WaitWindow("QFileDialog");
+        ASSERT_TRUE(dialog) << "no save dialog after the double-click";
+        EXPECT_FALSE(Look().Find(kRegionCapture)) << "the capture stays after the double-click";
+        // Over the main window, whole on the screen.
+        EXPECT_TRUE(
+            Rect({0, 0, screen.Width(), screen.Height()}).Contains(dialog->rect.Right() - 1, dialog->rect.Bottom() - 1))
+            << "the save dialog reaches past the screen: " << census.Summary();
+        SavePicture("save-dialog");
+        // Typed once the name box has the keyboard, as a person sees its caret.
+        ASSERT_TRUE(WaitUntil([](const Census& c) {
+            const CensusWindow* box = c.Find("QFileDialog");
+            const CensusWindow* focus = c.Focused();
+            return box && focus && c.Within(*focus, *box) && focus->cls.find("LineEdit") != std::string::npos;
+        })) << "the save dialog's name box never takes the keyboard";
+        screen.Type(path);
+        // The dialog's accepting button: it reads 保存, or 打开 while the name
+        // box held only a folder's path on the way (the label may lag behind the
+        // last keys); either way it takes the whole name typed.
+        const CensusWindow* save = nullptr;
+        ASSERT_TRUE(WaitUntil([&](const Census& c) {
+            const CensusWindow* box = c.Find("QFileDialog");
+            save = nullptr;
+            for (const CensusWindow& w : c.Windows())
+                if (box && c.Within(w, *box) && w.cls == "QPushButton" &&
+                    (w.text.rfind("保存", 0) == 0 || w.text.rfind("打开", 0) == 0))
+                    save = &w;
+            return save && save->enabled;
+        }));
+        // The first click may only close the list of names the box suggests
+        // while typing: a person clicks again.
+        const Rect saveButton = save->rect;
+        bool gone = false;
+        for (int click = 0; click < 3 && !gone; ++click) {
+            ClickAt(saveButton);
+            const Question asking;
+            gone = WaitGone("QFileDialog", 10000);
+        }
+        ASSERT_TRUE(gone || WaitGone("QFileDialog")) << "the file dialog does not take three clicks on its save button";
+    }
+};
+
+TEST_F(RegionScreenshotJourney, RegionScreenshotSavesTheDraggedRectangleOnADoubleClick)
 {
     ASSERT_TRUE(StartAndLogIn());
     ASSERT_TRUE(ChooseMenu({"系统(S)", "区域截图"}));
@@ -86,42 +135,8 @@ TEST_F(WindowJourney, RegionScreenshotSavesTheDraggedRectangleOnADoubleClick)
     SavePicture("capture-selected");
 
     // A double-click inside the selection saves it: the save dialog asks where.
-    screen.DoubleClick(selection.CenterX(), selection.CenterY());
-    const auto dialog = WaitWindow("QFileDialog");
-    ASSERT_TRUE(dialog) << "no save dialog after the double-click";
-    EXPECT_FALSE(Look().Find(kRegionCapture)) << "the capture stays after the double-click";
-    SavePicture("save-dialog");
     const std::string path = program->File("region.bmp");
-    // Typed once the name box has the keyboard, as a person sees its caret.
-    ASSERT_TRUE(WaitUntil([](const Census& c) {
-        const CensusWindow* box = c.Find("QFileDialog");
-        const CensusWindow* focus = c.Focused();
-        return box && focus && c.Within(*focus, *box) && focus->cls.find("LineEdit") != std::string::npos;
-    })) << "the save dialog's name box never takes the keyboard";
-    screen.Type(path);
-    // The dialog's accepting button: it reads 保存, or 打开 while the name
-    // box held only a folder's path on the way (the label may lag behind the
-    // last keys); either way it takes the whole name typed.
-    const CensusWindow* save = nullptr;
-    ASSERT_TRUE(WaitUntil([&](const Census& c) {
-        const CensusWindow* box = c.Find("QFileDialog");
-        save = nullptr;
-        for (const CensusWindow& w : c.Windows())
-            if (box && c.Within(w, *box) && w.cls == "QPushButton" &&
-                (w.text.rfind("保存", 0) == 0 || w.text.rfind("打开", 0) == 0))
-                save = &w;
-        return save && save->enabled;
-    }));
-    // The first click may only close the list of names the box suggests
-    // while typing: a person clicks again.
-    const Rect saveButton = save->rect;
-    bool gone = false;
-    for (int click = 0; click < 3 && !gone; ++click) {
-        ClickAt(saveButton);
-        const Question asking;
-        gone = WaitGone("QFileDialog", 10000);
-    }
-    ASSERT_TRUE(gone || WaitGone("QFileDialog")) << "the file dialog does not take three clicks on its save button";
+    ASSERT_NO_FATAL_FAILURE(SaveAs(selection, path));
     ASSERT_TRUE(WaitFor([&] { return FileExists(path) && !ReadText(path).empty(); }, kWaitMs));
 
     Bmp bmp;
@@ -133,5 +148,30 @@ TEST_F(WindowJourney, RegionScreenshotSavesTheDraggedRectangleOnADoubleClick)
     const Picture inner = bmp.picture.Crop(Rect{2, 2, selection.w - 4, selection.h - 4});
     EXPECT_LT(inner.DifferenceShare(selected.Crop(Rect{2, 2, selection.w - 4, selection.h - 4}), 8), 0.01);
     // The program goes on as before.
+    EXPECT_TRUE(WaitMainFrame());
+}
+
+TEST_F(RegionScreenshotJourney, AScreenshotThatCannotBeWrittenSaysSo)
+{
+    ASSERT_TRUE(StartAndLogIn());
+    ASSERT_TRUE(ChooseMenu({"系统(S)", "区域截图"}));
+    ASSERT_TRUE(WaitWindow(kRegionCapture));
+    const Rect selection{300, 200, 200, 150};
+    screen.Drag(selection.x, selection.y, selection.Right(), selection.Bottom());
+    Picture shown;
+    ASSERT_TRUE(WaitScreen(
+        [&](const Picture& p) {
+            return p.Count(Rect{selection.x, selection.y, selection.w, 1}, kSelectionFrame, 0) > selection.w / 2;
+        },
+        shown))
+        << "no selection framed after the drag";
+    // A folder no file can be written into, whoever runs the program.
+    const std::string path = "/proc/region.bmp";
+    ASSERT_NO_FATAL_FAILURE(SaveAs(selection, path));
+    ASSERT_TRUE(WaitUntil([&](const Census& c) { return !c.TextsContaining(path, kMessageBox).empty(); }))
+        << "a failed save said nothing: " << census.Summary();
+    SavePicture("save-failed");
+    ASSERT_TRUE(ClickControl(kMessageBoxFirst));
+    ASSERT_TRUE(WaitGone(kMessageBox));
     EXPECT_TRUE(WaitMainFrame());
 }
