@@ -54,9 +54,11 @@ bool WriteBmpFile(const CString& path, const QImage& image, int displayDepth)
         }
         while (out.size() - start < stride) out.push_back(0);
     }
-    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.ToUtf8().c_str(), "wb"), &std::fclose);
+    FILE* f = std::fopen(path.ToUtf8().c_str(), "wb");
     if (!f) return false;
-    return std::fwrite(out.data(), 1, out.size(), f.get()) == out.size();
+    const bool written = std::fwrite(out.data(), 1, out.size(), f) == out.size();
+    // The last bytes reach the file only as it closes: a full disk shows there.
+    return std::fclose(f) == 0 && written;
 }
 
 QImage ConvertForPrinting(const QImage& image, const COLORREF backgrounds[4], const COLORREF lines[4])

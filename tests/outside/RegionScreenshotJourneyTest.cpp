@@ -5,6 +5,7 @@
 #include "driver/WindowSteps.h"
 
 #include <cstdint>
+#include <filesystem>
 
 using namespace outside;
 
@@ -165,8 +166,13 @@ TEST_F(RegionScreenshotJourney, AScreenshotThatCannotBeWrittenSaysSo)
         },
         shown))
         << "no selection framed after the drag";
-    // A folder no file can be written into, whoever runs the program.
-    const std::string path = "/proc/region.bmp";
+    // The name is a link left behind to a folder that is gone: the dialog
+    // takes it as a new file, and no file can be made there, whoever runs
+    // the program.
+    const std::string path = program->File("region.bmp");
+    std::error_code ec;
+    std::filesystem::create_symlink("/nonexistent-folder/region.bmp", path, ec);
+    ASSERT_FALSE(ec) << ec.message();
     ASSERT_NO_FATAL_FAILURE(SaveAs(selection, path));
     ASSERT_TRUE(WaitUntil([&](const Census& c) { return !c.TextsContaining(path, kMessageBox).empty(); }))
         << "a failed save said nothing: " << census.Summary();
