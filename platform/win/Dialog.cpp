@@ -352,36 +352,6 @@ BOOL CDialog::UpdateData(BOOL bSaveAndValidate)
     return TRUE;
 }
 
-LRESULT CDialog::HandleCaptionDrag(UINT message, WPARAM, LPARAM lParam, bool& handled)
-{
-    handled = false;
-    CPoint pt(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
-    if (message == WM_LBUTTONDOWN && !m_bDragging) {
-        CPoint screen = pt;
-        ClientToScreen(&screen);
-        LRESULT hit = WindowProc(WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y));
-        if (hit != HTCAPTION) return 0;
-        m_bDragging = true;
-        m_ptDragStart = screen;
-        CRect wr;
-        GetWindowRect(&wr);
-        m_ptWindowStart = CPoint(wr.left, wr.top);
-        SetCapture();
-        handled = true;
-    } else if (m_bDragging && message == WM_MOUSEMOVE) {
-        CPoint screen = pt;
-        ClientToScreen(&screen);
-        if (QWidget* w = GetWidget())
-            w->move(m_ptWindowStart.x + screen.x - m_ptDragStart.x, m_ptWindowStart.y + screen.y - m_ptDragStart.y);
-        handled = true;
-    } else if (m_bDragging && (message == WM_LBUTTONUP || message == WM_CAPTURECHANGED)) {
-        m_bDragging = false;
-        if (message == WM_LBUTTONUP) ReleaseCapture();
-        handled = true;
-    }
-    return 0;
-}
-
 LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     // An activation asked for while the dialog showed that arrives after it
@@ -396,9 +366,7 @@ LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     }
     if (message == WM_LBUTTONDOWN || message == WM_MOUSEMOVE || message == WM_LBUTTONUP ||
         message == WM_CAPTURECHANGED) {
-        bool handled = false;
-        HandleCaptionDrag(message, wParam, lParam, handled);
-        if (handled) return 0;
+        if (m_captionDrag.Handle(*this, message, lParam)) return 0;
     }
     LRESULT r = 0;
     if (DispatchFromMap(message, wParam, lParam, r)) return r;

@@ -12,6 +12,7 @@
 // as a caption is.
 #pragma once
 
+#include "win/CaptionDrag.h"
 #include "win/ControlMessages.h"
 #include "win/Window.h"
 
@@ -153,16 +154,13 @@ public:
 private:
     BOOL CreateFromTemplate();
     void CenterOnOwner();
-    LRESULT HandleCaptionDrag(UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
     void ShowAndInit(bool show);
 
     int m_nModalResult = -1;
     class QEventLoop* m_pLoop = nullptr;
     class CWindowKeyWatch* m_pKeyFilter = nullptr;
     std::vector<std::unique_ptr<CWnd>> m_ownedControls;
-    bool m_bDragging = false;
-    CPoint m_ptDragStart;
-    CPoint m_ptWindowStart;
+    CCaptionDrag m_captionDrag;
     bool m_bInClose = false;
     HWND m_hTransientOwner = nullptr; // a handle: an owner gone is simply none
     // The window that had the keyboard when the dialog last took it, and

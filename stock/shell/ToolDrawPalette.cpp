@@ -132,6 +132,11 @@ void CToolDrawPalette::OnPaint()
 LRESULT CToolDrawPalette::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     const CPoint pt(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+    // The title strip drags the palette, as a caption would (see WM_NCHITTEST).
+    if ((message == WM_LBUTTONDOWN || message == WM_MOUSEMOVE || message == WM_LBUTTONUP ||
+         message == WM_CAPTURECHANGED) &&
+        m_captionDrag.Handle(*this, message, lParam))
+        return 0;
     switch (message) {
     case WM_PAINT: OnPaint(); return 0;
     case WM_ERASEBKGND: return 1;

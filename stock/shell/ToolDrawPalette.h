@@ -6,6 +6,7 @@
 // the shell and register them at start-up.
 #pragma once
 
+#include "win/CaptionDrag.h"
 #include "win/Gdi.h"
 #include "win/Window.h"
 
@@ -64,4 +65,5 @@ private:
     void FitCaption();
     void Close();
     CWnd* m_pTarget;
+    CCaptionDrag m_captionDrag;
 };

@@ -1,7 +1,7 @@
 // The drawing palettes as a person meets them: choosing a drawing tool from
-// the chart's menu brings the frame's palette of tools, and the pointer
+// the chart's menu brings the frame's palette of tools, the pointer
 // resting on one of its buttons brings the button's tip, which names the
-// tool. The frame's palette never takes the keyboard, so its tips show for a
+// tool, and its title strip carries it where it is dragged. The frame's palette never takes the keyboard, so its tips show for a
 // window that is not the active one. The chart page's own palette (its
 // drawing-tool key) moves where its caption strip is dragged, names the
 // tool of a cell in a tip, and Esc puts it away, giving the keyboard back
@@ -34,6 +34,16 @@ TEST_F(WindowJourney, ThePointerOnADrawingPaletteButtonBringsItsTip)
     ASSERT_TRUE(tip) << "no tip on the palette's button\n" << census.Summary();
     EXPECT_FALSE(tip->text.empty());
     SavePicture("palette-tip");
+
+    // Its title strip, left of the close box, carries it where it is dragged.
+    const Rect from = palette->rect;
+    const int gx = from.x + 12, gy = from.y + 8;
+    screen.Drag(gx, gy, gx - 150, gy + 100);
+    EXPECT_TRUE(WaitUntil([&](const Census& c) {
+        const CensusWindow* p = c.Find(kDrawingPalette);
+        return p && std::abs(p->rect.x - (from.x - 150)) <= 2 && std::abs(p->rect.y - (from.y + 100)) <= 2;
+    })) << "the palette did not follow its title strip: "
+        << census.Summary();
 }
 
 JOURNEY_UNDER_WINDOW_MANAGER(WindowJourney, ThePointerOnADrawingPaletteButtonBringsItsTip);
