@@ -401,41 +401,58 @@ bool Person::WaitMainFrame()
     if (!framed || !m_welcomeDue) return framed;
     m_welcomeDue = false;
     // The dealer welcomes in simplified Chinese and in English; a program
-    // in traditional Chinese shows no welcome.
-    // The notice asks for the keyboard as the screen shows it, and takes it
-    // unless the frame asked after it: the person goes on once the notice
-    // shows and the program knows which of its windows has the keyboard.
+    // in traditional Chinese shows no welcome. The notice asks for the
+    // keyboard as the screen shows it, and takes it unless the frame asked
+    // after it; a window manager may also hand it back to the frame. The
+    // keyboard is where the X screen sends the keys, which the program's
+    // own idea of its active window follows late or, after such a hand-back,
+    // not at all: the person goes on once the notice shows and the keyboard
+    // is in the notice (as the program knows) or in the frame.
+    // A manager may place the notice elsewhere than it asked (inside the
+    // screen with its frame): the program's window of that title is the one.
+    const auto ours = [this](const CensusWindow& w, const XWindowInfo& x) {
+        return SameWindow(w, x) || (x.pid == program->Pid() && x.title == w.title);
+    };
+    const auto inFrame = [&](const Census& c) {
+        const CensusWindow* frame = c.Find(kMainWindow);
+        const std::optional<XWindowInfo> focused = screen.FocusedWindow();
+        return frame && focused && ours(*frame, *focused);
+    };
     if (!WaitCensus(
-            [this](const Census& c) {
+            [&](const Census& c) {
                 const CensusWindow* bar = c.Find("QMenuBar");
                 if (bar && !bar->items.empty() && bar->items.front().text == "系統(S)") return true;
                 const CensusWindow* notice = c.Find(kNoticePopup);
                 if (!notice) return false;
-                // A manager may place the notice elsewhere than it asked
-                // (inside the screen with its frame): the program's window
-                // of that title is the one.
-                const auto ours = [&](const CensusWindow& w, const XWindowInfo& x) {
-                    return SameWindow(w, x) || (x.pid == program->Pid() && x.title == w.title);
-                };
                 const std::vector<XWindowInfo> shown = screen.Windows();
                 if (std::none_of(shown.begin(), shown.end(), [&](const XWindowInfo& x) { return ours(*notice, x); }))
                     return false;
-                const CensusWindow* active = nullptr;
-                for (const CensusWindow& w : c.Windows())
-                    if (w.top && w.active) active = &w;
                 const std::optional<XWindowInfo> focused = screen.FocusedWindow();
-                return active && focused && ours(*active, *focused);
+                return inFrame(c) || (focused && notice->active && ours(*notice, *focused));
             },
             kWaitMs, "the dealer's welcome notice on the screen, the keyboard settled", here))
         return false;
-    // The welcome came after the main frame and has the keyboard: the person
-    // clicks back into the frame, on the empty middle of its status bar.
     const CensusWindow* frame = census.Find(kMainWindow);
-    if (!frame || frame->active) return true;
+    if (!frame) return false;
+    if (frame->active && inFrame(census)) return true;
+    // The manager handed the keyboard back to the frame and the program
+    // still sends the keys to the notice: the person clicks the notice (its
+    // title, clear of its link), so that the program hears where the
+    // keyboard goes from then on.
+    if (const CensusWindow* notice = census.Find(kNoticePopup);
+        notice && screen.UnderWindowManager() && inFrame(census)) {
+        ClickIn(*notice, notice->rect.x + 12, notice->rect.y + 12);
+        const Question mayStay;
+        WaitFor([&] { return !inFrame(census); }, kWaitMs);
+    }
+    // The welcome has the keyboard: the person clicks back into the frame,
+    // on the empty middle of its status bar.
+    frame = census.Find(kMainWindow);
+    if (!frame) return false;
     screen.Click(frame->rect.x + frame->rect.w / 3, frame->rect.Bottom() - 8);
-    return WaitUntil([](const Census& c) {
+    return WaitUntil([&](const Census& c) {
         const CensusWindow* f = c.Find(kMainWindow);
-        return f && f->active;
+        return f && f->active && inFrame(c);
     });
 }
 
