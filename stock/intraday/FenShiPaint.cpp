@@ -615,7 +615,7 @@ CString CFenShiWnd::TimeLabelText(int slot) const
 CRect CFenShiWnd::ValueLabelRect(CDC* dc) const
 {
     int pane = -1;
-    if (!MouseInPlot(&pane)) return CRect();
+    if (m_bCursorTagsHidden || !MouseInPlot(&pane)) return CRect();
     const float v = YToPrice(m_ptMouse.y, pane);
     CString text;
     FormatFloatPrice(text, pane == 0 ? m_nDigits : GetPaneDigits(pane), v, true);
@@ -626,6 +626,7 @@ CRect CFenShiWnd::ValueLabelRect(CDC* dc) const
 
 CRect CFenShiWnd::TimeLabelRect(CDC* dc) const
 {
+    if (m_bCursorTagsHidden) return CRect();
     const int slot = XToIndex(m_ptMouse.x);
     const CString text = TimeLabelText(slot);
     if (text.IsEmpty()) return CRect();
@@ -638,7 +639,7 @@ CRect CFenShiWnd::TimeLabelRect(CDC* dc) const
 void CFenShiWnd::PaintCursorLabels(CDC* dc, const tagFenShiColours& c)
 {
     int pane = -1;
-    if (!MouseInPlot(&pane)) return;
+    if (m_bCursorTagsHidden || !MouseInPlot(&pane)) return;
     const int slot = XToIndex(m_ptMouse.x);
     if (slot < 0 || size_t(slot) >= m_points.size()) return;
     dc->SelectObject(AxisFont());

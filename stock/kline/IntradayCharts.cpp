@@ -59,7 +59,7 @@ public:
     }
     void OnLButtonDblClk(CPoint) override
     {
-        m_bCrossHair = !m_bCrossHair;
+        SetCrossHair(!m_bCrossHair);
         Repaint();
     }
 
