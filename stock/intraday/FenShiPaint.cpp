@@ -627,8 +627,7 @@ CRect CFenShiWnd::ValueLabelRect(CDC* dc) const
 CRect CFenShiWnd::TimeLabelRect(CDC* dc) const
 {
     if (m_bCursorTagsHidden) return CRect();
-    const int slot = XToIndex(m_ptMouse.x);
-    const CString text = TimeLabelText(slot);
+    const CString text = TimeLabelText(XToIndex(m_dCrossX));
     if (text.IsEmpty()) return CRect();
     const CSize sz = dc->GetTextExtent(text);
     CRect rc(m_ptMouse.x, m_nTimeStripTop, m_ptMouse.x + sz.cx + 5, m_nTimeStripTop + 15);
@@ -640,7 +639,10 @@ void CFenShiWnd::PaintCursorLabels(CDC* dc, const tagFenShiColours& c)
 {
     int pane = -1;
     if (m_bCursorTagsHidden || !MouseInPlot(&pane)) return;
-    const int slot = XToIndex(m_ptMouse.x);
+    // The minute of the cross-hair, as the data box has it: a key puts the
+    // cross-hair on a minute between two pixels (several minutes share one
+    // at a day's width), and the pointer's pixel would name an earlier one.
+    const int slot = XToIndex(m_dCrossX);
     if (slot < 0 || size_t(slot) >= m_points.size()) return;
     dc->SelectObject(AxisFont());
     const CRect v = ValueLabelRect(dc);

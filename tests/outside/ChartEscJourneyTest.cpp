@@ -41,6 +41,24 @@ std::string TagIn(const Census& c, const Rect& where, const std::regex& tag)
     return {};
 }
 
+// The time the time-sharing chart's data box gives: the line under its
+// label 时间, in the label's column.
+std::string BoxTime(const Census& c, const Rect& where)
+{
+    const std::vector<CensusText> texts = c.TextsIn(where);
+    const CensusText* label = nullptr;
+    for (const CensusText& t : texts)
+        if (t.text == "时间") label = &t;
+    if (!label) return {};
+    const int middle = label->rect.x + label->rect.w / 2;
+    const CensusText* below = nullptr;
+    for (const CensusText& t : texts)
+        if (t.rect.y > label->rect.y && std::abs(t.rect.x + t.rect.w / 2 - middle) < 20 &&
+            std::regex_match(t.text, std::regex(R"(\d\d:\d\d)")) && (!below || t.rect.y < below->rect.y))
+            below = &t;
+    return below ? below->text : std::string();
+}
+
 } // namespace
 
 class ChartEscJourney : public PageJourney
@@ -177,7 +195,7 @@ TEST_F(ChartEscJourney, EscStepsBackOutOfTheCrossHairAndTheChartModeAndNeverThro
     EXPECT_TRUE(WaitPeriod("分时图")) << "Esc did not go back to the time-sharing chart";
 }
 
-TEST_F(ChartEscJourney, TheCrossHairsTagsOnTheAxesLeaveWithTheCrossHair)
+TEST_F(ChartEscJourney, TheCrossHairsTagsNameTheBoxsTimeAndLeaveWithTheCrossHair)
 {
     ASSERT_TRUE(StartFirstTime());
     const CensusWindow chart = PageViewsOf(census, kChartView).front();
@@ -197,15 +215,30 @@ TEST_F(ChartEscJourney, TheCrossHairsTagsOnTheAxesLeaveWithTheCrossHair)
     EXPECT_TRUE(TagFollowsThePointer(kDayTag));
 
     // The time-sharing chart over two days (the older day has every minute
-    // whatever the hour): the same with its time tag.
+    // whatever the hour): a key steps the cross-hair a minute at a time, and
+    // several minutes share a pixel, so the cross-hair stands between the
+    // pointer's pixels; the tag on the axis names the box's minute at every
+    // step.
     screen.Key("Return");
     ASSERT_TRUE(WaitPeriod("分时图"));
     ASSERT_TRUE(WaitDrawn("分时走势"));
     screen.Key("Down");
     ASSERT_TRUE(WaitUntil([&](const Census& c) { return TextInChart(c, m_where, "最近2日"); }));
     ASSERT_TRUE(CrossHairOn("分时信息"));
-    ASSERT_TRUE(WaitUntil([&](const Census& c) { return !TagIn(c, m_where, kMinuteTag).empty(); }))
-        << "no time tag under the time-sharing chart's cross-hair";
+    std::string before = BoxTime(census, m_where);
+    for (int step = 0; step < 6; ++step) {
+        SCOPED_TRACE(step);
+        screen.Key("Left");
+        std::string box, tag;
+        ASSERT_TRUE(WaitUntil([&](const Census& c) {
+            box = BoxTime(c, m_where);
+            tag = TagIn(c, m_where, kMinuteTag);
+            return !box.empty() && box != before && !tag.empty();
+        })) << "the cross-hair did not step left from " << before;
+        EXPECT_EQ(tag.substr(tag.size() - 5), box) << "the box says " << box << ", the time axis " << tag;
+        before = box;
+    }
+    SavePicture("time-sharing-stepped");
     screen.Key("Escape");
     EXPECT_TRUE(BoxGoneWithTag("分时信息", kMinuteTag, left)) << "Esc left the time tag " << left << " on the time axis";
     EXPECT_TRUE(TagFollowsThePointer(kMinuteTag));
