@@ -185,6 +185,7 @@ public:
     }
     void SetActive(BOOL) override {}
     void SetSymbol(DWORD) override {}
+    void OnDataUpdate(int, BOOL) override {}
     void ReloadTexts() override {}
 };
 

@@ -107,6 +107,9 @@ class IFullDetailList : public CVirtualWnd
 public:
     virtual void SetActive(BOOL bActive) = 0;
     virtual void SetSymbol(DWORD nCodeId) = 0;
+    // The store's trades of product nId (-1 all) changed: the page reloads,
+    // which brings a page back in time once the trades it asked for came.
+    virtual void OnDataUpdate(int nId, BOOL bNewRequest) = 0;
     // Its page buttons in the language of the moment.
     virtual void ReloadTexts() = 0;
 };
