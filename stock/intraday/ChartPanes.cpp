@@ -1329,7 +1329,7 @@ bool CIntradayPaneChart::OnSharedKey(UINT nChar)
         // The first Escape takes the cross-hair away; the next one goes back
         // to the chart mode the page came from, if it remembers one.
         if (m_bData && m_bCrossHair) {
-            m_bCrossHair = 0;
+            SetCrossHair(false);
             WriteLayoutBlob(nullptr);
             UpdateCursorInfoBox();
             Invalidate(0);

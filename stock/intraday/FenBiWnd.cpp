@@ -619,6 +619,13 @@ bool CFullFenBiWnd::LoadData(int nMode, BOOL bNewRequest)
         ++m;
     }
     const int count = m_bForward ? m : -m;
+    // A page of the past stays on the screen while the store fetches the
+    // trades it lacks for the next one (below).
+    const bool anchored = nMode == 0 && m_nAnchorSeq != -1;
+    tagTickSeries shown;
+    if (anchored) shown = m_buffer;
+    const int shownStart = m_nStart, shownCount = m_nCount, predecessorSeq = m_nPredecessorSeq;
+    const BOOL hasPredecessor = m_bHasPredecessor;
     const bool ok = CData::GetInstance()->m_detail.GetOneDetail(
         m_nCode, index, count, m_buffer, bNewRequest ? &ids : nullptr, bNewRequest != 0, m_fMinVolume, m_fMaxVolume);
     if (!ok || !FenBiQuoteReadable(m_nCode) || m_buffer.nWindowCount <= 0) {
@@ -657,6 +664,22 @@ bool CFullFenBiWnd::LoadData(int nMode, BOOL bNewRequest)
         return false;
     }
     if (nMode == 0) {
+        // The store answers a new request from what it holds and, when that
+        // is short, asks the server for the rest under the request's number.
+        const bool fetching = bNewRequest && ids.nReqId == ids.nNextId;
+        if (anchored && m_nCount < m && fetching) {
+            // Fewer trades than a page, and the store went to the server for
+            // the rest: not yet an end of the day's trades. The page shown
+            // stays until they come (the store's notice reloads it); a full
+            // page from this end now would go back only as far as the store
+            // reached, and the next step would show its trades again.
+            m_buffer = std::move(shown);
+            m_nStart = shownStart;
+            m_nCount = shownCount;
+            m_nPredecessorSeq = predecessorSeq;
+            m_bHasPredecessor = hasPredecessor;
+            return m_nCount > 0;
+        }
         if (m_nCount < m && m_nAnchorSeq != -1) {
             // The page ran into an end of the day's trades: a full page from that end.
             m_nSavedAnchorSeq = m_nAnchorSeq;

@@ -103,7 +103,7 @@ public:
 
     void SetActive(BOOL bActive) override;
     void SetSymbol(DWORD nCodeId) override;
-    void OnDataUpdate(int nId, BOOL bNewRequest);
+    void OnDataUpdate(int nId, BOOL bNewRequest) override;
     void ResetFilter();
     void ReloadTexts() override;
     // Mode 0 an ordinary load, 1 the reload from the other end of the day.

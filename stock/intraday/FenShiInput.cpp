@@ -193,6 +193,7 @@ void CFenShiWnd::OnMouseMove(CPoint pt)
     m_ptMouse = pt;
     m_dCrossX = pt.x;
     m_dCrossY = pt.y;
+    m_bCursorTagsHidden = false;
     UpdateCursorInfoBox();
     CollectCursorRects(rects, false);
     // The title strips (and the info box where it stays) are the same
@@ -234,7 +235,7 @@ void CFenShiWnd::OnLButtonDown(CPoint pt)
 
 void CFenShiWnd::OnLButtonDblClk(CPoint pt)
 {
-    m_bCrossHair = m_bCrossHair ? 0 : 1;
+    SetCrossHair(!m_bCrossHair);
     StoreLastLayout();
     m_pSelectedIndicator = nullptr;
     m_nSelectedPane = -1;
@@ -296,7 +297,7 @@ void CFenShiWnd::MoveKeyCrossHair(bool left)
             slot = i == last ? last : i + 1;
         }
     } else {
-        m_bCrossHair = 1;
+        SetCrossHair(true);
         slot = left ? last : 0;
     }
     const double x = IndexToX(slot), y = PriceToY(m_points[size_t(slot)]->price, 0);

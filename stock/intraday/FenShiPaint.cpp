@@ -615,7 +615,7 @@ CString CFenShiWnd::TimeLabelText(int slot) const
 CRect CFenShiWnd::ValueLabelRect(CDC* dc) const
 {
     int pane = -1;
-    if (!MouseInPlot(&pane)) return CRect();
+    if (m_bCursorTagsHidden || !MouseInPlot(&pane)) return CRect();
     const float v = YToPrice(m_ptMouse.y, pane);
     CString text;
     FormatFloatPrice(text, pane == 0 ? m_nDigits : GetPaneDigits(pane), v, true);
@@ -626,8 +626,8 @@ CRect CFenShiWnd::ValueLabelRect(CDC* dc) const
 
 CRect CFenShiWnd::TimeLabelRect(CDC* dc) const
 {
-    const int slot = XToIndex(m_ptMouse.x);
-    const CString text = TimeLabelText(slot);
+    if (m_bCursorTagsHidden) return CRect();
+    const CString text = TimeLabelText(XToIndex(m_dCrossX));
     if (text.IsEmpty()) return CRect();
     const CSize sz = dc->GetTextExtent(text);
     CRect rc(m_ptMouse.x, m_nTimeStripTop, m_ptMouse.x + sz.cx + 5, m_nTimeStripTop + 15);
@@ -638,8 +638,11 @@ CRect CFenShiWnd::TimeLabelRect(CDC* dc) const
 void CFenShiWnd::PaintCursorLabels(CDC* dc, const tagFenShiColours& c)
 {
     int pane = -1;
-    if (!MouseInPlot(&pane)) return;
-    const int slot = XToIndex(m_ptMouse.x);
+    if (m_bCursorTagsHidden || !MouseInPlot(&pane)) return;
+    // The minute of the cross-hair, as the data box has it: a key puts the
+    // cross-hair on a minute between two pixels (several minutes share one
+    // at a day's width), and the pointer's pixel would name an earlier one.
+    const int slot = XToIndex(m_dCrossX);
     if (slot < 0 || size_t(slot) >= m_points.size()) return;
     dc->SelectObject(AxisFont());
     const CRect v = ValueLabelRect(dc);

@@ -255,6 +255,7 @@ void CTickWnd::OnMouseMove(CPoint pt)
     m_ptMouse = pt;
     m_dCrossX = pt.x;
     m_dCrossY = pt.y;
+    m_bCursorTagsHidden = false;
     UpdateCursorInfoBox();
     collect();
     for (const CRect& rc : rects) Invalidate(2, &rc);
@@ -262,7 +263,7 @@ void CTickWnd::OnMouseMove(CPoint pt)
 
 void CTickWnd::OnLButtonDblClk(CPoint pt)
 {
-    m_bCrossHair = m_bCrossHair ? 0 : 1;
+    SetCrossHair(!m_bCrossHair);
     StoreLastLayout();
     UpdateCursorInfoBox();
     m_pSelectedIndicator = nullptr;
@@ -337,7 +338,7 @@ void CTickWnd::MoveKeyCrossHair(bool left)
     if (!HasTicks()) return;
     int c = 0;
     if (!m_bCrossHair) {
-        m_bCrossHair = 1;
+        SetCrossHair(true);
         StoreLastLayout();
         c = left ? LastShown() : FirstShown();
     } else {

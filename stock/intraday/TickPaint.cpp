@@ -543,7 +543,7 @@ void CTickWnd::DrawPaneTitles(CDC* dc, int pane, const tagTickColours& c)
 CRect CTickWnd::ValueBoxRect(CDC* dc, CString& text) const
 {
     int pane = -1;
-    if (!HasTicks() || !MouseInPlot(&pane) || !IsShown(XToIndex(m_dCrossX))) return CRect();
+    if (m_bCursorTagsHidden || !HasTicks() || !MouseInPlot(&pane) || !IsShown(XToIndex(m_dCrossX))) return CRect();
     const float v = YToPrice(m_ptMouse.y, pane);
     const tagIndicatorScaleInfo* info =
         pane > 0 ? FindIndicatorScaleInfo(m_subIndicators[pane - 1]->strName.GetString()) : nullptr;
@@ -561,7 +561,7 @@ CRect CTickWnd::ValueBoxRect(CDC* dc, CString& text) const
 CRect CTickWnd::TimeBoxRect(CDC* dc, CString& text) const
 {
     const int i = XToIndex(m_dCrossX);
-    if (!HasTicks() || !MouseInPlot() || !IsShown(i)) return CRect();
+    if (m_bCursorTagsHidden || !HasTicks() || !MouseInPlot() || !IsShown(i)) return CRect();
     tagDateTimeParts t;
     SplitTimeInZone(int64_t(ShownTick(i).time), t);
     text.Format(u"%02d:%02d", t.nHour, t.nMinute);

@@ -59,7 +59,7 @@ public:
     }
     void OnLButtonDblClk(CPoint) override
     {
-        m_bCrossHair = !m_bCrossHair;
+        SetCrossHair(!m_bCrossHair);
         Repaint();
     }
 
@@ -185,6 +185,7 @@ public:
     }
     void SetActive(BOOL) override {}
     void SetSymbol(DWORD) override {}
+    void OnDataUpdate(int, BOOL) override {}
     void ReloadTexts() override {}
 };
 

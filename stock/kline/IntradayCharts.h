@@ -74,6 +74,15 @@ public:
     // The sub-pane indicators the user last put on this page's chart.
     virtual void LoadDefaultSubIndicators() = 0;
 
+    // Switches the cross-hair; ending it (Esc, a double click, the menu)
+    // takes the tags on the axes away with the lines and the box, though
+    // the pointer is still over the plot.
+    void SetCrossHair(bool on)
+    {
+        m_bCrossHair = on ? 1 : 0;
+        m_bCursorTagsHidden = !on;
+    }
+
     // The page that hosts the chart (commands, menus, stepping); not owned.
     IKLineChartOwner* m_pOwner = nullptr;
     // Indicators the chart offers without a user formula.
@@ -82,6 +91,9 @@ public:
     int64_t m_nDayTime = 0; // 0 today
     int m_nDays = 1; // 1 to 6
     int m_bCrossHair = 0;
+    // Set when the cross-hair ends with the pointer still: the cursor's
+    // value and time tags stay away until the pointer moves again.
+    bool m_bCursorTagsHidden = false;
     int m_bBidLine = 1;
     int m_bAskLine = 1;
     int m_bSeveralMain = 0;
@@ -95,6 +107,9 @@ class IFullDetailList : public CVirtualWnd
 public:
     virtual void SetActive(BOOL bActive) = 0;
     virtual void SetSymbol(DWORD nCodeId) = 0;
+    // The store's trades of product nId (-1 all) changed: the page reloads,
+    // which brings a page back in time once the trades it asked for came.
+    virtual void OnDataUpdate(int nId, BOOL bNewRequest) = 0;
     // Its page buttons in the language of the moment.
     virtual void ReloadTexts() = 0;
 };

@@ -293,6 +293,7 @@ void CKLineWnd::OnMouseMove(CPoint pt)
     m_nCursorX = x;
     m_nCursorY = y;
     m_dCursorY = y;
+    m_bCursorTagsHidden = false;
     BuildInfoBox();
     std::vector<CRect> titles, box;
     CollectCrossHairParts(titles, moved, box);
@@ -385,9 +386,15 @@ void CKLineWnd::OnLButtonUp(CPoint pt)
     if (m_panes[0].nVisible && m_pDealLines) m_pDealLines->OnLButtonUp(pt);
 }
 
+void CKLineWnd::SetCrossHair(bool on)
+{
+    m_bCrossHair = on ? 1 : 0;
+    m_bCursorTagsHidden = !on;
+}
+
 void CKLineWnd::OnLButtonDblClk(CPoint pt)
 {
-    m_bCrossHair = m_bCrossHair ? 0 : 1;
+    SetCrossHair(!m_bCrossHair);
     SaveLayout();
     BuildInfoBox();
     GetChartDatePanel().nTime = int64_t(std::time(nullptr));
@@ -633,7 +640,7 @@ void CKLineWnd::OnKeyDown(UINT nChar)
         // As on the time-sharing and tick charts: the cross-hair with its
         // data box goes first, then the chart mode the page came from.
         if (m_bCrossHair) {
-            m_bCrossHair = 0;
+            SetCrossHair(false);
             SaveLayout();
             BuildInfoBox();
             InvalidateChart();
@@ -678,7 +685,7 @@ void CKLineWnd::KeyLeftRight(UINT nChar)
     int target;
     bool scrolled = false;
     if (!m_bCrossHair) {
-        m_bCrossHair = 1;
+        SetCrossHair(true);
         SaveLayout();
         target = left ? last : first;
     } else {

@@ -78,7 +78,7 @@ void CKLineWnd::CrossHairLabelRects(CDC* pDC, CRect& value, CRect& date, bool& h
     hasValue = hasDate = false;
     int pane = -1;
     bool overBar = false;
-    if (!CrossHairState(pane, overBar)) return;
+    if (m_bCursorTagsHidden || !CrossHairState(pane, overBar)) return;
     const bool dragging = m_pDealLines && m_pDealLines->IsDragging();
     if (!dragging && !overBar) return;
     const int L = GetLeftAxisWidth(), R = GetPlotRight(), x = m_nCursorX, y = m_nCursorY;

@@ -354,12 +354,12 @@ bool CKLineView::OnChartCommand(UINT nId)
     case 33443:
         if (!hasChart) return true;
         if (intraday) {
-            intraday->m_bCrossHair = !intraday->m_bCrossHair;
+            intraday->SetCrossHair(!intraday->m_bCrossHair);
             intraday->WriteLayoutBlob(nullptr);
             intraday->UpdateCursorInfoBox();
             m_host.InvalidateWnd(0, intraday);
         } else {
-            m_kline.m_bCrossHair = !m_kline.m_bCrossHair;
+            m_kline.SetCrossHair(!m_kline.m_bCrossHair);
             m_kline.WriteLayoutBlob(nullptr);
             m_kline.BuildInfoBox();
             m_kline.InvalidateChart();

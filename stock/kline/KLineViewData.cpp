@@ -187,7 +187,11 @@ LRESULT CKLineView::OnDataChanged(WPARAM nChange, LPARAM lParam)
         break;
     case 6: m_kline.UpdateData(id, FALSE); break;
     case 8: m_pFenShi->UpdateData(id, FALSE); break;
-    case 10: m_pTick->UpdateData(id, FALSE); break;
+    case 10:
+        m_pTick->UpdateData(id, FALSE);
+        // The trade list's page back in time shows once its trades came.
+        if (m_nChartMode == CHART_MODE_DETAIL_LIST && m_pDetailList) m_pDetailList->OnDataUpdate(id, FALSE);
+        break;
     case 15:
     case 25:
         m_title.LoadBlocks();

@@ -173,6 +173,10 @@ public:
     void SetRightBlankBars(int n);
     uint32_t GetCrossHairDayTime() const;
     void BuildInfoBox();
+    // Switches the cross-hair; ending it (Esc, a double click, the menu)
+    // takes the tags on the axes away with the lines and the box, though
+    // the pointer is still over the plot.
+    void SetCrossHair(bool on);
     void SelectAt(int x, int y);
     void InvalidateCrossHair();
     void CollectCrossHairParts(std::vector<CRect>& titles, std::vector<CRect>& marks, std::vector<CRect>& box);
@@ -355,6 +359,9 @@ public:
     // ---- other ----
     std::vector<float> m_referencePrices;
     int m_bCrossHair = 0;
+    // Set when the cross-hair ends with the pointer still: the cursor's
+    // value and date tags stay away until the pointer moves again.
+    bool m_bCursorTagsHidden = false;
     int m_nCursorX = -1;
     int m_nCursorY = -1;
     double m_dCursorY = -1;
