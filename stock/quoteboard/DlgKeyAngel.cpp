@@ -99,6 +99,17 @@ void CDLGKeyAngel::ShowKeyWizard(char16_t c)
     ShowWindow(SW_SHOW);
 }
 
+LRESULT CDLGKeyAngel::OnChoice(WPARAM, LPARAM)
+{
+    CarryOutChoice();
+    // The wizard leaves the Enter that chose to the dialog, as its OK: this
+    // modeless host ends hidden and the keyboard goes back to the window it
+    // came from (the view the command or product went to). A double click
+    // has hidden the host before it chose; ending it again changes nothing.
+    OnOK();
+    return 0;
+}
+
 void CDLGKeyAngel::OnActivate(bool bActive)
 {
     if (bActive) return;

@@ -47,10 +47,9 @@ public:
     static bool TakeJustChosen();
 
 protected:
-    LRESULT OnChoice(WPARAM, LPARAM) { CarryOutChoice(); return 0; }
+    LRESULT OnChoice(WPARAM, LPARAM);
     LRESULT OnActivateMsg(WPARAM wParam, LPARAM) { OnActivate(LOWORD(wParam) != 0); return 0; }
     void OnSize(UINT nType, int cx, int cy);
-    void OnOK() override {}
     void OnCancel() override { ShowWindow(SW_HIDE); }
     DECLARE_MESSAGE_MAP()
 

@@ -119,6 +119,8 @@ TEST_F(HotKeyJourney, TheSettingsTheMenuAndTheKeysAgreeBeforeAndAfterAChange)
         return false;
     })) << "4 then Enter did not show the "
         << four.name;
+    // The wizard that ran the command is gone, the "4" with it.
+    EXPECT_TRUE(WaitGone(kKeyboardWizard)) << "the keyboard wizard stayed open after Enter";
     ASSERT_TRUE(ChoosePeriod(chart, "日线"));
 
     // Ctrl+1's entry gets Ctrl+3 in the settings.

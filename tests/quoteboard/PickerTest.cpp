@@ -293,20 +293,24 @@ TEST(KeyAngelHost, ShowsAtTheLowerRightHidesAndRunsHotKeys)
     EXPECT_EQ(host->GetWizard().m_edit.GetText(), CString(u"B"));
     host->SendMessage(WM_KEY_ANGEL_ACTIVATE, 0, 0);
 
-    // A hot-key row runs its command through the dispatcher; a product
-    // choice without an active view builds nothing.
+    // A hot-key row runs its command through the dispatcher, and the host
+    // that carried it out is gone; a product choice without an active view
+    // builds nothing.
     auto key = std::make_unique<tagHotKeyItem>();
     key->nId = 61;
     SetHotKeyText(key->szKey, 40, u"61+Enter");
     CConfig::GetInstance()->m_hotKeys.push_back(std::move(key));
     int ran = 0;
     CDLGKeyAngel::SetHotKeyDispatcher([&](int command) { ran = command; });
+    host->ShowKeyWizard(u'6');
     host->GetWizard().SetInputText(u"61");
+    ASSERT_TRUE(host->IsWindowVisible());
     ASSERT_GT(host->GetWizard().m_list.GetItemCount(), 0);
     host->GetWizard().m_list.SelectRow(0);
     ASSERT_EQ(host->GetWizard().GetSelectedItemKind(), -1);
     host->SendMessage(WM_KEY_WIZARD_CHOICE, 0, 0);
     EXPECT_EQ(ran, 61);
+    EXPECT_FALSE(host->IsWindowVisible()) << "the host stayed open after its choice";
     CDLGKeyAngel::SetHotKeyDispatcher(nullptr);
     CDLGKeyAngel::DestroyInstance();
 }
