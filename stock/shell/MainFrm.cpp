@@ -246,7 +246,7 @@ LRESULT CMainFrame::OnCreate(WPARAM, LPARAM)
     }
     RestoreCommandBarsState(&m_wndToolBar, &m_wndStatusBar);
     // The menu marks the bars as they are from the start, not from the first toggle.
-    MarkBarCommands();
+    MarkFrameCommands();
     if (m_pMenuBar && m_pView) m_pMenuBar->LoadMenu(m_pView->GetMainMenu());
     WriteLog(1, u"cmainframe oncreate 10...");
 
@@ -388,6 +388,7 @@ void CMainFrame::RefreshCommandBars()
         // The frame's command-state updates, applied as the menu is shown.
         for (UINT id : {32935u, 33210u}) EnableMenuCommand(m_pView->GetMainMenu(), id, IsCommandEnabled(id));
         m_pView->UpdateCommandStates();
+        MarkFrameCommands();
         m_pMenuBar->LoadMenu(m_pView->GetMainMenu());
     }
     m_wndTitleBar.Layout();
@@ -484,11 +485,8 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 void CMainFrame::OnSkinCommand(UINT nId)
 {
     if (nId < ID_SKIN_FIRST || nId > ID_SKIN_LAST) return;
-    if (m_pView) {
-        if (m_nSkinCommand) CheckMenuCommand(m_pView->GetMainMenu(), m_nSkinCommand, false);
-        CheckMenuCommand(m_pView->GetMainMenu(), nId, true);
-    }
     m_nSkinCommand = nId;
+    MarkFrameCommands();
     RefreshCommandBars();
     const SkinFile& f = kSkinFiles[nId - ID_SKIN_FIRST];
     // A skin file that cannot be read keeps the current skin (the manager logs why).

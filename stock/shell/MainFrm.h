@@ -125,9 +125,11 @@ public:
     void OnBarCommand(UINT nId);
     // A bar the user has not hidden (the frame itself may be hidden).
     bool IsBarShown(const CWnd& bar) const;
-    // The main menu's marks of the tool bar, the status bar and full screen
-    // as the frame shows them: at creation, after a toggle, after a new menu.
-    void MarkBarCommands();
+    // The main menu's marks of what the frame has in force: the tool bar,
+    // the status bar, full screen, the colour scheme and the skin. Applied
+    // whenever the menu bar takes the menu, so a menu loaded afresh (after
+    // the login, on a language change) shows them too.
+    void MarkFrameCommands();
     // The menu shows the keys the key route runs its commands by.
     void ShowMenuKeys();
     void OnLanguageCommand(UINT nId);

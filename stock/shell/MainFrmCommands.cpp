@@ -123,12 +123,12 @@ void CMainFrame::OnBarCommand(UINT nId)
 {
     CWnd* bar = nId == ID_VIEW_TOOLBAR ? static_cast<CWnd*>(&m_wndToolBar) : static_cast<CWnd*>(&m_wndStatusBar);
     bar->ShowWindow(IsBarShown(*bar) ? SW_HIDE : SW_SHOW);
-    MarkBarCommands();
+    MarkFrameCommands();
     RefreshCommandBars();
     RecalcLayout();
 }
 
-void CMainFrame::MarkBarCommands()
+void CMainFrame::MarkFrameCommands()
 {
     CMainView* view = m_pView.get();
     if (!view) return;
@@ -137,6 +137,10 @@ void CMainFrame::MarkBarCommands()
     EnableMenuCommand(menu, ID_VIEW_TOOLBAR, IsBarShown(m_wndToolBar) || !m_bFullScreen);
     CheckMenuCommand(menu, ID_VIEW_STATUS_BAR, IsBarShown(m_wndStatusBar));
     CheckMenuCommand(menu, ID_VIEW_FULLSCREEN, m_bFullScreen != 0);
+    // Black or white: the user's theme, which the frame applies.
+    const UINT scheme = ID_COLOR_SCHEME_FIRST + (CUserUsageHabit::GetInstance()->GetTheme() != 0 ? 1u : 0u);
+    for (UINT id = ID_COLOR_SCHEME_FIRST; id <= ID_COLOR_SCHEME_LAST; ++id) CheckMenuCommand(menu, id, id == scheme);
+    for (UINT id = ID_SKIN_FIRST; id <= ID_SKIN_LAST; ++id) CheckMenuCommand(menu, id, id == m_nSkinCommand);
 }
 
 void CMainFrame::OnLanguageCommand(UINT nId)

@@ -114,7 +114,7 @@ LRESULT CMainFrame::OnDataChange(WPARAM code, LPARAM lParam)
                 CheckMenuCommand(menu, ID_LANGUAGE_FIRST + static_cast<UINT>(m_nLangKind), true);
             }
         }
-        MarkBarCommands();
+        MarkFrameCommands();
         RefreshCommandBars();
         CZQToolBar::RefreshButtonTexts();
         CStockPublic::GetInstance()->InitNameCodeMaps();

@@ -235,6 +235,29 @@ TEST_F(FrameChrome, TheBarsMenuMarksTheBarsFromTheStart)
     EXPECT_FALSE(marked(ID_VIEW_STATUS_BAR));
 }
 
+// A main menu loaded afresh (the login prunes it for the environment, a
+// language change loads another) is marked as the frame is once the menu bar
+// takes it: both bars, and the colour scheme of the user's theme, each time.
+TEST_F(FrameChrome, AMenuLoadedAfreshIsMarkedAsTheFrameIs)
+{
+    frame->ShowWindow(SW_SHOW);
+    CMainView* view = frame->GetMainView();
+    auto marked = [&](UINT id) {
+        const tagMenuItem* item = FindMenuCommand(view->GetMainMenu(), id);
+        return item && item->bChecked;
+    };
+    for (int theme : {1, 0}) {
+        SCOPED_TRACE(theme);
+        CUserUsageHabit::GetInstance()->SetTheme(theme);
+        ASSERT_TRUE(WaitUntil([&] { return marked(ID_COLOR_SCHEME_FIRST + UINT(theme)); }));
+        view->ReloadMainMenu();
+        EXPECT_TRUE(marked(ID_VIEW_TOOLBAR));
+        EXPECT_TRUE(marked(ID_VIEW_STATUS_BAR));
+        EXPECT_TRUE(marked(ID_COLOR_SCHEME_FIRST + UINT(theme)));
+        EXPECT_FALSE(marked(ID_COLOR_SCHEME_FIRST + UINT(1 - theme)));
+    }
+}
+
 TEST_F(FrameChrome, FrameCommandsReachTheirHandlers)
 {
     frame->ShowWindow(SW_SHOW);
