@@ -578,7 +578,7 @@ void CDlgLogin::PaintClassic(CDC& mem)
     CFont* old = mem.SelectObject(&titleFont);
     mem.SetTextColor(RGB(0xFF, 0xFF, 0xFF));
     CRect title(16, 0, rc.Width() - 100, kLoginDragBand);
-    mem.DrawText(LoadText(IDS_LOGIN_TITLE), &title, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    mem.DrawText(GetWindowTextString(), &title, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
     PaintCaptionButtons(mem, RGB(0x3A, 0x5A, 0x85), 5);
     CFont brand;
     brand.CreateFont(30, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, PROOF_QUALITY, 0, u"Arial");
@@ -645,7 +645,7 @@ void CDlgLogin::PaintNewLook(CDC& mem)
     CFont* old = mem.SelectObject(&font);
     mem.SetTextColor(RGB(0xFF, 0xFF, 0xFF));
     CRect title(16, 8, rc.Width() / 2, 42);
-    mem.DrawText(LoadText(IDS_LOGIN_TITLE), &title, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    mem.DrawText(GetWindowTextString(), &title, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
     PaintCaptionButtons(mem, RGB(0x2E, 0x4C, 0x74), 10);
     // The advertisement, when enabled and its picture is there.
     if (IsLoginAdEnabled() && !m_strAdImage.IsEmpty()) {
@@ -800,7 +800,9 @@ void CDlgLogin::OnCancel()
 
 void CDlgLogin::ReloadTexts()
 {
-    SetWindowText(LoadText(IDS_LOGIN_TITLE));
+    // The program's name in the language (the client ini's main title), as
+    // the main window has it: the button alone speaks of logging in.
+    SetWindowText(CClientConfig::GetInstance()->GetText(TEXT_MAIN_TITLE));
     m_btnLogin.SetWindowText(LoadText(IDS_LOGIN_BTN));
     m_nLanguage = GetClientIniInt(u"FUNCCTL", u"onlychsimple", 0) ? 0 : CLangPublic::GetInstance()->m_nLangType;
     ApplyAccountLabel();

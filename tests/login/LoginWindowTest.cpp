@@ -1,6 +1,7 @@
 // The login window offscreen: the checks of a login click, the connection
 // state machine driven by its events and timers, the remembered accounts,
 // the messages that carry data, and what it draws.
+#include "core/ClientConfig.h"
 #include "core/Config.h"
 #include "core/Des.h"
 #include "core/LangPublic.h"
@@ -461,6 +462,26 @@ TEST_F(LoginWindowFixture, LanguageButtonOpensItsMenuOfThreeLanguages)
     wnd->OnLanguageChosen(0);
 }
 
+// The window's title is the program's name in the language chosen, as the
+// client ini gives it; the button alone speaks of logging in (a title of its
+// own said 登入 in traditional Chinese over a button saying 登錄).
+TEST_F(LoginWindowFixture, TitleIsTheProgramsNameInEachLanguage)
+{
+    const CString ini(app.file("config/zqclt.ini"));
+    const struct
+    {
+        int language;
+        const char16_t* key;
+        const char16_t* title;
+    } rows[] = {{1, u"main-titlew", u"測試客戶端"}, {2, u"main-titleen", u"Test Client"}, {0, u"main-title", u"测试客户端"}};
+    for (const auto& r : rows) WritePrivateProfileStringW(u"TEXT", r.key, r.title, ini);
+    for (const auto& r : rows) {
+        wnd->SendMessage(WM_LOGIN_LANGUAGE, WPARAM(r.language), 0);
+        EXPECT_TRUE(WaitUntil([&] { return wnd->GetWindowTextString() == CString(r.title); }))
+            << r.language << ": " << wnd->GetWindowTextString().ToUtf8();
+    }
+}
+
 // In each language the bottom row's links hold their whole texts in the
 // font they are drawn in, one after another with room for each mark, right
 // of the left panel and inside the window; the Chinese texts keep the row's
@@ -474,7 +495,8 @@ TEST_F(LoginWindowFixture, BottomLinksHoldTheirWholeTextsInEachLanguage)
         wnd->SendMessage(WM_LOGIN_LANGUAGE, WPARAM(language), 0);
         ASSERT_EQ(CLangPublic::GetInstance()->m_nLangType, language);
         // The window takes the new texts on the language's notice.
-        ASSERT_TRUE(WaitUntil([&] { return wnd->GetWindowTextString() == LoadLangText(IDS_LOGIN_TITLE); }));
+        ASSERT_TRUE(WaitUntil(
+            [&] { return wnd->GetWindowTextString() == CClientConfig::GetInstance()->GetText(TEXT_MAIN_TITLE); }));
         CClientDC dc(wnd.get());
         CFont font;
         font.CreateFont(wnd->GetLinkFontHeight(), 0, 0, 0, FW_NORMAL, 0, 1, 0, DEFAULT_CHARSET, 0, 0, PROOF_QUALITY, 0, u"");
