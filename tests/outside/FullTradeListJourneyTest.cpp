@@ -3,6 +3,7 @@
 // leaves, none of them again and none left out, and 上页 brings the page
 // before back as it was.
 #include "driver/PageSteps.h"
+#include "driver/Readings.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -45,13 +46,6 @@ int Shared(const std::vector<std::string>& a, const std::vector<std::string>& b)
     int n = 0;
     for (const std::string& t : a) n += int(std::count(b.begin(), b.end(), t));
     return n;
-}
-
-std::string Listed(const std::vector<std::string>& trades)
-{
-    std::string s;
-    for (const std::string& t : trades) s += "  " + t + "\n";
-    return s;
 }
 
 } // namespace

@@ -300,13 +300,6 @@ std::vector<std::string> ChineseIn(const Census& c, const std::string& cls)
     return out;
 }
 
-std::string Listed(const std::vector<std::string>& texts)
-{
-    std::string out;
-    for (const std::string& t : texts) out += "\n  " + t;
-    return out;
-}
-
 } // namespace
 
 // English chosen once is the program's language from then on: after a quit

@@ -89,4 +89,11 @@ std::string LanguageText(const Program& program, const std::string& table, unsig
     return {};
 }
 
+std::string Listed(const std::vector<std::string>& texts)
+{
+    std::string out;
+    for (const std::string& t : texts) out += "\n  " + t;
+    return out;
+}
+
 } // namespace outside

@@ -8,8 +8,12 @@
 #include "driver/Program.h"
 
 #include <string>
+#include <vector>
 
 namespace outside {
+
+// Texts one to a line, indented, for a failure's message.
+std::string Listed(const std::vector<std::string>& texts);
 
 // The link a web page gives to log the demo account in at once.
 inline const char* const kDemoUrlLogin = "zivadi5://rgs/?login_name=demo01&pwd=Demo#2024&account_type=demo&lang=zh_CN&";
