@@ -232,12 +232,14 @@ TEST_F(ChartEscJourney, TheCrossHairsTagsNameTheBoxsTimeAndLeaveWithTheCrossHair
             box = BoxTime(c, m_where);
             tag = TagIn(c, m_where, kMinuteTag);
             return !box.empty() && box != before && !tag.empty();
-        })) << "the cross-hair did not step left from " << before;
+        })) << "the cross-hair did not step left from "
+            << before;
         EXPECT_EQ(tag.substr(tag.size() - 5), box) << "the box says " << box << ", the time axis " << tag;
         before = box;
     }
     SavePicture("time-sharing-stepped");
     screen.Key("Escape");
-    EXPECT_TRUE(BoxGoneWithTag("分时信息", kMinuteTag, left)) << "Esc left the time tag " << left << " on the time axis";
+    EXPECT_TRUE(BoxGoneWithTag("分时信息", kMinuteTag, left))
+        << "Esc left the time tag " << left << " on the time axis";
     EXPECT_TRUE(TagFollowsThePointer(kMinuteTag));
 }

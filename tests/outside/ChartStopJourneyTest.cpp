@@ -73,9 +73,7 @@ protected:
 
 TEST_F(ChartStop, AStopLinePickedUpAndPutDownOnTheChartMovesTheDealersStop)
 {
-    ASSERT_TRUE(Launch({kDemoUrlLogin}));
-    ASSERT_TRUE(AnswerFirstUse(true));
-    ASSERT_TRUE(WaitMainFrame());
+    ASSERT_TRUE(StartFromDemoLink());
 
     // ---- the chart's trade lines, from its own menu ----
     const auto host = WaitWindow(kChart);
@@ -160,8 +158,7 @@ TEST_F(ChartStop, AStopLinePickedUpAndPutDownOnTheChartMovesTheDealersStop)
 
     // ---- a restart: the list shows the stop the dealer holds ----
     ASSERT_TRUE(QuitThroughMenu());
-    ASSERT_TRUE(Launch({kDemoUrlLogin}));
-    ASSERT_TRUE(WaitMainFrame());
+    ASSERT_TRUE(StartFromDemoLink(false));
     EXPECT_TRUE(WaitText(box->text, kPanelGrid))
         << "the positions list does not show the stop " << box->text << ": " << census.Dump();
 }

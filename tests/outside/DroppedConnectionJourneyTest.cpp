@@ -12,9 +12,7 @@ using namespace outside;
 
 TEST_F(Journey, ADroppedConnectionAndALoginAgainKeepFavouritesEventsAndDeals)
 {
-    ASSERT_TRUE(Launch({kDemoUrlLogin}));
-    ASSERT_TRUE(AnswerFirstUse(true));
-    ASSERT_TRUE(WaitMainFrame());
+    ASSERT_TRUE(StartFromDemoLink());
 
     // The first tile's product goes into the favourites block (right click, 加入自选板块).
     std::optional<Rect> tile;

@@ -57,9 +57,7 @@ protected:
 
 TEST_F(LanguageJourney, TheAboutBoxAndTheWelcomeNoticeFollowTheLanguageChosen)
 {
-    ASSERT_TRUE(Launch({kDemoUrlLogin}));
-    ASSERT_TRUE(AnswerFirstUse(true));
-    ASSERT_TRUE(WaitMainFrame());
+    ASSERT_TRUE(StartFromDemoLink());
     // The dealer welcomes in simplified Chinese and in English; the program
     // shows the notice of its language.
     ASSERT_TRUE(WaitText("欢迎", kNoticePopup)) << census.Dump();
@@ -101,9 +99,7 @@ JOURNEY_UNDER_WINDOW_MANAGER(LanguageJourney, TheAboutBoxAndTheWelcomeNoticeFoll
 
 TEST_F(LanguageJourney, TheFullTradeListIsTitledInEachLanguage)
 {
-    ASSERT_TRUE(Launch({kDemoUrlLogin}));
-    ASSERT_TRUE(AnswerFirstUse(true));
-    ASSERT_TRUE(WaitMainFrame());
+    ASSERT_TRUE(StartFromDemoLink());
     // The title reads as written: "Time & Sales", never "Time  Sales" with
     // its "&" taken for an access key.
     const char* titles[3] = {" 成交明细", " 成交明細", " Time & Sales"};

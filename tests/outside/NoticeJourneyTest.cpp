@@ -8,9 +8,7 @@ using namespace outside;
 
 TEST_F(Journey, ANoticeFromTheDealerPopsUpAndItsLinkOpensTheMessageCentre)
 {
-    ASSERT_TRUE(Launch({kDemoUrlLogin}));
-    ASSERT_TRUE(AnswerFirstUse(true));
-    ASSERT_TRUE(WaitMainFrame());
+    ASSERT_TRUE(StartFromDemoLink());
     ASSERT_TRUE(WaitWindow(kNoticePopup)) << "no welcome notice";
 
     std::string answer;

@@ -25,9 +25,7 @@ protected:
 
 TEST_F(PositionCare, AStopLossThatIsNoPriceIsRefusedAndTheDealerKeepsTheStop)
 {
-    ASSERT_TRUE(Launch({kDemoUrlLogin}));
-    ASSERT_TRUE(AnswerFirstUse(true));
-    ASSERT_TRUE(WaitMainFrame());
+    ASSERT_TRUE(StartFromDemoLink());
     std::string product;
     const std::string posId = BuyThroughTicket(product);
     ASSERT_FALSE(posId.empty()) << census.Dump();
@@ -71,9 +69,7 @@ JOURNEY_UNDER_WINDOW_MANAGER(PositionCare, AStopLossThatIsNoPriceIsRefusedAndThe
 
 TEST_F(PositionCare, APartClosedThroughTheCloseDialogLeavesTheRestOpen)
 {
-    ASSERT_TRUE(Launch({kDemoUrlLogin}));
-    ASSERT_TRUE(AnswerFirstUse(true));
-    ASSERT_TRUE(WaitMainFrame());
+    ASSERT_TRUE(StartFromDemoLink());
     std::string product;
     const std::string posId = BuyThroughTicket(product, "0.15");
     ASSERT_FALSE(posId.empty()) << census.Dump();

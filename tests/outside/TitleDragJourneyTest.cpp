@@ -36,7 +36,8 @@ TEST_F(BoardJourney, ATitleLetGoInItsOwnCellLeavesNoPictureBehind)
     const int x0 = dragged.rect.x + 2, x1 = dragged.rect.Right() - 2, y = dragged.rect.CenterY();
     screen.MoveTo(x0, y);
     Picture shot;
-    const Picture before = screen.Capture().Crop(neighbour);
+    const Picture rested = screen.Capture();
+    const Picture before = rested.Crop(neighbour), beforeText = rested.Crop(next.rect);
 
     // Pressed and moved along its own cell, past the five pixels that make it
     // a drag: its picture follows the pointer, over the neighbour.
@@ -47,9 +48,12 @@ TEST_F(BoardJourney, ATitleLetGoInItsOwnCellLeavesNoPictureBehind)
         << "the dragged title's picture never showed over its neighbour";
     SavePicture("dragging");
 
-    // Let go inside its own cell: the neighbour shows again as before.
+    // Let go inside its own cell: the neighbour's title shows again as
+    // before (its text, clear of the border the dragged title's hover look
+    // may reach, which a loaded machine paints late).
     screen.Release(1);
-    EXPECT_TRUE(WaitScreen([&](const Picture& p) { return p.Crop(neighbour).DifferenceShare(before) == 0.0; }, shot))
+    EXPECT_TRUE(
+        WaitScreen([&](const Picture& p) { return p.Crop(next.rect).DifferenceShare(beforeText) == 0.0; }, shot))
         << "a copy of the dragged title stays over its neighbour";
     SavePicture("let-go");
     // Nothing was moved: the titles keep their order.

@@ -45,9 +45,7 @@ TEST_F(TradeJournalJourney, APendingOrderAndItsCancellationEachLeaveOnlyTheirOwn
     std::error_code ec;
     std::filesystem::create_directories(program->Folder(), ec);
     ASSERT_TRUE(WriteText(program->File("openoutput.txt"), ""));
-    ASSERT_TRUE(Launch({kDemoUrlLogin}));
-    ASSERT_TRUE(AnswerFirstUse(true));
-    ASSERT_TRUE(WaitMainFrame());
+    ASSERT_TRUE(StartFromDemoLink());
 
     std::string product;
     ASSERT_TRUE(PlaceBuyLimit(product)) << census.Dump();

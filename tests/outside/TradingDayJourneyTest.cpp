@@ -17,9 +17,7 @@ class TradingDay : public OrderJourney
 
 TEST_F(TradingDay, OrderStopCloseAndPendingOrderAgreeWithTheDealerAcrossARestart)
 {
-    ASSERT_TRUE(Launch({kDemoUrlLogin}));
-    ASSERT_TRUE(AnswerFirstUse(true));
-    ASSERT_TRUE(WaitMainFrame());
+    ASSERT_TRUE(StartFromDemoLink());
 
     // ---- a market order through the ticket ----
     std::string product;
@@ -82,8 +80,7 @@ TEST_F(TradingDay, OrderStopCloseAndPendingOrderAgreeWithTheDealerAcrossARestart
     // ---- a restart: what came back is what the dealer holds ----
     const std::string balance = Money(DealerBalance());
     ASSERT_TRUE(QuitThroughMenu());
-    ASSERT_TRUE(Launch({kDemoUrlLogin}));
-    ASSERT_TRUE(WaitMainFrame());
+    ASSERT_TRUE(StartFromDemoLink(false));
     EXPECT_TRUE(WaitUntil([&](const Census& c) {
         return ValueRightOf(c, "余额", kPositionsPanel) == balance && PanelTab(c, "当日成交") == "当日成交(2)" &&
             PanelTab(c, "当日平仓") == "当日平仓(1)" && PanelTab(c, "持仓") == "持仓";

@@ -1,5 +1,7 @@
 #include "driver/Person.h"
 
+#include "driver/Readings.h"
+
 #include <algorithm>
 
 namespace outside {
@@ -460,6 +462,13 @@ bool Person::StartAndLogIn(bool firstStart, bool notAgain)
 {
     if (!Launch() || !LogIn(kDemoAccount, kDemoPassword)) return false;
     if (firstStart && !AnswerFirstUse(notAgain)) return false;
+    return WaitMainFrame();
+}
+
+bool Person::StartFromDemoLink(bool firstStart)
+{
+    if (!Launch({kDemoUrlLogin})) return false;
+    if (firstStart && !AnswerFirstUse(true)) return false;
     return WaitMainFrame();
 }
 

@@ -138,6 +138,10 @@ public:
     // main frame shows. The first start also answers the first login's
     // questions (the login disclaimer told "not again" unless notAgain is false).
     bool StartAndLogIn(bool firstStart = true, bool notAgain = true);
+    // Starts the program through the demo account's login link (as a web
+    // page's link starts it), the first start's questions answered; true
+    // once the main frame shows.
+    bool StartFromDemoLink(bool firstStart = true);
     // Quits through the menu, starts again in the same folder and logs in;
     // agrees to the login disclaimer when it asks again.
     bool RestartAndLogIn();
