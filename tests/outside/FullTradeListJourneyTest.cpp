@@ -57,7 +57,8 @@ protected:
     int m_side = 1;
 
     // Clicks the list's page button; the page shown once it differs from
-    // the one before, as many trades as that one.
+    // the one before and holds at least as many trades (the newest page may
+    // have been read while the list was still filling).
     bool Page(const std::string& button, const std::vector<std::string>& before, std::vector<std::string>& after)
     {
         std::optional<CensusText> at;
@@ -70,7 +71,7 @@ protected:
         screen.Click(at->rect.x + at->rect.w / 2 + m_side * 6, at->rect.y + at->rect.h / 2);
         return WaitUntil([&](const Census& c) {
             after = Trades(c, m_where);
-            return after.size() == before.size() && after != before;
+            return after.size() >= before.size() && after != before;
         });
     }
 };
