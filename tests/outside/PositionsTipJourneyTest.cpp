@@ -24,16 +24,8 @@ TEST_F(PositionsTip, ThePointerOnAPositionsPriceNamesTheFastCloseMode)
     ASSERT_TRUE(StartAndLogIn());
 
     // A position, opened through the order ticket.
-    ASSERT_TRUE(ChooseMenu({"交易(T)", "新建订单"}));
-    ASSERT_TRUE(WaitWindow(kOrderTicket));
     std::string product;
-    for (const CensusWindow& w : census.Windows())
-        if (w.cls == kDropDown && census.Within(w, *census.Find(kOrderTicket))) product = w.text;
-    ASSERT_FALSE(product.empty()) << census.Dump();
-    ASSERT_TRUE(ClickControl(kTicketSend)); // 确定: buy the offered lots
-    ASSERT_TRUE(WaitText("市价单已成交", kOrderTicket)) << census.Dump();
-    ASSERT_TRUE(ClickControl(kTicketToPositions)); // 确定查看持仓
-    ASSERT_TRUE(WaitGone(kOrderTicket));
+    ASSERT_FALSE(BuyThroughTicket(product).empty()) << census.Dump();
 
     // Closing by a double click on the price, agreed in the disclaimer.
     ASSERT_TRUE(WaitCloseMode(kDialogClose)) << census.Dump();

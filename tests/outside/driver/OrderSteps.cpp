@@ -9,14 +9,14 @@ namespace outside {
 
 namespace {
 
-// The ticket's price box: the edit on the line of its "价格" label.
-std::optional<CensusWindow> TicketPriceBox(const Census& c)
+// A box of the ticket: the edit on the line of its label ("价格", "手数").
+std::optional<CensusWindow> TicketBox(const Census& c, const std::string& label)
 {
     const CensusWindow* d = c.Find(kOrderTicket);
-    const auto label = c.Text("价格", kOrderTicket);
-    if (!d || !label) return std::nullopt;
+    const auto at = c.Text(label, kOrderTicket);
+    if (!d || !at) return std::nullopt;
     for (const CensusWindow& w : c.Windows())
-        if (w.cls == "QLineEdit" && c.Within(w, *d) && w.rect.Contains(w.rect.x, label->rect.CenterY())) return w;
+        if (w.cls == "QLineEdit" && c.Within(w, *d) && w.rect.Contains(w.rect.x, at->rect.CenterY())) return w;
     return std::nullopt;
 }
 
@@ -37,19 +37,9 @@ std::string OrderJourney::BuyThroughTicket(std::string& product, const std::stri
     if (!ChooseMenu({"交易(T)", "新建订单"}) || !WaitWindow(kOrderTicket)) return {};
     product = TicketProduct(census);
     if (!lots.empty()) {
-        // The lots box stands on the row of its label.
-        std::optional<Rect> box;
-        if (!WaitUntil([&](const Census& c) {
-                const CensusWindow* d = c.Find(kOrderTicket);
-                const auto label = c.Text("手数", kOrderTicket);
-                for (const CensusWindow& w : c.Windows())
-                    if (d && label && w.cls == "QLineEdit" && c.Within(w, *d) &&
-                        w.rect.Contains(w.rect.x, label->rect.CenterY()))
-                        box = w.rect;
-                return box.has_value();
-            }))
-            return {};
-        TypeInto(*box, lots);
+        std::optional<CensusWindow> box;
+        if (!WaitUntil([&](const Census& c) { return (box = TicketBox(c, "手数")).has_value(); })) return {};
+        TypeInto(box->rect, lots);
     }
     if (!ClickControl(kTicketSend) || !WaitText("市价单已成交", kOrderTicket)) return {};
     const std::string posId = dealer->Value("SELECT id FROM positions WHERE status = 1 ORDER BY id DESC LIMIT 1");
@@ -145,7 +135,7 @@ bool OrderJourney::PlaceBuyLimitAt(const std::string& price, std::string& produc
     // The box offers the market's price; a tenth below it the order waits.
     std::optional<CensusWindow> box;
     if (!WaitUntil(
-            [&](const Census& c) { return (box = TicketPriceBox(c)) && (!price.empty() || !box->text.empty()); }))
+            [&](const Census& c) { return (box = TicketBox(c, "价格")) && (!price.empty() || !box->text.empty()); }))
         return false;
     std::string typed = price;
     if (typed.empty()) {
