@@ -207,6 +207,11 @@ private:
     CDragCellMoveWnd m_dragImage;
     CDeepReportWnd m_cellWnd;
     int m_nListMode = 0;
+    // A tab the person was on that went while the trade login's products
+    // were gone (a reconnect), and the tab shown in its stead: the board goes
+    // back to it when it returns, unless the person has moved on meanwhile.
+    CString m_strVanishedTab;
+    CString m_strStandInTab;
     std::array<uint8_t, 6> m_toggles{};
     std::unique_ptr<IDragMoveCellHander> m_pDragHandler;
     bool m_bDestroyed = false;

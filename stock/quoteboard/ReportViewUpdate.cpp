@@ -90,20 +90,28 @@ bool CReportView::ReloadTabsIfProductsChanged()
 {
     const int index = m_pPageBar->GetActivePage();
     const int tabs = m_pPageBar->GetPageCount();
-    const CString name = GetCurrentPage().strName;
+    const CString current = GetCurrentPage().strName;
+    if (current != m_strStandInTab) m_strVanishedTab.Empty();
+    const CString name = m_strVanishedTab.IsEmpty() ? current : m_strVanishedTab;
     LoadBlockTabs();
     // The block shown stays shown when it is still there, in the order the
-    // person chose for it.
+    // person chose for it. A block whose products are gone for a moment (the
+    // trade side logging in again) is kept in mind until they are back.
+    const bool back = !m_strVanishedTab.IsEmpty() && m_pPageBar->HasPage(m_strVanishedTab);
     const bool same = !name.IsEmpty() && m_pPageBar->HasPage(name);
-    if (same)
+    if (same) {
         m_pPageBar->SelectPageByName(name);
-    else
+        m_strVanishedTab.Empty();
+    } else {
         m_pPageBar->SetActivePage((index >= 0 && index < m_pPageBar->GetPageCount()) ? index : 0);
+        m_strVanishedTab = name;
+        m_strStandInTab = GetCurrentPage().strName;
+    }
     const CGridCtrl* g = m_grid.GetGrid();
     const int rows = g ? g->GetRowCount() - g->GetFixedRowCount() : 0;
     const int shown = m_nListMode ? rows : int(m_cellWnd.GetActiveTiles().size());
-    if (m_pPageBar->GetPageCount() == tabs && shown == CountBlockProducts(true)) return false;
-    OnShowTypeInner(same);
+    if (!back && m_pPageBar->GetPageCount() == tabs && shown == CountBlockProducts(true)) return false;
+    OnShowTypeInner(same && !back);
     return true;
 }
 

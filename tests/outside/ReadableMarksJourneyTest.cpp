@@ -35,15 +35,10 @@ TEST_F(ReadableMarks, TileMenuMarksLotBoxAndNetworkTipCanBeRead)
     ASSERT_TRUE(WaitGone(kDrawnMenu));
 
     // ---- the network tip: its lines read on its ground ----
-    const auto link = WaitText("免责声明", kStatusBar);
-    ASSERT_TRUE(link);
-    const CensusWindow* bar = census.Find(kStatusBar);
-    ASSERT_TRUE(bar);
-    // The connection picture stands right of the disclaimer link, before the clock.
-    int clockX = bar->rect.Right();
-    for (const CensusText& t : census.TextsIn(bar->rect))
-        if (t.rect.x > link->rect.Right() && t.rect.x < clockX) clockX = t.rect.x;
-    const int pictureX = (link->rect.Right() + clockX) / 2, pictureY = bar->rect.CenterY();
+    ASSERT_TRUE(WaitText("免责声明", kStatusBar));
+    const std::optional<Rect> picture = ConnectionPicture(census);
+    ASSERT_TRUE(picture) << census.Dump();
+    const int pictureX = picture->CenterX(), pictureY = picture->CenterY();
     for (int x = pictureX - 40; x < pictureX; x += 8) screen.MoveTo(x, pictureY);
     screen.MoveTo(pictureX, pictureY);
     // The tip comes while a connection is down: the demo has no second data

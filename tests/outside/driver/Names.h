@@ -119,6 +119,8 @@ inline constexpr const char* kLotBox = "CTradeCombobox";
 inline constexpr const char* kTileBoard = "CTradeVirtualWnd";
 // The message centre.
 inline constexpr const char* kMessageCentre = "CWebPageDlg1";
+// The server speed test, opened by a click on the status bar's connection picture.
+inline constexpr const char* kSpeedTest = "CDlgTestServerSpeed";
 // The status bar.
 inline constexpr const char* kStatusBar = "CZQStatusBar";
 // The tool bar.

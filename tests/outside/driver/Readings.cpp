@@ -49,6 +49,19 @@ const CensusWindow* ControlRightOf(const Census& c, const std::string& label, co
     return best;
 }
 
+std::optional<Rect> ConnectionPicture(const Census& c)
+{
+    const CensusWindow* bar = c.Find(kStatusBar);
+    if (!bar) return std::nullopt;
+    const auto link = c.TextsContaining("免责声明", kStatusBar);
+    if (link.empty()) return std::nullopt;
+    int clockX = bar->rect.Right();
+    for (const CensusText& t : c.TextsIn(bar->rect))
+        if (t.rect.x > link[0].rect.Right() && t.rect.x < clockX) clockX = t.rect.x;
+    const int x = (link[0].rect.Right() + clockX) / 2;
+    return Rect{x - 4, bar->rect.CenterY() - 4, 8, 8};
+}
+
 std::string StatusBarEvent(const Census& c)
 {
     const CensusWindow* bar = c.Find(kStatusBar);
