@@ -44,7 +44,6 @@ constexpr size_t kMaxSessions = 1024;
 constexpr std::chrono::seconds kMaxActivationStall{120};
 constexpr const char* kSessionCookie = "acsession";
 
-
 // "a=1&b=2" into pairs, percent-decoded ("+" a blank); the first of a key wins.
 std::map<std::string, std::string> ParseForm(const std::string& text)
 {
@@ -118,7 +117,6 @@ bool Base64Decode(const std::string& text, std::string& out)
     out = std::move(bytes);
     return true;
 }
-
 
 Pkey ReadPrivateKey(const std::string& pem)
 {
@@ -293,8 +291,7 @@ public:
     bool Ready(httplib::Response& res) const;
 
     void Invoke(const httplib::Request& req, httplib::Response& res);
-    void PhoneQuery(const httplib::Request& req, const std::map<std::string, std::string>& p,
-                    httplib::Response& res);
+    void PhoneQuery(const httplib::Request& req, const std::map<std::string, std::string>& p, httplib::Response& res);
     void Bind(const httplib::Request& req, const std::map<std::string, std::string>& p, httplib::Response& res);
     void ActivateTime(const std::map<std::string, std::string>& p, httplib::Response& res);
     void NewDemo(const httplib::Request& req, httplib::Response& res);
@@ -305,9 +302,6 @@ public:
                      const char* service, NameFrom from);
     bool CreateDemoAccount(std::string& name, std::string& password);
     PhoneUser* UserBySession(const httplib::Request& req);
-    void RecordStartLog(const httplib::Request& req, httplib::Response& res);
-    void LastStartLog(httplib::Response& res);
-    void Version(httplib::Response& res);
     // The demo control that holds the activation-time answers back.
     void StallActivation(const httplib::Request& req, httplib::Response& res);
 
@@ -318,17 +312,14 @@ private:
     Pkey m_key;
     std::string m_apiUser;
     std::string m_appKey1, m_appKey2;
-    Json::Value m_version{Json::objectValue};
     double m_demoBalance = 100000.0;
     TradeAccount m_demoTemplate;
 
-    std::mutex m_lock; // the phone users, the sessions and the start log
+    std::mutex m_lock; // the phone users and the sessions
     std::vector<PhoneUser> m_users;
     std::map<std::string, std::string> m_sessions; // token -> mobile
     std::string m_lastQueried; // mobile of the last phone query that found its user
     uint32_t m_nextDemoId = 60001;
-    Json::Value m_lastStartLog{Json::objectValue};
-    uint64_t m_startLogCount = 0;
 
     // A stalled account centre, for clients that must go on while it does
     // not answer: activation-time answers wait while m_stallActivation holds
@@ -346,7 +337,6 @@ void Centre::Configure(const DealerConfig& cfg)
     m_apiUser = TextOr(c, "apiUser", "");
     m_appKey1 = TextOr(c, "appKey1", "");
     m_appKey2 = TextOr(c, "appKey2", "");
-    if (c["version"].isObject()) m_version = c["version"];
     if (c["demoBalance"].isNumeric()) m_demoBalance = c["demoBalance"].asDouble();
     // New demo accounts join the group of the first configured account.
     if (cfg.accounts.isArray() && !cfg.accounts.empty() && cfg.accounts[0]["group"].isObject()) {
@@ -847,35 +837,6 @@ void Centre::ServerList(const httplib::Request& req, httplib::Response& res)
     res.set_content(xml, "application/xml");
 }
 
-void Centre::Version(httplib::Response& res)
-{
-    Json::Value root(Json::objectValue);
-    root["code"] = "success";
-    Json::Value data(Json::objectValue);
-    data["isForce"] = m_version.get("isForce", "0").asString();
-    data["version"] = m_version.get("version", "5.0.0").asString();
-    data["comment"] = m_version.get("comment", "").asString();
-    data["url"] = m_version.get("url", "").asString();
-    root["data"] = data;
-    res.set_content(ToJson(root), "application/json");
-}
-
-void Centre::RecordStartLog(const httplib::Request& req, httplib::Response& res)
-{
-    Json::Value v;
-    if (!ParseJson(req.body, v) || !v.isObject()) {
-        res.status = 400;
-        res.set_content("{\"code\":\"FAIL\"}", "application/json");
-        return;
-    }
-    {
-        std::lock_guard<std::mutex> g(m_lock);
-        m_lastStartLog = v;
-        ++m_startLogCount;
-    }
-    res.set_content("{\"code\":\"success\"}", "application/json");
-}
-
 void Centre::StallActivation(const httplib::Request& req, httplib::Response& res)
 {
     Json::Value v(Json::objectValue);
@@ -902,17 +863,6 @@ void Centre::StallActivation(const httplib::Request& req, httplib::Response& res
     res.set_content(ToJson(v), "application/json");
 }
 
-void Centre::LastStartLog(httplib::Response& res)
-{
-    Json::Value v(Json::objectValue);
-    {
-        std::lock_guard<std::mutex> g(m_lock);
-        v["count"] = Json::UInt64(m_startLogCount);
-        v["last"] = m_lastStartLog;
-    }
-    res.set_content(ToJson(v), "application/json");
-}
-
 } // namespace
 
 void AddAccountCentre(httplib::Server& http, const DealerConfig& cfg, AccountCentreLinks links)
@@ -930,9 +880,6 @@ void AddAccountCentre(httplib::Server& http, const DealerConfig& cfg, AccountCen
     http.Get("/loginApi", [c](Req req, Res res) { c->LoginApi(req, res); });
     http.Post("/loginApi", [c](Req req, Res res) { c->LoginApi(req, res); });
     http.Get("/serverList", [c](Req req, Res res) { c->ServerList(req, res); });
-    http.Get("/queryVersion", [c](Req, Res res) { c->Version(res); });
-    http.Post("/public/app/startLog", [c](Req req, Res res) { c->RecordStartLog(req, res); });
-    http.Get("/public/app/startLog/last", [c](Req, Res res) { c->LastStartLog(res); });
     http.Post("/demo/stallActivation", [c](Req req, Res res) { c->StallActivation(req, res); });
     http.Get("/demo/stallActivation", [c](Req req, Res res) { c->StallActivation(req, res); });
 }
