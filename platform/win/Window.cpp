@@ -237,6 +237,14 @@ void PumpMessages(int milliseconds)
 
 class WndWidget : public QWidget
 {
+    // The window that took the last press, for telling a double click from
+    // two presses on two windows.
+    static QPointer<QWidget>& LastPressed()
+    {
+        static QPointer<QWidget> widget;
+        return widget;
+    }
+
 public:
     WndWidget(CWnd* owner, QWidget* parent) : QWidget(parent), m_owner(owner)
     {
@@ -269,6 +277,7 @@ protected:
         const QPoint p = e->position().toPoint();
         UINT m = e->button() == Qt::RightButton ? WM_RBUTTONDOWN
                                                 : (e->button() == Qt::MiddleButton ? WM_MBUTTONDOWN : WM_LBUTTONDOWN);
+        LastPressed() = this;
         Send(m, MouseFlags(e->buttons(), e->modifiers()), MAKELPARAM(p.x(), p.y()));
     }
     void mouseReleaseEvent(QMouseEvent* e) override
@@ -282,6 +291,12 @@ protected:
     }
     void mouseDoubleClickEvent(QMouseEvent* e) override
     {
+        // The toolkit counts two quick presses at one place as a double
+        // click even when the first went to a window that has gone since (a
+        // box that closed and another opened where it stood): that second
+        // press is a press of this window, as it is on Windows, or its button
+        // would never be pushed.
+        if (LastPressed() != this) return mousePressEvent(e);
         NoteMouseWidget(this); // SetCursor applies here
         const QPoint p = e->position().toPoint();
         UINT m = e->button() == Qt::RightButton ? WM_RBUTTONDBLCLK : WM_LBUTTONDBLCLK;

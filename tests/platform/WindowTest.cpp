@@ -73,6 +73,8 @@ public:
         p->fillRect(0, 0, 20, 10, QColor(255, 0, 0));
     }
     void OnLButtonDown(UINT, CPoint pt) { clicks.push_back(pt); }
+    void OnLButtonDblClk(UINT, CPoint pt) { doubles.push_back(pt); }
+    std::vector<CPoint> doubles;
     void OnKeyDown(UINT ch, UINT, UINT) { keys.push_back(ch); }
     DECLARE_MESSAGE_MAP()
 };
@@ -80,6 +82,7 @@ public:
 BEGIN_MESSAGE_MAP(Painter, CWnd)
 ON_WM_PAINT()
 ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONDBLCLK()
 ON_WM_KEYDOWN()
 END_MESSAGE_MAP()
 
@@ -200,6 +203,28 @@ TEST(Window, RealWindowPaintsAndReceivesInput)
     EXPECT_EQ(w.keys[0], VK_F1 + 4);
     w.DestroyWindow();
     EXPECT_EQ(w.GetWidget(), nullptr);
+}
+
+// Two quick presses at one place are a double click only for the window
+// that took both: a box that opened where another closed takes the second
+// as its own press.
+TEST(Window, ADoubleClickWhoseFirstPressWentToAnotherWindowIsAPress)
+{
+    Painter first, second;
+    ASSERT_TRUE(first.CreateWnd(nullptr, CRect(0, 0, 100, 50), u"first"));
+    ASSERT_TRUE(second.CreateWnd(nullptr, CRect(0, 0, 100, 50), u"second"));
+    auto send = [](Painter& w, QEvent::Type type) {
+        QMouseEvent e(type, QPointF(30, 20), QPointF(30, 20), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w.GetWidget(), &e);
+    };
+    send(first, QEvent::MouseButtonPress);
+    send(second, QEvent::MouseButtonDblClick);
+    EXPECT_EQ(second.clicks.size(), 1u);
+    EXPECT_TRUE(second.doubles.empty());
+    // Both presses on one window stay its double click.
+    send(second, QEvent::MouseButtonDblClick);
+    EXPECT_EQ(second.clicks.size(), 1u);
+    EXPECT_EQ(second.doubles.size(), 1u);
 }
 
 TEST(Window, OwnedPayloadsAreFreedWhenTheReceiverIsGone)
