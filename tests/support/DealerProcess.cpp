@@ -13,15 +13,11 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -37,14 +33,6 @@ int MsLeft(Clock::time_point end)
 {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
     return left > 0 ? static_cast<int>(left) : 0;
-}
-
-constexpr size_t kMaxCapture = 1024 * 1024;
-
-void AppendCapped(std::string& s, const char* data, size_t n)
-{
-    s.append(data, n);
-    if (s.size() > kMaxCapture) s.erase(0, s.size() - kMaxCapture / 2);
 }
 
 // The folder of the test certificate and key, made once per test program
@@ -127,35 +115,7 @@ DealerProcess::DealerProcess(uint32_t seed, const std::vector<std::string>& extr
     Launch();
 }
 
-bool DealerProcess::Restart()
-{
-    if (m_pid > 0 && !m_reaped) Stop();
-    if (m_reader.joinable()) m_reader.join();
-    m_pid = -1;
-    m_status = 0;
-    m_reaped = false;
-    m_ready = false;
-    m_trade = m_msg = m_quote = m_web = 0;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_stdout.clear();
-        m_stderr.clear();
-        m_eof = false;
-    }
-    Launch();
-    return m_ready;
-}
-
-void DealerProcess::Kill()
-{
-    if (m_pid <= 0 || m_reaped) return;
-    kill(m_pid, SIGKILL);
-    while (waitpid(m_pid, &m_status, 0) < 0 && errno == EINTR) {}
-    m_reaped = true;
-    if (m_registered) RegisterPorts({m_trade, m_msg, m_quote}, {});
-    m_registered = false;
-    if (m_reader.joinable()) m_reader.join();
-}
+DealerProcess::~DealerProcess() { Stop(); }
 
 void DealerProcess::Launch()
 {
@@ -164,181 +124,53 @@ void DealerProcess::Launch()
         ADD_FAILURE() << "RAVN5_DEALER is not set (ctest sets it to the dealer binary)";
         return;
     }
-    std::vector<std::string> args = {
-        path,         "--seed", std::to_string(m_seed), "--port-trade", "0", "--port-msg", "0", "--port-quote", "0",
-        "--port-web", "0"};
+    // Ports the dealer chooses itself: tests run side by side.
+    std::vector<std::string> args = dealerlaunch::PortArgs({});
+    args.insert(args.begin(), {"--seed", std::to_string(m_seed)});
     args.insert(args.end(), m_extraArgs.begin(), m_extraArgs.end());
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    int outPipe[2], errPipe[2];
-    if (pipe2(outPipe, O_CLOEXEC) != 0) {
-        ADD_FAILURE() << "pipe2 failed: " << std::strerror(errno);
+    // The wait ends with the READY line; the bound is for a loaded machine.
+    if (!m_launcher.Start(path, args, kEventWaitMs)) {
+        ADD_FAILURE() << m_launcher.Why();
         return;
     }
-    if (pipe2(errPipe, O_CLOEXEC) != 0) {
-        ADD_FAILURE() << "pipe2 failed: " << std::strerror(errno);
-        close(outPipe[0]);
-        close(outPipe[1]);
-        return;
-    }
-
-    const pid_t parent = getpid();
-    m_pid = fork();
-    if (m_pid == 0) {
-        // Child: only async-signal-safe calls until exec. The dealer ends with
-        // the thread that started it, so a crashed test leaves none behind.
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (getppid() != parent) _exit(126);
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        signal(SIGTERM, SIG_DFL);
-        signal(SIGINT, SIG_DFL);
-        signal(SIGPIPE, SIG_DFL);
-        int devnull = open("/dev/null", O_RDONLY);
-        if (devnull >= 0) dup2(devnull, 0);
-        dup2(outPipe[1], 1);
-        dup2(errPipe[1], 2);
-        execv(argv[0], argv.data());
-        static const char msg[] = "exec of the dealer failed\n";
-        (void)!write(2, msg, sizeof msg - 1);
-        _exit(127);
-    }
-    close(outPipe[1]);
-    close(errPipe[1]);
-    if (m_pid < 0) {
-        ADD_FAILURE() << "fork failed: " << std::strerror(errno);
-        close(outPipe[0]);
-        close(errPipe[0]);
-        return;
-    }
-    m_reader = std::thread([this, out = outPipe[0], err = errPipe[0]] { ReaderLoop(out, err); });
-
-    std::string line;
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        // The wait ends with the line; the bound is for a loaded machine.
-        m_cond.wait_for(lock, std::chrono::milliseconds(kEventWaitMs),
-                        [&] { return m_eof || m_stdout.find('\n') != std::string::npos; });
-        auto nl = m_stdout.find('\n');
-        if (nl != std::string::npos) line = m_stdout.substr(0, nl);
-    }
-    unsigned t = 0, m = 0, q = 0, w = 0;
-    char tail = 0;
-    if (std::sscanf(line.c_str(), "RAVN5-DEALER READY trade=%u msg=%u quote=%u web=%u%c", &t, &m, &q, &w, &tail) == 4 &&
-        t && m && q && w && t < 65536 && m < 65536 && q < 65536 && w < 65536) {
-        m_trade = static_cast<uint16_t>(t);
-        m_msg = static_cast<uint16_t>(m);
-        m_quote = static_cast<uint16_t>(q);
-        m_web = static_cast<uint16_t>(w);
-        m_ready = true;
-        RegisterPorts({m_trade, m_msg, m_quote}, CertFile());
-        m_registered = true;
-        return;
-    }
-    Stop(1000);
-    ADD_FAILURE() << "the dealer did not report READY (first line: \"" << line << "\")\nstderr:\n"
-                  << Stderr();
+    RegisterPorts({TradePort(), MsgPort(), QuotePort()}, CertFile());
+    m_registered = true;
 }
 
-DealerProcess::~DealerProcess()
+void DealerProcess::Unregister()
 {
-    Stop();
-    if (m_reader.joinable()) m_reader.join();
+    if (m_registered) RegisterPorts({TradePort(), MsgPort(), QuotePort()}, {});
+    m_registered = false;
 }
 
-void DealerProcess::ReaderLoop(int outFd, int errFd)
+bool DealerProcess::Restart()
 {
-    pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
-    int open = 2;
-    char buf[4096];
-    while (open > 0) {
-        if (poll(fds, 2, -1) < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || !fds[i].revents) continue;
-            ssize_t n = read(fds[i].fd, buf, sizeof buf);
-            if (n < 0 && errno == EINTR) continue;
-            std::lock_guard<std::mutex> lock(m_mutex);
-            if (n <= 0) {
-                close(fds[i].fd);
-                fds[i].fd = -1;
-                --open;
-            } else {
-                AppendCapped(i == 0 ? m_stdout : m_stderr, buf, static_cast<size_t>(n));
-            }
-            m_cond.notify_all();
-        }
-    }
-    for (auto& f : fds)
-        if (f.fd >= 0) close(f.fd);
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_eof = true;
-    m_cond.notify_all();
+    if (Running()) Stop();
+    Launch();
+    return Ready();
 }
 
-std::string DealerProcess::Stderr() const
+void DealerProcess::Kill()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_stderr;
+    Unregister();
+    m_launcher.Kill();
 }
+
+std::string DealerProcess::Stderr() const { return m_launcher.Stderr(); }
 
 bool DealerProcess::WaitStderr(const std::string& text, int timeoutMs, size_t times) const
 {
-    auto seen = [&] {
-        size_t n = 0;
-        for (size_t at = m_stderr.find(text); at != std::string::npos && n < times; at = m_stderr.find(text, at + 1))
-            ++n;
-        return n >= times;
-    };
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_cond.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return seen() || m_eof; });
-    return seen();
+    return m_launcher.WaitStderr(text, timeoutMs, times);
 }
 
-bool DealerProcess::Reap(int timeoutMs)
-{
-    if (m_reaped) return true;
-    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        pid_t r = waitpid(m_pid, &m_status, WNOHANG);
-        if (r == m_pid || (r < 0 && errno != EINTR)) {
-            m_reaped = true;
-            return true;
-        }
-        if (MsLeft(end) == 0) return false;
-        usleep(5000);
-    }
-}
-
-bool DealerProcess::Running()
-{
-    if (m_pid <= 0) return false;
-    return !Reap(0);
-}
+bool DealerProcess::Running() { return m_launcher.Running(); }
 
 int DealerProcess::Stop(int timeoutMs)
 {
-    if (m_pid <= 0) return -1;
-    if (m_registered) RegisterPorts({m_trade, m_msg, m_quote}, {});
-    m_registered = false;
-    if (!m_reaped) {
-        kill(m_pid, SIGTERM);
-        if (!Reap(timeoutMs)) {
-            ADD_FAILURE() << "the dealer did not exit within " << timeoutMs << " ms of SIGTERM; killing it";
-            kill(m_pid, SIGKILL);
-            while (waitpid(m_pid, &m_status, 0) < 0 && errno == EINTR) {}
-            m_reaped = true;
-        }
-    }
-    if (m_reader.joinable()) m_reader.join();
-    if (WIFEXITED(m_status)) return WEXITSTATUS(m_status);
-    if (WIFSIGNALED(m_status)) return -WTERMSIG(m_status);
-    return -1;
+    Unregister();
+    const dealerlaunch::Ending ending = m_launcher.Stop(timeoutMs);
+    if (ending.killed) ADD_FAILURE() << "the dealer did not exit within " << timeoutMs << " ms of SIGTERM; killed it";
+    return ending.code;
 }
 
 // ---------------------------------------------------------------------------

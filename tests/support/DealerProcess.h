@@ -8,6 +8,7 @@
 // trust.
 #pragma once
 
+#include "dealerlaunch/DealerLauncher.h"
 #include "platform/Frame.h"
 #include "platform/KDataInterface.h"
 #include "support/TestSupport.h"
@@ -15,12 +16,9 @@
 
 #include <sys/types.h>
 
-#include <condition_variable>
 #include <memory>
 #include <cstdint>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace testsupport {
@@ -44,9 +42,9 @@ tagKServerList DealerKServers(uint16_t quotePort);
 // failure showing its stderr. Unless extraArgs name a --state-dir, each dealer
 // keeps its state in a fresh private folder holding the test certificate,
 // removed with the object, so tests never see each other's orders. The
-// destructor sends SIGTERM and waits, killing it after 5 s. The dealer also
-// gets SIGTERM when the thread that started it ends (so a crashed test leaves
-// none behind): create it on the test's thread.
+// destructor stops it as Stop() does. The dealer also gets SIGTERM when the
+// thread that started it ends (so a crashed test leaves none behind): create
+// it on the test's thread.
 class DealerProcess
 {
 public:
@@ -55,12 +53,12 @@ public:
     DealerProcess(const DealerProcess&) = delete;
     DealerProcess& operator=(const DealerProcess&) = delete;
 
-    bool Ready() const { return m_ready; }
-    uint16_t TradePort() const { return m_trade; }
-    uint16_t MsgPort() const { return m_msg; }
-    uint16_t QuotePort() const { return m_quote; }
-    uint16_t WebPort() const { return m_web; }
-    pid_t Pid() const { return m_pid; }
+    bool Ready() const { return m_launcher.Ready(); }
+    uint16_t TradePort() const { return m_launcher.Ports().trade; }
+    uint16_t MsgPort() const { return m_launcher.Ports().msg; }
+    uint16_t QuotePort() const { return m_launcher.Ports().quote; }
+    uint16_t WebPort() const { return m_launcher.Ports().web; }
+    pid_t Pid() const { return m_launcher.Pid(); }
     // The state folder and the certificate file the dealer serves.
     const std::string& StateDir() const { return m_stateDir; }
     std::string CertFile() const { return m_stateDir + "/dealer-cert.pem"; }
@@ -84,27 +82,14 @@ public:
 
 private:
     void Launch();
-    void ReaderLoop(int outFd, int errFd);
-    bool Reap(int timeoutMs);
+    void Unregister();
 
     TempDir m_state;
     std::string m_stateDir;
     uint32_t m_seed = 1;
     std::vector<std::string> m_extraArgs;
-
-    pid_t m_pid = -1;
-    int m_status = 0;
-    bool m_reaped = false;
-    bool m_ready = false;
+    dealerlaunch::DealerLauncher m_launcher;
     bool m_registered = false;
-    uint16_t m_trade = 0, m_msg = 0, m_quote = 0, m_web = 0;
-
-    mutable std::mutex m_mutex;
-    mutable std::condition_variable m_cond;
-    std::string m_stdout;
-    std::string m_stderr;
-    bool m_eof = false;
-    std::thread m_reader;
 };
 
 // A blocking TCP client on 127.0.0.1 with time-outs, for protocol tests. On

@@ -4,6 +4,7 @@
 // controls on the web port.
 #pragma once
 
+#include "dealerlaunch/DealerLauncher.h"
 #include "driver/Process.h"
 
 #include <cstdint>
@@ -29,12 +30,12 @@ public:
     void Stop();
     // Ends it at once (a dropped connection for its clients).
     void Kill();
-    bool Running() { return m_process.Running(); }
+    bool Running() { return m_launcher.Running(); }
 
-    uint16_t TradePort() const { return m_trade; }
-    uint16_t MsgPort() const { return m_msg; }
-    uint16_t QuotePort() const { return m_quote; }
-    uint16_t WebPort() const { return m_web; }
+    uint16_t TradePort() const { return m_ports.trade; }
+    uint16_t MsgPort() const { return m_ports.msg; }
+    uint16_t QuotePort() const { return m_ports.quote; }
+    uint16_t WebPort() const { return m_ports.web; }
     std::string CertFile() const { return m_state + "/dealer-cert.pem"; }
     std::string Stderr() const;
 
@@ -49,13 +50,12 @@ public:
     int Http(const std::string& method, const std::string& target, std::string* body = nullptr) const;
 
 private:
-    bool Launch(const std::vector<std::string>& extraArgs);
+    // Where its error output goes, kept across its starts.
+    std::string ErrorFile() const { return m_state + "/../dealer-err.txt"; }
 
     std::string m_state;
-    ChildProcess m_process;
-    uint16_t m_trade = 0, m_msg = 0, m_quote = 0, m_web = 0;
-    int m_starts = 0;
-    std::vector<std::string> m_args;
+    dealerlaunch::DealerLauncher m_launcher;
+    dealerlaunch::DealerPorts m_ports;
 };
 
 } // namespace outside
