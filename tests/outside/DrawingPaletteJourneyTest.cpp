@@ -21,7 +21,7 @@ TEST_F(WindowJourney, ThePointerOnADrawingPaletteButtonBringsItsTip)
     ASSERT_TRUE(ActivateChartAt(x, y));
     ASSERT_TRUE(RightClickForMenu(x, y, "画线工具"));
     ASSERT_TRUE(ChooseDrawn({"画线工具", "线段"}));
-    const auto palette = WaitWindow(kDrawingPalette);
+    const auto palette = WaitPlaced(kDrawingPalette);
     ASSERT_TRUE(palette) << census.Summary();
     SavePicture("palette");
     // Below its title strip, on the first button; moved onto it as a hand
@@ -56,7 +56,7 @@ TEST_F(WindowJourney, TheChartsPaletteMovesByItsCaptionNamesItsToolsAndEscPutsIt
     ASSERT_TRUE(ActivateChartAt(chart->x + chart->w / 3, chart->y + chart->h / 3));
     ASSERT_TRUE(WaitKeyboard(kChart));
     ASSERT_TRUE(screen.Key("ctrl+x")); // the chart's drawing-tool key
-    const auto shown = WaitWindow(kChartDrawingPalette);
+    const auto shown = WaitPlaced(kChartDrawingPalette);
     ASSERT_TRUE(shown) << census.Summary();
     SavePicture("chart-palette");
 

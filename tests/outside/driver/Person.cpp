@@ -145,6 +145,20 @@ std::string Person::Obstacle(int x, int y)
     return {};
 }
 
+std::optional<CensusWindow> Person::WaitPlaced(const std::string& cls, int timeoutMs, const std::source_location& where)
+{
+    const auto placed = [&](const Census& c) {
+        const CensusWindow* w = c.Find(cls);
+        const CensusWindow* top = w ? c.TopOf(*w) : nullptr;
+        if (!top) return false;
+        for (const XWindowInfo& x : screen.Windows())
+            if (x.id == top->xid) return SamePlace(x.rect, top->rect);
+        return false;
+    };
+    if (!WaitCensus(placed, timeoutMs, "a window " + cls + " in its place on the screen", where)) return std::nullopt;
+    return *census.Find(cls);
+}
+
 std::optional<CensusText> Person::WaitText(const std::string& text, const std::string& inClass, int timeoutMs,
                                            const std::source_location& where)
 {

@@ -47,6 +47,11 @@ public:
     std::optional<CensusWindow> WaitWindow(const std::string& cls, int timeoutMs = kWaitMs,
                                            const std::source_location& where = std::source_location::current());
     // Waits for a painted text (in a window of the class, when given).
+    // Waits for a window of the class to stand on the X screen where the
+    // program has it: a window manager frames and places a new window a
+    // moment after it shows, and may move it then. Its place is read after this.
+    std::optional<CensusWindow> WaitPlaced(const std::string& cls, int timeoutMs = kWaitMs,
+                                           const std::source_location& where = std::source_location::current());
     std::optional<CensusText> WaitText(const std::string& text, const std::string& inClass = {},
                                        int timeoutMs = kWaitMs,
                                        const std::source_location& where = std::source_location::current());
