@@ -68,8 +68,8 @@ constexpr COLORREF kLoginBandColor = RGB(0x1F, 0x3A, 0x5F), kLoginFaceColor = RG
                    kLoginLinkColor = RGB(0x1E, 0x6F, 0xD9), kLoginHoverColor = RGB(0xE0, 0x4B, 0x3A),
                    kLoginNewFaceColor = RGB(0x1B, 0x2B, 0x45);
 
-const DialogTemplate kDlgLoginTemplate = {IDD_DLG_LOGIN, 280, 195, u"RAVN5", 8, false,
-                                          {{IDC_LOGIN_PASSWORD, u"EDIT", 0, 0, 10, 10, 0, u""}}};
+const DialogTemplate kDlgLoginTemplate = {
+    IDD_DLG_LOGIN, 280, 195, u"RAVN5", 8, false, {{IDC_LOGIN_PASSWORD, u"EDIT", 0, 0, 10, 10, 0, u""}}};
 RAVN5_DIALOG_TEMPLATE(kDlgLoginTemplate);
 
 #define g_nLoginDoneOnce (LoginState().nLoginDoneOnce)
@@ -268,7 +268,6 @@ ON_WM_PAINT()
 ON_WM_TIMER()
 ON_WM_LBUTTONUP()
 ON_WM_MOUSEMOVE()
-ON_COMMAND(IDC_LOGIN_BUTTON, OnLoginButton)
 ON_COMMAND(IDCANCEL, OnEscape)
 ON_MESSAGE(WM_LOGIN_REQUEST, OnLoginRequest)
 ON_MESSAGE(WM_LOGIN_DATASOURCE, OnDataSourceCommand)
@@ -316,6 +315,15 @@ int OnAccountItemDelete(HWND hWnd, CNewComboBox* box, int index, const CString&,
 }
 } // namespace
 
+CString CDlgLogin::LoginButtonText() const
+{
+    // Two characters stand apart on the wide button ("登  录"); a text in
+    // letters keeps them together.
+    const CString text = LoadText(IDS_LOGIN_BTN);
+    if (text.GetLength() == 2 && text[0] > 0x2E7F && text[1] > 0x2E7F) return text.Left(1) + u"  " + text.Mid(1);
+    return text;
+}
+
 BOOL CDlgLogin::OnInitDialog()
 {
     CDialog::OnInitDialog();
@@ -330,7 +338,15 @@ BOOL CDlgLogin::OnInitDialog()
     m_cmbAccount.Create(CBS_DROPDOWN, m_rcItems[LOGIN_ITEM_ACCOUNT], this, IDC_LOGIN_ACCOUNT);
     m_cmbAccount.SetDeleteItemCallback(this, &OnAccountItemDelete);
     InstallInputRepaint();
-    m_btnLogin.Create(LoadText(IDS_LOGIN_BTN), 0, m_rcItems[LOGIN_ITEM_BUTTON], this, IDC_LOGIN_BUTTON);
+    // The login button is a strip of four pictures (normal, hover, pressed,
+    // disabled) with the text drawn over it, in the look's colours.
+    m_fontLoginButton.CreateFont(m_bNewLook ? 28 : 14, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0,
+                                 PROOF_QUALITY, 0, m_bNewLook ? u"微软雅黑" : u"宋体");
+    m_btnLogin.m_pFont = &m_fontLoginButton;
+    m_btnLogin.m_crText = m_bNewLook ? RGB(255, 255, 255) : RGB(55, 47, 23);
+    m_btnLogin.m_nNotifyMsg = WM_LOGIN_REQUEST;
+    m_btnLogin.Create(LoginButtonText(), m_rcItems[LOGIN_ITEM_BUTTON], this, IDC_LOGIN_BUTTON);
+    m_btnLogin.SetPngImage(GetAppFolder() + (m_bNewLook ? u"img/login-btn2.png" : u"img/login-btn.png"), 4, 1);
     if (m_bNewLook) LayoutNewLook();
     PlaceControls();
     OnAdRefresh(kLoginAdKind, 0);
@@ -379,12 +395,12 @@ void CDlgLogin::LayoutClassic()
     GetClientRect(&client);
     const int w = client.Width() > 0 ? client.Width() : kLoginClassicWidth;
     const CRect table[LOGIN_ITEM_COUNT] = {
-        {460, 10, 481, 31},    {485, 10, 506, 31},    {22, 116, 140, 144},   {150, 116, 268, 144},
-        {w - 80, 54, w - 5, 77}, {429, 141, 494, 164}, {20, 283, 110, 303},    {32, 12, 244, 30},
-        {49, 150, 365, 180},   {200, 98, 300, 121},   {200, 141, 300, 164},  {300, 98, 420, 121},
-        {300, 141, 420, 164},  {300, 173, 365, 189},  {241, 215, 434, 247},  {200, 260, w - 5, 280},
-        {200, 85, 300, 108},   {300, 85, 420, 185},   {315, 283, 400, 303},  {220, 283, 305, 303},
-        {410, 283, 495, 303},  {0, 0, 0, 0}};
+        {460, 10, 481, 31},      {485, 10, 506, 31},   {22, 116, 140, 144},  {150, 116, 268, 144},
+        {w - 80, 54, w - 5, 77}, {429, 141, 494, 164}, {20, 283, 110, 303},  {32, 12, 244, 30},
+        {49, 150, 365, 180},     {200, 98, 300, 121},  {200, 141, 300, 164}, {300, 98, 420, 121},
+        {300, 141, 420, 164},    {300, 173, 365, 189}, {241, 215, 434, 247}, {200, 260, w - 5, 280},
+        {200, 85, 300, 108},     {300, 85, 420, 185},  {315, 283, 400, 303}, {220, 283, 305, 303},
+        {410, 283, 495, 303},    {0, 0, 0, 0}};
     std::copy(std::begin(table), std::end(table), m_rcItems);
 }
 
@@ -441,12 +457,12 @@ void CDlgLogin::LayoutNewLook()
     const int w = client.Width() > 0 ? client.Width() : kLoginNewWidth;
     const int tipLeft = (w - 450) / 2;
     const CRect table[LOGIN_ITEM_COUNT] = {
-        {w - 77, 8, w - 43, 42},  {w - 43, 8, w - 9, 42},   {22, 116, 140, 144},  {150, 116, 268, 144},
-        {w - 80, 54, w - 5, 77},  {429, 85, 494, 108},      {20, 366, 110, 386},  {32, 12, 244, 30},
-        {49, 150, 365, 180},      {120, 148, 150, 178},     {120, 202, 150, 232}, {166, 149, 484, 174},
-        {170, 208, 470, 233},     {166, 252, 256, 268},     {165, 279, 485, 329}, {tipLeft, 336, tipLeft + 450, 360},
-        {200, 85, 300, 108},      {300, 85, 420, 185},      {195, 366, 255, 386}, {390, 366, 450, 386},
-        {494, 212, 579, 242},     {7, 60, 647, 120}};
+        {w - 77, 8, w - 43, 42}, {w - 43, 8, w - 9, 42}, {22, 116, 140, 144},  {150, 116, 268, 144},
+        {w - 80, 54, w - 5, 77}, {429, 85, 494, 108},    {20, 366, 110, 386},  {32, 12, 244, 30},
+        {49, 150, 365, 180},     {120, 148, 150, 178},   {120, 202, 150, 232}, {166, 149, 484, 174},
+        {170, 208, 470, 233},    {166, 252, 256, 268},   {165, 279, 485, 329}, {tipLeft, 336, tipLeft + 450, 360},
+        {200, 85, 300, 108},     {300, 85, 420, 185},    {195, 366, 255, 386}, {390, 366, 450, 386},
+        {494, 212, 579, 242},    {7, 60, 647, 120}};
     std::copy(std::begin(table), std::end(table), m_rcItems);
 }
 
@@ -773,8 +789,6 @@ void CDlgLogin::OpenProxySettings()
     dlg.DoModal();
 }
 
-void CDlgLogin::OnLoginButton() { PostMessage(WM_LOGIN_REQUEST, 0, 0); }
-
 void CDlgLogin::OnOK() { OnLoginRequest(0, 0); }
 
 void CDlgLogin::OnEscape()
@@ -803,7 +817,7 @@ void CDlgLogin::ReloadTexts()
     // The program's name in the language (the client ini's main title), as
     // the main window has it: the button alone speaks of logging in.
     SetWindowText(CClientConfig::GetInstance()->GetText(TEXT_MAIN_TITLE));
-    m_btnLogin.SetWindowText(LoadText(IDS_LOGIN_BTN));
+    m_btnLogin.SetWindowText(LoginButtonText());
     m_nLanguage = GetClientIniInt(u"FUNCCTL", u"onlychsimple", 0) ? 0 : CLangPublic::GetInstance()->m_nLangType;
     ApplyAccountLabel();
     FitClassicLinks();
@@ -1023,7 +1037,8 @@ void CDlgLogin::ToggleLanguageMenu()
 
 int CDlgLogin::OnLanguageChosen(int index)
 {
-    if (m_wndLanguageMenu.GetSafeHwnd() && m_wndLanguageMenu.IsWindowVisible()) m_wndLanguageMenu.ShowPopup(FALSE, 0, 0);
+    if (m_wndLanguageMenu.GetSafeHwnd() && m_wndLanguageMenu.IsWindowVisible())
+        m_wndLanguageMenu.ShowPopup(FALSE, 0, 0);
     // The login window speaks the three languages of the tables, like the
     // rest of the program.
     if (index < 0 || index > 2) return 0;
@@ -1458,7 +1473,8 @@ LRESULT CDlgLogin::OnDataNotify(WPARAM code, LPARAM lParam)
         if (lParam == -4147 || lParam == -4116) {
             WriteLog(4, u"ERR: login market server.");
             CString tip;
-            tip.Format(u"%s-%x)", LoadText(IDS_LOGIN_QUOTE_REFUSED), static_cast<unsigned>(lParam < 0 ? -lParam : lParam));
+            tip.Format(u"%s-%x)", LoadText(IDS_LOGIN_QUOTE_REFUSED),
+                       static_cast<unsigned>(lParam < 0 ? -lParam : lParam));
             SetTipText(tip, 1);
             SetLinkingState(0);
             ResetDataSources();
@@ -1468,9 +1484,7 @@ LRESULT CDlgLogin::OnDataNotify(WPARAM code, LPARAM lParam)
         SetTipText(CString(), 0);
         ReloadTexts();
         break;
-    case DC_DICT_3:
-        LoginDone();
-        break;
+    case DC_DICT_3: LoginDone(); break;
     case DC_SERVER_STATE_REPORT: {
         CDataInterface* di = CDataInterface::GetInstance();
         if (st->m_nQuoteServerState.load() == 3)

@@ -9,6 +9,7 @@
 #include "login/AccountRecords.h"
 #include "shell/LoginDialogLink.h"
 #include "tradesession/TradeSideHooks.h"
+#include "widgets/OwnerButtons.h"
 #include "widgets/PopMenuWnd.h"
 #include "win/Dialog.h"
 #include "win/NewComboBox.h"
@@ -20,6 +21,8 @@ class CHttpFileDownload;
 #include <string>
 
 constexpr UINT IDD_DLG_LOGIN = 231;
+// The login button keeps the template's id: the window layer takes no
+// control id past 16 bits, which a click's notification could not carry.
 constexpr UINT IDC_LOGIN_ACCOUNT = 890, IDC_LOGIN_PASSWORD = 1076, IDC_LOGIN_BUTTON = 1001, IDC_LOGIN_REAL = 1086,
                IDC_LOGIN_DEMO = 1087, IDC_LOGIN_LANGUAGE_MENU = 1003;
 // Window messages of the login road.
@@ -36,14 +39,14 @@ constexpr UINT_PTR TIMER_LOGIN_DICT = 103, TIMER_LOGIN_QUOTE = 105, TIMER_LOGIN_
 constexpr UINT kLoginDictTimeoutMs = 60000, kLoginQuoteTimeoutMs = 120000, kLoginNetBreakMs = 10000;
 constexpr int kMaxNetRetries = 10;
 // Texts (language tables).
-constexpr UINT IDS_LOGIN_FAILED = 61406, IDS_LOGIN_CONNECT_FAILED = 61407,
-               IDS_LOGIN_BTN = 33645, IDS_LOGIN_LINKING = 33656, IDS_LOGIN_QUOTE_ERROR = 33659,
-               IDS_LOGIN_ABANDONED = 33661, IDS_LOGIN_DICT_TIMEOUT = 33799, IDS_LOGIN_NETBREAK = 33730,
-               IDS_LOGIN_QUOTE_REFUSED = 50130, IDS_LOGIN_REMEMBER = 62000, IDS_LOGIN_QUOTE_TIMEOUT = 10171,
-               IDS_LOGIN_NO_PASSWORD = 60003, IDS_LOGIN_NO_ACCOUNT = 60006, IDS_LOGIN_NO_SERVER = 71000,
-               IDS_LOGIN_QUOTE_LINKING = 71001, IDS_LOGIN_NO_GUEST = 71002, IDS_LOGIN_DICT_LOADING = 71003,
-               IDS_LOGIN_GUEST = 71004, IDS_LOGIN_PASSWORD_LABEL = 71006, IDS_LOGIN_DELETE_CAPTION = 71009,
-               IDS_LOGIN_DELETE_ASK = 71010, IDS_LOGIN_ACCOUNT_LABEL = 64633;
+constexpr UINT IDS_LOGIN_FAILED = 61406, IDS_LOGIN_CONNECT_FAILED = 61407, IDS_LOGIN_BTN = 33645,
+               IDS_LOGIN_LINKING = 33656, IDS_LOGIN_QUOTE_ERROR = 33659, IDS_LOGIN_ABANDONED = 33661,
+               IDS_LOGIN_DICT_TIMEOUT = 33799, IDS_LOGIN_NETBREAK = 33730, IDS_LOGIN_QUOTE_REFUSED = 50130,
+               IDS_LOGIN_REMEMBER = 62000, IDS_LOGIN_QUOTE_TIMEOUT = 10171, IDS_LOGIN_NO_PASSWORD = 60003,
+               IDS_LOGIN_NO_ACCOUNT = 60006, IDS_LOGIN_NO_SERVER = 71000, IDS_LOGIN_QUOTE_LINKING = 71001,
+               IDS_LOGIN_NO_GUEST = 71002, IDS_LOGIN_DICT_LOADING = 71003, IDS_LOGIN_GUEST = 71004,
+               IDS_LOGIN_PASSWORD_LABEL = 71006, IDS_LOGIN_DELETE_CAPTION = 71009, IDS_LOGIN_DELETE_ASK = 71010,
+               IDS_LOGIN_ACCOUNT_LABEL = 64633;
 constexpr UINT WM_LOGIN_DELETE_ACCOUNT = 0x34D4, WM_LOGIN_ACCOUNT_CHANGED = 0x34D5;
 
 // Layout rectangles of the window (pixels), indexed as the mouse routing
@@ -157,8 +160,9 @@ public:
     void OnTimer(UINT_PTR id);
     void OnLButtonUp(UINT flags, CPoint point);
     void OnMouseMove(UINT flags, CPoint point);
-    void OnLoginButton();
     LRESULT OnLoginRequest(WPARAM wParam, LPARAM);
+    // The login button's text: the language's, two characters set apart.
+    CString LoginButtonText() const;
     LRESULT OnDataSourceCommand(WPARAM wParam, LPARAM);
     LRESULT OnTradeReport(WPARAM wParam, LPARAM lParam);
     LRESULT OnNetBreak(WPARAM, LPARAM);
@@ -294,7 +298,8 @@ private:
     CLoginTradeHooks m_hooks;
     CNewComboBox m_cmbAccount;
     CEdit m_editPassword;
-    CButton m_btnLogin;
+    CPngButton2 m_btnLogin; // posts WM_LOGIN_REQUEST
+    CFont m_fontLoginButton;
     CString m_strAccount;
     CString m_strPassword;
     CString m_strTipText;

@@ -135,9 +135,11 @@ TEST_F(LoginWindowFixture, ClickChecksRefuseBadInputAndNeverStayBusy)
     }
     // The button says the same as Enter: its click reaches the window.
     Type(u"", u"secret");
-    auto* button = dynamic_cast<CButton*>(wnd->GetDlgItem(IDC_LOGIN_BUTTON));
+    auto* button = dynamic_cast<CPngButton2*>(wnd->GetDlgItem(IDC_LOGIN_BUTTON));
     ASSERT_NE(button, nullptr);
-    button->Click();
+    EXPECT_EQ(button->CurrentSlice(), 0);
+    button->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    button->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
     ASSERT_TRUE(WaitUntil([&] { return wnd->GetTipText() == LoadLangText(IDS_LOGIN_NO_ACCOUNT); }));
     // The accepted name is the user of every per-user store; the refused one was none.
     EXPECT_EQ(GetFormulaUserFolderName(), CString(u"demo01"));

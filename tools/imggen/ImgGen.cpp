@@ -565,8 +565,8 @@ QImage TreePicture(int kind)
     case 1: // a folder
         p.setPen(QColor(170, 120, 20));
         p.setBrush(QColor(245, 200, 80));
-        p.drawPolygon(QPolygonF() << QPointF(1.5, 3.5) << QPointF(6.5, 3.5) << QPointF(8.5, 5.5)
-                                  << QPointF(14.5, 5.5) << QPointF(14.5, 13.5) << QPointF(1.5, 13.5));
+        p.drawPolygon(QPolygonF() << QPointF(1.5, 3.5) << QPointF(6.5, 3.5) << QPointF(8.5, 5.5) << QPointF(14.5, 5.5)
+                                  << QPointF(14.5, 13.5) << QPointF(1.5, 13.5));
         p.drawLine(QPointF(1.5, 7.5), QPointF(14.5, 7.5));
         break;
     case 2: // a formula: a rising curve on a small chart
@@ -1047,15 +1047,39 @@ int main(int argc, char** argv)
         // close, minimise and back to the main window, white then black skin.
         {651, [] { return WithGlyph(Clear(75, 25), 3, true, QColor(90, 90, 90), Cross); }},
         {658, [] { return WithGlyph(Clear(75, 25), 3, true, QColor(200, 200, 200), Cross); }},
-        {650, [] { return WithGlyph(Clear(75, 25), 3, true, QColor(90, 90, 90), [](QPainter& p, QRectF r) { Chevron(p, r, 1); p.drawLine(QPointF(r.left() + 8, r.bottom() - 8), QPointF(r.right() - 8, r.bottom() - 8)); }); }},
-        {648, [] { return WithGlyph(Clear(75, 25), 3, true, QColor(200, 200, 200), [](QPainter& p, QRectF r) { Chevron(p, r, 1); p.drawLine(QPointF(r.left() + 8, r.bottom() - 8), QPointF(r.right() - 8, r.bottom() - 8)); }); }},
+        {650,
+         [] {
+             return WithGlyph(Clear(75, 25), 3, true, QColor(90, 90, 90), [](QPainter& p, QRectF r) {
+                 Chevron(p, r, 1);
+                 p.drawLine(QPointF(r.left() + 8, r.bottom() - 8), QPointF(r.right() - 8, r.bottom() - 8));
+             });
+         }},
+        {648,
+         [] {
+             return WithGlyph(Clear(75, 25), 3, true, QColor(200, 200, 200), [](QPainter& p, QRectF r) {
+                 Chevron(p, r, 1);
+                 p.drawLine(QPointF(r.left() + 8, r.bottom() - 8), QPointF(r.right() - 8, r.bottom() - 8));
+             });
+         }},
         {652, [] { return WithGlyph(Clear(75, 25), 3, true, QColor(90, 90, 90), WindowOut); }},
         {5642, [] { return WithGlyph(Clear(75, 25), 3, true, QColor(200, 200, 200), WindowOut); }},
         // The mini window's side buttons, 20 x 20 frames side by side: the
         // account lines' expand switch (three), the fund button (four) in the
         // real environment (deposit) and the demo one (switch to real).
-        {655, [] { return WithGlyph(Clear(60, 20), 3, true, QColor(90, 90, 90), [](QPainter& p, QRectF r) { Chevron(p, r.translated(0, -2), 1); Chevron(p, r.translated(0, 3), 1); }); }},
-        {660, [] { return WithGlyph(Clear(60, 20), 3, true, QColor(200, 200, 200), [](QPainter& p, QRectF r) { Chevron(p, r.translated(0, -2), 1); Chevron(p, r.translated(0, 3), 1); }); }},
+        {655,
+         [] {
+             return WithGlyph(Clear(60, 20), 3, true, QColor(90, 90, 90), [](QPainter& p, QRectF r) {
+                 Chevron(p, r.translated(0, -2), 1);
+                 Chevron(p, r.translated(0, 3), 1);
+             });
+         }},
+        {660,
+         [] {
+             return WithGlyph(Clear(60, 20), 3, true, QColor(200, 200, 200), [](QPainter& p, QRectF r) {
+                 Chevron(p, r.translated(0, -2), 1);
+                 Chevron(p, r.translated(0, 3), 1);
+             });
+         }},
         {657, [] { return RoundBadge(20, QColor(46, 140, 80), Plus); }},
         {699, [] { return RoundBadge(20, QColor(40, 120, 200), SwapArrows); }},
         {698, [] { return RoundBadge(20, QColor(60, 140, 215), SwapArrows); }},
@@ -1096,6 +1120,12 @@ int main(int argc, char** argv)
     };
     std::vector<Named> namedEntries = {
         {"white-skin-setting.png", [] { return ChoiceFrames(SkinPreview(true)); }},
+        // The login button: four states stacked (normal, hover, pressed,
+        // disabled), light in the classic look, blue in the new one.
+        {"login-btn.png",
+         [] { return MagentaToAlpha(Button(193, 32 * 4, 4, QColor(241, 246, 249), QColor(185, 196, 203), true)); }},
+        {"login-btn2.png",
+         [] { return MagentaToAlpha(Button(320, 50 * 4, 4, QColor(38, 110, 190), QColor(28, 80, 150), true)); }},
         // The trade-detail column's collapse button: an arrow to the right
         // edge, two frames stacked (normal, hover), for each skin.
         {"white/Size_right.png", [&] { return WithGlyph(Clear(20, 40), 2, false, QColor(90, 90, 90), SizeRight); }},

@@ -151,6 +151,8 @@ inline constexpr ControlName kStopSend{kStopDialog, 1001};
 // The stop dialog's close button.
 inline constexpr ControlName kStopClose{kStopDialog, 1002};
 // The message box's first button (确定, 是).
+// The login window's login button.
+inline constexpr ControlName kLoginButton{kLoginWindow, 1001};
 inline constexpr ControlName kMessageBoxFirst{kMessageBox, 1};
 // The About box's 确定.
 inline constexpr ControlName kAboutOk{kAboutBox, 1};

@@ -366,7 +366,7 @@ bool Person::ClickLogin()
 {
     // The login window as the last census saw it: asking for another would
     // cost the program work just before the click.
-    const CensusWindow* button = census.Find(kLoginWindow) ? census.Find("QPushButton") : nullptr;
+    const CensusWindow* button = census.Control(kLoginButton);
     if (!button) return false;
     ClickAt(button->rect);
     return true;
