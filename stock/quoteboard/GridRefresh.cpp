@@ -62,13 +62,11 @@ double SortValue(const tagQuote& q, int id)
 void CGridManager::SortDisplayOrder(const tagMarketPage& page, std::vector<int>& order, int sortId,
                                     int direction) const
 {
-    if (sortId == 0 || sortId == -1 || sortId == 26) return; // the store's own order
-    auto less = [&](int a, int b) {
-        const tagQuote& x = page.rows[a];
-        const tagQuote& y = page.rows[b];
-        if (sortId == 8) return x.strName < y.strName;
-        return SortValue(x, sortId) < SortValue(y, sortId);
-    };
+    // The store's own order, which the code and name columns keep: names
+    // change with the language, and a list (or the tiles) must not move
+    // when the person only changes the language.
+    if (sortId == 0 || sortId == -1 || sortId == 8 || sortId == 26) return;
+    auto less = [&](int a, int b) { return SortValue(page.rows[a], sortId) < SortValue(page.rows[b], sortId); };
     if (direction == 2)
         std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return less(b, a); });
     else
