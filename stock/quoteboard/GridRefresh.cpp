@@ -12,6 +12,7 @@
 #include "tradesession/TradeData.h"
 
 #include <algorithm>
+#include <map>
 #include <cmath>
 
 namespace {
@@ -62,11 +63,22 @@ double SortValue(const tagQuote& q, int id)
 void CGridManager::SortDisplayOrder(const tagMarketPage& page, std::vector<int>& order, int sortId,
                                     int direction) const
 {
-    // The store's own order, which the code and name columns keep: names
-    // change with the language, and a list (or the tiles) must not move
-    // when the person only changes the language.
-    if (sortId == 0 || sortId == -1 || sortId == 8 || sortId == 26) return;
-    auto less = [&](int a, int b) { return SortValue(page.rows[a], sortId) < SortValue(page.rows[b], sortId); };
+    if (sortId == 0 || sortId == -1 || sortId == 26) return; // the store's own order
+    // Names are compared in simplified Chinese whatever the language shown:
+    // a language switch renames the rows and tiles without moving them.
+    std::map<int, CString> names;
+    if (sortId == 8) {
+        CDict& dict = CData::GetInstance()->m_dict;
+        for (const int i : order) {
+            tagDictItem item;
+            const bool known = dict.GetItem(page.rows[i].nCodeId, item) && !item.strNameGB.IsEmpty();
+            names[i] = known ? item.strNameGB : page.rows[i].strName;
+        }
+    }
+    auto less = [&](int a, int b) {
+        if (sortId == 8) return names[a] < names[b];
+        return SortValue(page.rows[a], sortId) < SortValue(page.rows[b], sortId);
+    };
     if (direction == 2)
         std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return less(b, a); });
     else
