@@ -167,3 +167,33 @@ TEST_F(BoardJourney, TilesKeepTheirSelectionAcrossARestartAndALanguageSwitch)
 }
 
 JOURNEY_UNDER_WINDOW_MANAGER(BoardJourney, TilesKeepTheirSelectionAcrossARestartAndALanguageSwitch);
+
+// A tile dragged onto the chart glides there and the chart shows its
+// product; a tile let go over the board itself changes nothing.
+TEST_F(BoardJourney, ATileDraggedOntoTheChartShowsItsProductThere)
+{
+    const std::vector<std::string> gb = ForexNamesIn(false);
+    ASSERT_TRUE(StartAndLogIn(true));
+    ASSERT_TRUE(WaitWindow(kTileBoard));
+    ASSERT_TRUE(ClickBoardTab("外汇"));
+    ASSERT_TRUE(WaitTiles(gb, 3)) << census.Dump();
+    const std::string before = ChartProduct();
+    std::vector<CensusText> tiles = TileNames(gb);
+    // A tile whose product the chart does not show already.
+    const auto other = std::find_if(tiles.begin(), tiles.end(), [&](const CensusText& t) { return t.text != before; });
+    ASSERT_NE(other, tiles.end());
+    const CensusText tile = *other;
+
+    // Let go a little aside, still over the board: the chart keeps its product.
+    screen.Drag(tile.rect.CenterX(), tile.rect.CenterY(), tile.rect.CenterX() + 40, tile.rect.CenterY() + 30);
+    ASSERT_TRUE(WaitTiles(gb, 3));
+    EXPECT_EQ(ChartProduct(), before);
+
+    // Onto the chart's drawing: the chart shows the tile's product.
+    const auto chart = WaitWindow(kChart);
+    ASSERT_TRUE(chart);
+    screen.Drag(tile.rect.CenterX(), tile.rect.CenterY(), chart->rect.CenterX(), chart->rect.CenterY(), 24);
+    std::string shows;
+    EXPECT_TRUE(WaitUntil([&](const Census&) { return (shows = ChartProduct()) == tile.text; }, kKeptAnswerMs))
+        << "the chart shows '" << shows << "' after '" << tile.text << "' was dropped on it";
+}
