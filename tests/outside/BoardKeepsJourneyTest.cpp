@@ -197,3 +197,5 @@ TEST_F(BoardJourney, ATileDraggedOntoTheChartShowsItsProductThere)
     EXPECT_TRUE(WaitUntil([&](const Census&) { return (shows = ChartProduct()) == tile.text; }, kKeptAnswerMs))
         << "the chart shows '" << shows << "' after '" << tile.text << "' was dropped on it";
 }
+
+JOURNEY_UNDER_WINDOW_MANAGER(BoardJourney, ATileDraggedOntoTheChartShowsItsProductThere);
