@@ -125,6 +125,11 @@ TEST_F(BoardJourney, TilesKeepTheirSelectionAcrossARestartAndALanguageSwitch)
     const std::vector<std::string> gb = ForexNamesIn(false), en = ForexNamesIn(true);
     ASSERT_TRUE(StartAndLogIn(true));
     ASSERT_TRUE(WaitWindow(kTileBoard));
+    // An earlier session ends on the precious metals.
+    ASSERT_TRUE(ClickBoardTab("贵金属"));
+    ASSERT_TRUE(WaitTiles({"伦敦金", "伦敦银", "人民币黄金", "人民币白银"}, 2)) << census.Dump();
+    ASSERT_TRUE(RestartAndLogIn());
+    ASSERT_TRUE(WaitWindow(kTileBoard));
     ASSERT_TRUE(ClickBoardTab("外汇"));
     ASSERT_TRUE(WaitTiles(gb, 3)) << census.Dump();
     const std::vector<CensusText> tiles = TileNames(gb);
@@ -146,9 +151,9 @@ TEST_F(BoardJourney, TilesKeepTheirSelectionAcrossARestartAndALanguageSwitch)
     screen.Key("Escape");
     ASSERT_TRUE(WaitUntil([&](const Census&) { return OpenMenu() == nullptr; }, kKeptAnswerMs));
 
-    // After a restart the same tile is the selected one.
+    // After a restart the board is on forex, and the same tile is the selected one.
     ASSERT_TRUE(RestartAndLogIn());
-    ASSERT_TRUE(WaitTiles(gb, 3)) << census.Dump();
+    ASSERT_TRUE(WaitTiles(gb, 3)) << "the tiles are not the forex block's\n" << census.Dump();
     EXPECT_TRUE(WaitUntil([&](const Census&) { return (selected = SelectedTile(gb)) == chosen; }, kKeptAnswerMs))
         << "selected after the restart: '" << selected << "', left on '" << chosen << "'";
     Look();
