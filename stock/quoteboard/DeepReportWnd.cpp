@@ -88,11 +88,42 @@ void CDeepReportWnd::OnTradeSettingChanged(const tagTradeSettingChange& change)
 
 void CDeepReportWnd::SetPage(int count, const tagPageInfo* page)
 {
+    // The block shown again (after a trade-data, skin or language change)
+    // keeps its selected product; another block starts at its first tile.
+    const bool sameBlock = !page || m_page.nKey == -1 || (page->nKey & 0xFFFFFF) == (m_page.nKey & 0xFFFFFF);
+    const DWORD keep = sameBlock ? SelectedCode() : 0;
     if (page) m_page = *page;
-    // Another block starts at its first row.
-    if (m_host.GetScrollPosition() != 0) m_host.ScrollTo(0);
+    if (!sameBlock && m_host.GetScrollPosition() != 0) m_host.ScrollTo(0);
     SetCellCount(count);
     if (!m_active.empty()) m_host.SetSelectedCell(0);
+    m_keepCode = keep;
+    PlaceKeptSelection();
+}
+
+DWORD CDeepReportWnd::SelectedCode() const
+{
+    // A kept product not yet shown is still the one in hand, unless the
+    // person has picked a tile since.
+    if (m_keepCode && m_host.GetSelected() == m_keptIndex) return m_keepCode;
+    IBoardTile* t = m_host.GetSelectedTile();
+    return t ? t->GetProductCode() : 0;
+}
+
+void CDeepReportWnd::KeepSelectedProduct(DWORD code)
+{
+    m_keepCode = code;
+    PlaceKeptSelection();
+}
+
+void CDeepReportWnd::PlaceKeptSelection()
+{
+    if (m_keepCode)
+        for (size_t i = 0; i < m_active.size(); ++i)
+            if (m_active[i]->GetProductCode() == m_keepCode) {
+                if (m_host.GetSelected() != int(i)) m_host.SetSelectedCell(int(i));
+                break;
+            }
+    m_keptIndex = m_host.GetSelected();
 }
 
 void CDeepReportWnd::ResetTile(IBoardTile& tile)
@@ -159,6 +190,8 @@ GV_PAGEREQUEST CDeepReportWnd::GetRequestWindow()
 void CDeepReportWnd::UpdateRptMarketData(const tagPageInfo& page, BOOL force)
 {
     WriteLog(5, u"CDeepReportWnd::UpdateRptMarketData(). Active:%d", force ? 1 : 0);
+    // The selected product stays selected wherever the new order puts it.
+    m_keepCode = SelectedCode();
     const GV_PAGEREQUEST win = GetRequestWindow();
     m_pQuotes->nCount = 0;
     const DWORD key = DWORD(page.nKey) & 0xFFFFFF;
@@ -208,6 +241,7 @@ void CDeepReportWnd::UpdateRptMarketData(const tagPageInfo& page, BOOL force)
         m_active[tile]->ClearBinding();
         ResetTile(*m_active[tile]);
     }
+    PlaceKeptSelection();
 }
 
 int CDeepReportWnd::CollectSubscriptionCodes(std::vector<DWORD>& out) const

@@ -57,6 +57,10 @@ public:
     const tagPageInfo& GetPageInfo() const { return m_page; }
     int GetSelectedTile() const { return m_host.GetSelected(); }
     void SelectTile(int index) { m_host.SetSelectedCell(index); }
+    // The product whose tile is selected once a refresh shows it (a restored
+    // layout's): it stays selected wherever the order puts it, until the
+    // person picks another tile or the board shows another block.
+    void KeepSelectedProduct(DWORD code);
     int GetProductCount() const { return m_nProductCount; }
 
 protected:
@@ -80,6 +84,13 @@ private:
     void OnTradeSettingChanged(const tagTradeSettingChange& change);
 
     tagPageInfo m_page;
+    // The selected product kept through refreshes and re-shows of the block,
+    // and the tile index it had when last placed (another index means the
+    // person chose another tile).
+    DWORD m_keepCode = 0;
+    int m_keptIndex = -1;
+    DWORD SelectedCode() const;
+    void PlaceKeptSelection();
     std::vector<std::unique_ptr<IBoardTile>> m_active;
     std::deque<std::unique_ptr<IBoardTile>> m_spare;
     CTradeVirtualWnd m_host;

@@ -71,6 +71,9 @@ void CDragCellMoveWnd::EndDrag(BOOL cancel, int x, int y)
         ShowWindow(SW_HIDE);
         m_pTarget = nullptr;
     } else if (m_bArmed && m_bDragging) {
+        // The picture lies under the cursor: hidden, it is not the window
+        // found there. The glide shows it again from its first step.
+        ShowWindow(SW_HIDE);
         m_pTarget = FindDropTarget(x, y);
         CPoint dest = m_ptPress - m_ptGrab;
         if (m_pTarget) {

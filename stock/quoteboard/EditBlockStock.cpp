@@ -19,6 +19,8 @@ constexpr UINT kFavTextNewBlock = 72811; // "新增"
 constexpr UINT kFavTextDeleteBlock = 72812; // "删除"
 constexpr UINT kFavTextRenameBlock = 72813; // "重命名"
 
+// The middle buttons and the lists' titles are wide enough for the longest
+// of the three languages (English "Remove all ->", "Products of the block").
 const DialogTemplate kEditBlockStockTemplate{
     IDD_EDIT_BLOCK_STOCK,
     410,
@@ -30,21 +32,21 @@ const DialogTemplate kEditBlockStockTemplate{
         {IDC_FAV_CONFIRM, u"BUTTON", 102, 300, 50, 16, 4649, nullptr},
         {IDC_FAV_CANCEL, u"BUTTON", 244, 300, 50, 16, 2062, nullptr},
         {2048, u"STATIC", 244, 49, 41, 8, 4998, nullptr},
-        {IDC_FAV_ADD, u"BUTTON", 176, 93, 47, 15, 0, nullptr},
-        {IDC_FAV_REMOVE, u"BUTTON", 176, 112, 47, 15, 0, nullptr},
+        {IDC_FAV_ADD, u"BUTTON", 167, 93, 66, 15, 0, nullptr},
+        {IDC_FAV_REMOVE, u"BUTTON", 167, 112, 66, 15, 0, nullptr},
         {IDC_FAV_ADD_ALL, u"BUTTON", 380, 305, 22, 9, 0, nullptr},
-        {IDC_FAV_REMOVE_ALL, u"BUTTON", 176, 131, 47, 15, 0, nullptr},
-        {IDC_FAV_UP, u"BUTTON", 176, 169, 47, 15, 4037, nullptr},
-        {IDC_FAV_DOWN, u"BUTTON", 176, 188, 47, 15, 4038, nullptr},
-        {IDC_FAV_TOP, u"BUTTON", 176, 207, 47, 15, 50108, nullptr},
-        {IDC_FAV_BOTTOM, u"BUTTON", 176, 226, 47, 15, 50109, nullptr},
+        {IDC_FAV_REMOVE_ALL, u"BUTTON", 167, 131, 66, 15, 0, nullptr},
+        {IDC_FAV_UP, u"BUTTON", 167, 169, 66, 15, 4037, nullptr},
+        {IDC_FAV_DOWN, u"BUTTON", 167, 188, 66, 15, 4038, nullptr},
+        {IDC_FAV_TOP, u"BUTTON", 167, 207, 66, 15, 50108, nullptr},
+        {IDC_FAV_BOTTOM, u"BUTTON", 167, 226, 66, 15, 50109, nullptr},
         {2059, u"STATIC", 6, 20, 56, 8, 50110, nullptr},
         {2061, u"STATIC", 234, 20, 63, 8, 50111, nullptr},
         {IDC_FAV_NEW_BLOCK, u"BUTTON", 15, 43, 34, 16, kFavTextNewBlock, nullptr},
         {IDC_FAV_DELETE_BLOCK, u"BUTTON", 66, 43, 34, 16, kFavTextDeleteBlock, nullptr},
         {IDC_FAV_RENAME_BLOCK, u"BUTTON", 117, 43, 34, 16, kFavTextRenameBlock, nullptr},
-        {2049, u"STATIC", 9, 75, 70, 8, 50112, nullptr},
-        {2050, u"STATIC", 244, 74, 33, 8, 50113, nullptr},
+        {2049, u"STATIC", 9, 75, 149, 8, 50112, nullptr},
+        {2050, u"STATIC", 244, 74, 100, 8, 50113, nullptr},
         {2062, u"STATIC", 7, 268, 213, 17, 50114, nullptr},
     }};
 RAVN5_DIALOG_TEMPLATE(kEditBlockStockTemplate);

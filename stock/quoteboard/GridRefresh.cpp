@@ -12,6 +12,7 @@
 #include "tradesession/TradeData.h"
 
 #include <algorithm>
+#include <map>
 #include <cmath>
 
 namespace {
@@ -63,11 +64,20 @@ void CGridManager::SortDisplayOrder(const tagMarketPage& page, std::vector<int>&
                                     int direction) const
 {
     if (sortId == 0 || sortId == -1 || sortId == 26) return; // the store's own order
+    // Names are compared in simplified Chinese whatever the language shown:
+    // a language switch renames the rows and tiles without moving them.
+    std::map<int, CString> names;
+    if (sortId == 8) {
+        CDict& dict = CData::GetInstance()->m_dict;
+        for (const int i : order) {
+            tagDictItem item;
+            const bool known = dict.GetItem(page.rows[i].nCodeId, item) && !item.strNameGB.IsEmpty();
+            names[i] = known ? item.strNameGB : page.rows[i].strName;
+        }
+    }
     auto less = [&](int a, int b) {
-        const tagQuote& x = page.rows[a];
-        const tagQuote& y = page.rows[b];
-        if (sortId == 8) return x.strName < y.strName;
-        return SortValue(x, sortId) < SortValue(y, sortId);
+        if (sortId == 8) return names[a] < names[b];
+        return SortValue(page.rows[a], sortId) < SortValue(page.rows[b], sortId);
     };
     if (direction == 2)
         std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return less(b, a); });

@@ -529,6 +529,8 @@ bool CReportView::SelectPageByName(const CString& strName)
 
 LRESULT CReportView::OnTabActivated(WPARAM, LPARAM)
 {
+    // Another tab: the product a restored record left is not on it.
+    if (m_pPageBar && m_pPageBar->GetActivePage() != m_nRestoredTab) m_nRestoredCode = 0;
     OnShowTypeInner();
     if (!HasValidPage()) return 0;
     const int tab = m_pPageBar->GetActivePage();
@@ -597,9 +599,19 @@ LayoutRecord CReportView::SaveLayout()
         if (f.row > 0 && f.row < g->GetRowCount()) focusCode = int32_t(g->GetItemData(f.row, 0));
         if (focusCode == -1) focusCode = 0;
         if (g->GetRowCount() > g->GetFixedRowCount() && g->GetSafeHwnd()) win = *g->GetPageRequest();
+        // The tiles take the grid's order; their own rows are never the grid's.
+        if (!m_nListMode) {
+            int sortId = 0, direction = 1;
+            m_grid.GetSortOrder(sortId, direction);
+            win.nSortColumnId = sortId;
+            win.nSortDirection = direction;
+        }
         PutRecordInt(r.get(), kRecFocusRecord, f.row);
         PutRecordInt(r.get(), kRecTopRecord, g->GetFirstRecord());
     }
+    // With the tiles shown, the product of the selected tile is the one the
+    // board had in hand (the hidden grid has no rows).
+    if (!m_nListMode) focusCode = int32_t(CurrentRowCode());
     PutRecordInt(r.get(), kRecFocusCode, focusCode);
     PutRecordInt(r.get(), kRecWindow, win.nFirst);
     PutRecordInt(r.get(), kRecWindow + 4, win.nCount);
@@ -644,18 +656,49 @@ void CReportView::RestoreLayout(const tagBusinessWndLayout* pRecord)
         win.nCount = std::min(CountBlockProducts(false), 500);
     }
     ApplyBlock(&win, top);
+    // The order the record kept is the block's own from now on (a later
+    // re-application of the block, after the trade login, keeps it).
+    RememberBlockSort(win.nSortColumnId, win.nSortDirection);
     m_grid.SetSortMark(win.nSortColumnId, win.nSortDirection);
     SetListMode(GetRecordInt(rec.get(), kRecMode));
-    if (m_nListMode && g) {
-        const int focus = GetRecordInt(rec.get(), kRecFocusRecord);
-        if (focus > 0 && focus < g->GetRowCount()) {
-            g->EnsureVisible(focus, 0);
-            g->SetFocusCell(focus, 0);
-        }
-    } else if (!m_nListMode) {
+    // At start the record is read before any quote has come: the product
+    // left focused (or on the selected tile) is taken by the refreshes that
+    // bring it, at whatever row the order puts it then.
+    const DWORD code = DWORD(std::max(0, GetRecordInt(rec.get(), kRecFocusCode)));
+    m_nRestoredCode = 0;
+    if (!m_nListMode) {
         const int tile = GetRecordInt(rec.get(), kRecTile);
-        if (tile >= 0) m_cellWnd.SelectTile(tile);
+        if (code)
+            m_cellWnd.KeepSelectedProduct(code);
+        else if (tile >= 0)
+            m_cellWnd.SelectTile(tile);
+        return;
     }
+    m_nRestoredCode = code;
+    m_nRestoredTab = m_pPageBar ? m_pPageBar->GetActivePage() : -1;
+    if (TakeRestoredSelection() || !g || code) return;
+    const int focus = GetRecordInt(rec.get(), kRecFocusRecord);
+    if (focus > 0 && focus < g->GetRowCount()) {
+        g->EnsureVisible(focus, 0);
+        g->SetFocusCell(focus, 0);
+    }
+}
+
+bool CReportView::TakeRestoredSelection()
+{
+    CGridCtrl* g = m_grid.GetGrid();
+    if (!m_nRestoredCode || !m_nListMode || !g || !HasValidPage()) return false;
+    if (const tagQuote* q = m_grid.GetSelectedQuote(); q && q->nCodeId == m_nRestoredCode) return true;
+    const int row = m_grid.FindRowByCode(m_nRestoredCode, FALSE);
+    if (row < 0) return false;
+    // Selected as the person's click left it; it stays the product in hand
+    // through the rebuilds of the rows that follow the trade login, until
+    // the person picks another row or tab.
+    g->SelectDataRow(row);
+    g->EnsureVisible(row, 0);
+    const int tab = m_pPageBar->GetActivePage();
+    if (tab >= 0 && tab < kBoardMaxTabs) m_tabs[size_t(tab)] = tagTabMemory{row, int32_t(m_nRestoredCode), 1};
+    return true;
 }
 
 // ---- skin ------------------------------------------------------------------------------

@@ -193,6 +193,14 @@ private:
     void RefreshAfterFavouritesChange(bool refocus);
     // After a trade-data change: true when tabs or rows had to be rebuilt.
     bool ReloadTabsIfProductsChanged();
+    // Stores a column and direction as the current block's sort record.
+    void RememberBlockSort(int column, int direction);
+    // Selects the row of the product a restored layout names, once a
+    // refresh has brought it; true when it is the row in hand.
+    bool TakeRestoredSelection();
+    // The place on screen where a menu asked for from the keyboard opens:
+    // at the focused row or the selected tile, else at the board's corner.
+    CPoint KeyboardMenuPoint();
 
     std::unique_ptr<CPngButtonEx> m_pCollapse;
     CGridManager m_grid;
@@ -215,6 +223,10 @@ private:
     std::array<uint8_t, 6> m_toggles{};
     std::unique_ptr<IDragMoveCellHander> m_pDragHandler;
     bool m_bDestroyed = false;
+    // The product a restored layout left focused in the list, on its tab:
+    // the record is read at start, before the quotes have brought any row.
+    DWORD m_nRestoredCode = 0;
+    int m_nRestoredTab = -1;
     DWORD (*m_tick)() = nullptr;
     // A new trade mode shows or hides the lots column and the price tips.
     CTradeSettings::CSubscription m_tradeSettingsNotice;

@@ -258,12 +258,48 @@ void CReportView::ShowGridMenu(CPoint pt)
 // The context-menu key: the menu of the board as it shows, tiles or list.
 LRESULT CReportView::OnContextMenu(WPARAM, LPARAM lParam)
 {
-    const POINT pt = ContextMenuPoint(lParam);
+    // From the keyboard (the Menu key, Shift+F10) the menu is about the row
+    // or tile in hand, and opens there rather than where the mouse rests.
+    const POINT pt = lParam == -1 ? POINT(KeyboardMenuPoint()) : ContextMenuPoint(lParam);
     if (m_nListMode)
         ShowGridMenu(CPoint(pt.x, pt.y));
     else
         ShowTileMenu(CPoint(pt.x, pt.y));
     return 0;
+}
+
+CPoint CReportView::KeyboardMenuPoint()
+{
+    if (m_nListMode) {
+        CGridCtrl* g = m_grid.GetGrid();
+        if (g && g->GetSafeHwnd()) {
+            const CCellID f = g->GetFocusCell();
+            CRect cell;
+            if (f.row >= g->GetFixedRowCount() && f.row < g->GetRowCount() && g->IsCellVisible(f.row, 0) &&
+                g->GetCellRect(f.row, 0, &cell)) {
+                // Below the row's first cell, so that the row stays readable.
+                CPoint at(cell.left + cell.Width() / 2, cell.bottom);
+                g->ClientToScreen(&at);
+                return at;
+            }
+            CRect rc;
+            g->GetWindowRect(&rc);
+            return rc.TopLeft();
+        }
+    } else if (IBoardTile* t = m_cellWnd.GetHost().GetSelectedTile()) {
+        CRect tile = t->GetWidget()->GetClientRect();
+        t->GetWidget()->LocalRectToHost(tile);
+        CRect view;
+        m_cellWnd.GetHost().GetClientRect(&view);
+        if (CRect shown; shown.IntersectRect(tile, view)) {
+            CPoint at = shown.CenterPoint();
+            m_cellWnd.GetHost().ClientToScreen(&at);
+            return at;
+        }
+    }
+    CRect rc;
+    GetWindowRect(&rc);
+    return rc.TopLeft();
 }
 
 LRESULT CReportView::OnNotify(WPARAM, LPARAM lParam)

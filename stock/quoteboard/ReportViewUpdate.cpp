@@ -152,6 +152,7 @@ void CReportView::Refresh(BOOL force, const GV_PAGEREQUEST* window)
         m_grid.CancelPageRequest();
         m_cellWnd.UpdateRptMarketData(page, force);
     }
+    TakeRestoredSelection();
 }
 
 void CReportView::ApplyBlock(const GV_PAGEREQUEST* window, int topRecord, const std::function<void()>& sortAfter)
@@ -173,7 +174,7 @@ void CReportView::ApplyBlock(const GV_PAGEREQUEST* window, int topRecord, const 
     }
     tagPageAttr attr;
     m_pPageBar->GetPageAttributes(attr, GetBlockKey());
-    ApplyBlockSort(attr.nKind, 1);
+    ApplyBlockSort(attr.nKind, attr.nVisible == 2 ? 2 : 1);
     if (sortAfter) sortAfter();
     Refresh(TRUE, window);
     Resubscribe();
@@ -183,12 +184,20 @@ void CReportView::ApplyBlock(const GV_PAGEREQUEST* window, int topRecord, const 
 void CReportView::ApplyBlockSort(int column, int direction)
 {
     if (GetClientIniInt(u"FUNCCTL", u"reportviewsort", 1) == 0 || !HasValidPage()) return;
+    RememberBlockSort(column, direction);
+    // One sort for both views: the tiles read the grid's.
+    m_grid.SetSortMark(column, direction);
+}
+
+void CReportView::RememberBlockSort(int column, int direction)
+{
+    if (!HasValidPage()) return;
+    // The block's sort record: its column and, beside it, its direction.
     tagPageAttr attr;
     attr.nKey = int32_t(GetBlockKey());
     attr.nKind = column;
+    attr.nVisible = direction == 2 ? 2 : 1;
     m_pPageBar->SetPageAttributes(GetBlockKey(), attr);
-    // One sort for both views: the tiles read the grid's.
-    m_grid.SetSortMark(column, direction);
 }
 
 int CReportView::RequestRefresh()
@@ -247,6 +256,8 @@ void CReportView::ForwardToLinkage(DWORD code)
 
 void CReportView::OnSelectionChanged()
 {
+    // The person chose a row: what a restored layout left gives way.
+    m_nRestoredCode = 0;
     if (!HasValidPage()) return;
     if (const tagQuote* q = m_grid.GetSelectedQuote(); q && q->nFilled) ForwardToLinkage(q->nCodeId);
     const int tab = m_pPageBar->GetActivePage();
@@ -303,7 +314,12 @@ LRESULT CReportView::OnRowProduct(WPARAM wParam, LPARAM)
 
 LRESULT CReportView::OnPageRequest(WPARAM wParam, LPARAM)
 {
-    if (wParam) Refresh(TRUE, reinterpret_cast<const GV_PAGEREQUEST*>(wParam));
+    if (!wParam) return 0;
+    const auto* window = reinterpret_cast<const GV_PAGEREQUEST*>(wParam);
+    // The order asked for (a column title clicked) is the block's own: the
+    // tab shows it again when the person comes back to it.
+    RememberBlockSort(window->nSortColumnId, window->nSortDirection);
+    Refresh(TRUE, window);
     return 0;
 }
 

@@ -349,6 +349,86 @@ TEST_F(LanguageJourney, EnglishChosenHoldsAfterARestart)
     }
 }
 
+namespace {
+
+// The columns of r, from its left, where a word's strokes stand out from the
+// ground: the first and the last ({-1, -1} for none).
+std::pair<int, int> WordInkSpan(const Picture& p, const Rect& r)
+{
+    const Rgb ground = p.Commonest(r);
+    int first = -1, last = -1;
+    for (int x = 0; x < r.w; ++x)
+        for (int y = 0; y < r.h; ++y) {
+            const Rgb c = p.At(r.x + x, r.y + y);
+            if (std::abs(Red(c) - Red(ground)) + std::abs(Green(c) - Green(ground)) +
+                    std::abs(Blue(c) - Blue(ground)) <= 120)
+                continue;
+            if (first < 0) first = x;
+            last = x;
+            break;
+        }
+    return {first, last};
+}
+
+} // namespace
+
+// The favourites manager in English, in both skins: its list titles and its
+// middle buttons show their words whole, with room to spare at their edges
+// (a cut word runs to the edge, or to dots there).
+TEST_F(LanguageJourney, TheFavouritesManagerShowsItsEnglishWordsWhole)
+{
+    ASSERT_TRUE(StartAndLogIn());
+    ASSERT_TRUE(SwitchLanguage(kSimplified, kEnglish)) << census.Dump();
+    for (const bool white : {false, true}) {
+        const std::string skin = white ? "white" : "black";
+        SCOPED_TRACE(skin);
+        if (white) {
+            ASSERT_TRUE(ChooseMenu({"Tools(O)", "Colours", "White"})) << census.Dump();
+        }
+        ASSERT_TRUE(ChooseMenu({"Tools(O)", "Favourites"})) << census.Dump();
+        const char* labels[] = {"Products of the block", "Products"};
+        const char* buttons[] = {"Add <-", "Remove ->", "Remove all ->"};
+        ASSERT_TRUE(WaitUntil([&](const Census& c) {
+            const CensusWindow* dlg = c.Find(kFavouritesEditor);
+            if (!dlg) return false;
+            for (const char* text : labels)
+                if (!c.Find("QLabel") || std::none_of(c.Windows().begin(), c.Windows().end(), [&](const CensusWindow& w) {
+                        return w.text == text && c.Within(w, *dlg);
+                    }))
+                    return false;
+            return true;
+        })) << census.Dump();
+        const CensusWindow dlg = *census.Find(kFavouritesEditor);
+        // The dialog drawn whole: its last button's word stands on its face.
+        Picture shot;
+        ASSERT_TRUE(WaitScreen(
+            [&](const Picture& p) {
+                for (const CensusWindow& w : census.Windows())
+                    if (w.text == "Remove all ->" && census.Within(w, dlg))
+                        return WordInkSpan(p, Rect{w.rect.x + 4, w.rect.y + 4, w.rect.w - 8, w.rect.h - 8}).first >= 0;
+                return false;
+            },
+            shot));
+        SavePicture("favourites-" + skin);
+        for (const CensusWindow& w : census.Windows()) {
+            if (!census.Within(w, dlg)) continue;
+            const bool label = std::find(std::begin(labels), std::end(labels), w.text) != std::end(labels);
+            const bool button = std::find(std::begin(buttons), std::end(buttons), w.text) != std::end(buttons);
+            if (!label && !button) continue;
+            // A button's frame is left out; its word stands in the middle.
+            const Rect inner = button ? Rect{w.rect.x + 4, w.rect.y + 4, w.rect.w - 8, w.rect.h - 8} : w.rect;
+            const auto [first, last] = WordInkSpan(shot, inner);
+            EXPECT_GE(first, 0) << "'" << w.text << "' shows no word";
+            EXPECT_LT(last, inner.w - 3) << "'" << w.text << "' runs to its right edge at " << Box(w.rect);
+            if (button) {
+                EXPECT_GT(first, 2) << "'" << w.text << "' runs to its left edge at " << Box(w.rect);
+            }
+        }
+        screen.Key("Escape");
+        ASSERT_TRUE(WaitGone(kFavouritesEditor)) << census.Dump();
+    }
+}
+
 TEST_F(LanguageJourney, AMissingLanguageFileGivesWayToOneThatLoadsAndSaysSo)
 {
     ASSERT_TRUE(StartAndLogIn());

@@ -139,6 +139,88 @@ const CensusWindow* BoardJourney::OpenMenu() const
     return nullptr;
 }
 
+bool BoardJourney::ClickBoardTab(const std::string& name) { return ClickText(name, kBlockBar); }
+
+std::string BoardJourney::FocusedRow(Rect* row)
+{
+    Look();
+    const std::vector<CensusText> names = ListNames();
+    if (names.size() < 3) return {};
+    const Picture shot = screen.Capture();
+    // The name's cell round its text: the text's strokes are the fewer pixels.
+    std::vector<Rgb> grounds;
+    for (const CensusText& t : names) grounds.push_back(shot.Commonest(Rect{t.rect.x - 3, t.rect.y, t.rect.w + 10, t.rect.h}));
+    std::string focused;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (std::count(grounds.begin(), grounds.end(), grounds[i]) != 1) continue;
+        if (!focused.empty()) return {};
+        focused = names[i].text;
+        if (row) *row = names[i].rect;
+    }
+    return focused;
+}
+
+std::vector<CensusText> BoardJourney::TileNames(const std::vector<std::string>& names) const
+{
+    std::vector<CensusText> tiles;
+    for (const CensusText& t : census.Texts()) {
+        const CensusWindow* w = census.ById(t.window);
+        const CensusWindow* board = census.Find(kTileBoard);
+        if (!w || !board || !census.Within(*w, *board)) continue;
+        if (std::find(names.begin(), names.end(), t.text) != names.end()) tiles.push_back(t);
+    }
+    // Tiles of one row share their name's line, give or take a pixel.
+    std::sort(tiles.begin(), tiles.end(), [](const CensusText& a, const CensusText& b) {
+        return std::abs(a.rect.y - b.rect.y) > 4 ? a.rect.y < b.rect.y : a.rect.x < b.rect.x;
+    });
+    return tiles;
+}
+
+bool BoardJourney::WaitTiles(const std::vector<std::string>& names, size_t count)
+{
+    std::vector<std::string> order, textsThen;
+    return WaitUntil([&](const Census& c) {
+        std::vector<std::string> now, texts;
+        for (const CensusText& t : TileNames(names)) now.push_back(t.text);
+        if (const CensusWindow* board = c.Find(kTileBoard))
+            for (const CensusText& t : c.TextsIn(board->rect)) texts.push_back(t.text);
+        if (now.size() < count || now != order) {
+            order = now;
+            textsThen = texts;
+            return false;
+        }
+        return texts != textsThen;
+    });
+}
+
+std::string BoardJourney::SelectedTile(const std::vector<std::string>& names, Rect* frame)
+{
+    Look();
+    const CensusWindow* board = census.Find(kTileBoard);
+    if (!board) return {};
+    const Picture shot = screen.Capture();
+    // The selected tile's frame is drawn in the selection's orange (RGB 2B A3 F5).
+    constexpr Rgb kSelectedFrame = 0x2BA3F5;
+    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+    for (int y = std::max(0, board->rect.y); y < std::min(shot.Height(), board->rect.Bottom()); ++y)
+        for (int x = std::max(0, board->rect.x); x < std::min(shot.Width(), board->rect.Right()); ++x) {
+            const Rgb c = shot.At(x, y);
+            if (std::abs(Red(c) - Red(kSelectedFrame)) + std::abs(Green(c) - Green(kSelectedFrame)) +
+                    std::abs(Blue(c) - Blue(kSelectedFrame)) > 12)
+                continue;
+            left = std::min(left, x);
+            top = std::min(top, y);
+            right = std::max(right, x);
+            bottom = std::max(bottom, y);
+        }
+    if (right < 0) return {};
+    const Rect box{left, top, right - left + 1, bottom - top + 1};
+    if (frame) *frame = box;
+    for (const CensusText& t : TileNames(names))
+        if (box.Contains(t.rect.x, t.rect.y) && box.Contains(t.rect.Right() - 1, t.rect.Bottom() - 1)) return t.text;
+    return {};
+}
+
 std::vector<std::vector<bool>> BoardJourney::Ink(const Picture& p, const Rect& r)
 {
     const Rgb ground = p.Commonest(r);

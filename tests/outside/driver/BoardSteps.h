@@ -47,6 +47,22 @@ protected:
     // The open pop-up menu of the program (its painted items) or null.
     const CensusWindow* OpenMenu() const;
 
+    // The board's block tab with the name, clicked as a person does.
+    bool ClickBoardTab(const std::string& name);
+    // The list's row that stands out in the selection's colour: the name of
+    // the only row whose ground differs from every other row's ("" when no
+    // row or more than one does). The name's place is given in `row`.
+    std::string FocusedRow(Rect* row = nullptr);
+    // The tiles showing one of the names, in reading order (row by row,
+    // left to right).
+    std::vector<CensusText> TileNames(const std::vector<std::string>& names) const;
+    // Waits until at least `count` tiles show the names, settled in their
+    // order: the prices on them moved while the order stayed.
+    bool WaitTiles(const std::vector<std::string>& names, size_t count);
+    // The name on the tile framed as the selected one ("" when none is), its
+    // frame's place in `frame`.
+    std::string SelectedTile(const std::vector<std::string>& names, Rect* frame = nullptr);
+
     // The pixels of r that stand out from its commonest colour (the strokes
     // of a text on its ground), indexed [y][x] from r's corner.
     static std::vector<std::vector<bool>> Ink(const Picture& p, const Rect& r);
