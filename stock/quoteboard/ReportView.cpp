@@ -197,8 +197,7 @@ LRESULT CReportView::OnCreateBoard(WPARAM w, LPARAM l)
         });
     }
     m_pCollapse = std::make_unique<CPngButtonEx>();
-    if (m_pCollapse->Create(u"", CRect(0, 0, 0, 0), this, IDC_BOARD_COLLAPSE, WM_BOARD_COLLAPSE))
-        SkinCollapseButton();
+    if (m_pCollapse->Create(u"", CRect(0, 0, 0, 0), this, IDC_BOARD_COLLAPSE, WM_BOARD_COLLAPSE)) SkinCollapseButton();
 
     m_dragImage.Create(this);
     m_dragImage.AddDropTargetClass([](CWnd* w) { return dynamic_cast<CChartPageBase*>(w) != nullptr; });
@@ -299,26 +298,53 @@ int CReportView::CountBlockProducts(bool tradableOnly) const
     return tradableOnly ? CountTradableInClass(key) : data->m_fenLei.GetCodeCount(key);
 }
 
+namespace {
+
+// The n-th block of the client ini's list (from 1); 0 past its end.
+int ConfiguredBlockId(int n)
+{
+    CString key;
+    key.Format(u"%s%d", u"blockid", n);
+    return GetClientIniInt(u"BLOCK", key, 0);
+}
+
+// Whether the account's kind of products has the block at all.
+bool BlockForAccountType(int id)
+{
+    if (id == int(PAGE_KEY_FAVOURITES)) return true;
+    const int type = CConfig::GetInstance()->m_nPrdType;
+    if (type == 3 || type == 5) return false;
+    if (type == 2 && (id == 525058 || id == 525062)) return false;
+    if (type == 4 && id == 525062) return false;
+    return type == 1 || type == 2 || type == 4;
+}
+
+} // namespace
+
+CString CReportView::TabNameWithAllProducts(int index) const
+{
+    int at = 0;
+    for (int n = 1; index >= 0; ++n) {
+        const int id = ConfiguredBlockId(n);
+        if (id == 0) break;
+        if (!BlockForAccountType(id)) continue;
+        if (at++ == index) return GetBlockName(n);
+    }
+    return {};
+}
+
 void CReportView::LoadBlockTabs()
 {
     if (!m_pPageBar) return;
     m_pPageBar->RemoveAllPages();
     m_pageInfos.clear();
-    const int type = CConfig::GetInstance()->m_nPrdType;
     CData* data = CData::GetInstance();
     int index = 0;
     for (int n = 1;; ++n) {
-        CString key;
-        key.Format(u"%s%d", u"blockid", n);
-        const int id = GetClientIniInt(u"BLOCK", key, 0);
+        const int id = ConfiguredBlockId(n);
         if (id == 0) break;
-        if (id != int(PAGE_KEY_FAVOURITES)) {
-            if (type == 3 || type == 5) continue;
-            if (type == 2 && (id == 525058 || id == 525062)) continue;
-            if (type == 4 && id == 525062) continue;
-            if (type != 1 && type != 2 && type != 4) continue;
-            if (CountTradableInClass(DWORD(id)) == 0) continue;
-        }
+        if (!BlockForAccountType(id)) continue;
+        if (id != int(PAGE_KEY_FAVOURITES) && CountTradableInClass(DWORD(id)) == 0) continue;
         if (index >= kBoardMaxTabs) break;
         m_pageInfos[index] = tagPageInfo{GetBlockName(n), -1, id};
         m_pPageBar->InsertPage(index++, GetBlockName(n), DWORD(id));
@@ -461,7 +487,8 @@ void CReportView::RecalcLayout()
         m_pPageBar->MoveWindow(rc.left, rc.bottom - kPageBarHeight, barWidth, kPageBarHeight, TRUE);
     if (m_pCollapse && m_pCollapse->GetSafeHwnd()) {
         if (collapse)
-            m_pCollapse->MoveWindow(rc.left + barWidth, rc.bottom - kPageBarHeight, kPageBarHeight, kPageBarHeight, TRUE);
+            m_pCollapse->MoveWindow(rc.left + barWidth, rc.bottom - kPageBarHeight, kPageBarHeight, kPageBarHeight,
+                                    TRUE);
         m_pCollapse->ShowWindow(collapse ? SW_SHOW : SW_HIDE);
     }
     CRect body(rc.left, rc.top + (m_bHeaderStrip ? kHeaderStrip : 0), rc.right, rc.bottom - kPageBarHeight);
@@ -639,8 +666,18 @@ void CReportView::RestoreLayout(const tagBusinessWndLayout* pRecord)
         std::memcpy(RecordBytes(rec.get()) + kLayoutBaseSize, RecordBytes(pRecord) + pRecord->nBaseSize, size_t(tail));
 
     if (m_pPageBar) {
-        m_pPageBar->SetActivePage(GetRecordInt(rec.get(), kRecTab));
+        const int tab = GetRecordInt(rec.get(), kRecTab);
+        m_pPageBar->SetActivePage(tab);
         m_pPageBar->Invalidate(FALSE);
+        // The record names the tab by its place among the tabs of a board
+        // with all its products. Before the trade login brings them, blocks
+        // without any are not shown yet, and the place may hold another tab:
+        // the one left is shown when its products come.
+        const CString left = TabNameWithAllProducts(tab);
+        if (!left.IsEmpty() && left != GetCurrentPage().strName) {
+            m_strVanishedTab = left;
+            m_strStandInTab = GetCurrentPage().strName;
+        }
     }
     FitColumns();
     m_grid.ResetGridTitle(VisibleColumns());

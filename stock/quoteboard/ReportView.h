@@ -193,6 +193,9 @@ private:
     void RefreshAfterFavouritesChange(bool refocus);
     // After a trade-data change: true when tabs or rows had to be rebuilt.
     bool ReloadTabsIfProductsChanged();
+    // The name of the tab at the index on a board that shows every block of
+    // the account's kind (all their products there); empty past the last.
+    CString TabNameWithAllProducts(int index) const;
     // Stores a column and direction as the current block's sort record.
     void RememberBlockSort(int column, int direction);
     // Selects the row of the product a restored layout names, once a

@@ -343,6 +343,23 @@ TEST_F(ReportViewLogin, ADictionaryArrivingAfterTheBoardBuildsTabsAndRows)
     EXPECT_EQ(view.GetSubscribedCodes().size(), 3u);
 }
 
+// A page restored before the trade login has brought the products: the tab
+// the record names is not there yet, and shows when they come.
+TEST_F(ReportViewLogin, ATabRestoredBeforeItsProductsComeShowsWhenTheyDo)
+{
+    LayoutRecord rec = view.SaveLayout();
+    const int32_t forexTab = 0;
+    std::memcpy(RecordBytes(rec.get()) + 24, &forexTab, 4);
+    CReportView restored;
+    ASSERT_TRUE(restored.CreateView(&host, CRect(0, 0, 800, 500), IDC_BUSINESS_VIEW));
+    restored.RestoreLayout(rec.get());
+    ASSERT_EQ(restored.GetPageBar()->GetPageCount(), 1);
+    ForexArrives();
+    restored.OnDataUpdate(152, 0);
+    ASSERT_EQ(restored.GetPageBar()->GetPageCount(), 2);
+    EXPECT_EQ(DWORD(restored.GetCurrentPage().nKey), 0x080302u);
+}
+
 namespace {
 
 // The quote library's place: records the page requests and cancels.
