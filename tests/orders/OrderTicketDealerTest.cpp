@@ -693,7 +693,8 @@ TEST(OrderDefaultsFileTest, AUserNameThatLeavesUserDataWritesNothing)
     WriteOrderDefaults("XAUUSD", false, d);
     EXPECT_FALSE(std::filesystem::exists(app.file("escaped/OrderInfo.ini")));
     EXPECT_EQ(ReadOrderDefaults("XAUUSD").market.strLots, CString(u"0"));
-    // A proper name keeps the values, per mode; a pending price is never kept.
+    // A proper name keeps the values, per mode; a pending price is never
+    // kept, nor the market lots (the dealer's acceptance keeps those).
     CConfig::GetInstance()->m_strUserName = u"trader01";
     std::filesystem::create_directories(app.file("UserData/trader01"));
     WriteOrderDefaults("XAUUSD", false, d);
@@ -701,7 +702,7 @@ TEST(OrderDefaultsFileTest, AUserNameThatLeavesUserDataWritesNothing)
     WriteOrderDefaults("XAUUSD", true, d);
     const tagOddDefaultsPair back = ReadOrderDefaults("XAUUSD");
     EXPECT_EQ(back.market.strPriceOrRange, CString(u"12"));
-    EXPECT_EQ(back.market.strLots, CString(u"0.50"));
+    EXPECT_EQ(back.market.strLots, CString(u"0"));
     EXPECT_EQ(back.market.nPips, 1);
     EXPECT_EQ(back.pending.strPriceOrRange, CString(u"0"));
     EXPECT_EQ(back.pending.strLots, CString(u"0.50"));
