@@ -29,6 +29,8 @@
 #include "platform/TextRes.h"
 #include "platform/TradeProtocol.h"
 
+#include "tradesession/TradeSettings.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -173,6 +175,18 @@ TEST_F(OrderTicketDealerTest, MarketBuyAndSellOpenPositionsWithResultSoundJourna
     const tagOddDefaultsPair d = ReadOrderDefaults("XAUUSD");
     EXPECT_EQ(d.market.strLots, CString(u"0.30"));
     EXPECT_EQ(d.market.strPriceOrRange, CString(u"0"));
+    // The next ticket offers the product the lots every window offers it:
+    // the accepted order's, and the fixed lots once that switch is on.
+    CDlgOdd* next = Open(1, 0);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->m_editLots.GetWindowTextString(), CString(u"0.30"));
+    next->OnCancel();
+    ASSERT_TRUE(CTradeSettings::GetInstance()->SetFixedLots(true, 0.5));
+    next = Open(1, 0);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->m_editLots.GetWindowTextString(), CString(u"0.50"));
+    next->OnCancel();
+    CTradeSettings::GetInstance()->SetFixedLots(false, 0);
 }
 
 TEST_F(OrderTicketDealerTest, LimitAndStopOrdersThenModifyAndCancel)
