@@ -3,7 +3,8 @@
 // loses. Each position's floating profit is its price move at the price the
 // list shows, with its sign; the account line and the account window add
 // them up to the equity, the free margin and the margin level of the
-// dealer's balance and margin, also after a restart.
+// dealer's balance and margin, as the mini window's account lines do, also
+// after a restart.
 #include "driver/OrderSteps.h"
 
 #include <cmath>
@@ -118,34 +119,44 @@ protected:
         return s;
     }
 
+    // Where a look shows each position's floating profit: in the list of
+    // open positions, in the summary beside it, or nowhere (the mini
+    // window), when the figures add up the dealer's quotes instead.
+    enum class Rows
+    {
+        List,
+        Summary,
+        None
+    };
+
     // What in one look disagrees with the books and the prices the list
-    // shows, each position's floating profit read in the list or in the
-    // summary beside it; empty when every figure holds.
-    std::string Disagreements(const Census& c, const std::vector<Booked>& books, const Shown& s, bool summary)
+    // shows; empty when every figure holds.
+    std::string Disagreements(const Census& c, const std::vector<Booked>& books, const Shown& s, Rows where)
     {
         std::ostringstream out;
         const double balance = DealerBalance();
         const double margin = std::stod(dealer->Value("SELECT margin FROM balances LIMIT 1"));
         double rows = 0;
         for (const Booked& b : books) {
-            const auto price = PositionCell(c, b.product, "当前价");
-            const auto profit = PositionCell(c, b.product, "浮动盈亏", summary);
-            if (!price || !profit) {
-                out << b.product << ": no price or profit shows; ";
-                continue;
-            }
             // A buy closes at the bid, a sell at the ask.
             const auto quote = DealerQuote(b.symbol);
             const double side = quote ? (b.buy ? quote->first : quote->second) : 0;
+            const auto price = where == Rows::None ? std::optional<double>(side) : PositionCell(c, b.product, "当前价");
+            const auto profit =
+                where == Rows::None ? std::nullopt : PositionCell(c, b.product, "浮动盈亏", where == Rows::Summary);
+            if (!price || (where != Rows::None && !profit)) {
+                out << b.product << ": no price or profit shows; ";
+                continue;
+            }
             if (std::fabs(*price - side) > 1e-6 * side)
                 out << b.product << " shows the price " << *price << ", not its " << (b.buy ? "bid " : "ask ") << side
                     << "; ";
             // A buy gains when the price it closes at rises, a sell when it falls.
             const double expected = (b.buy ? *price - b.open : b.open - *price) * b.contract * b.volume;
-            if (std::fabs(*profit - expected) > 0.011)
+            if (profit && std::fabs(*profit - expected) > 0.011)
                 out << b.product << " shows " << *profit << " at " << *price << ", opened at " << b.open << ", not "
                     << expected << "; ";
-            rows += *profit;
+            rows += profit ? *profit : Cents(expected);
         }
         auto check = [&](const char* what, const std::optional<double>& v, double expected, double within) {
             if (!v)
@@ -193,7 +204,7 @@ TEST_F(AccountFigures, EachFloatingProfitHasItsSignAndTheAccountAddsThemToTheDea
     }
     std::string why;
     const bool listAgrees = WaitUntil([&](const Census& c) {
-        why = Disagreements(c, books, Read(c, kPositionsPanel), false);
+        why = Disagreements(c, books, Read(c, kPositionsPanel), Rows::List);
         return why.empty() && !PanelGrid(c, true) && signs(c, false);
     });
     SavePicture("positions-list");
@@ -202,7 +213,7 @@ TEST_F(AccountFigures, EachFloatingProfitHasItsSignAndTheAccountAddsThemToTheDea
     // The summary beside it: each product's floating profit.
     ASSERT_TRUE(ClickControl(kSummaryButton));
     const bool summaryAgrees = WaitUntil([&](const Census& c) {
-        why = Disagreements(c, books, Read(c, kPositionsPanel), true);
+        why = Disagreements(c, books, Read(c, kPositionsPanel), Rows::Summary);
         return why.empty() && signs(c, true);
     });
     SavePicture("positions-summary");
@@ -212,18 +223,34 @@ TEST_F(AccountFigures, EachFloatingProfitHasItsSignAndTheAccountAddsThemToTheDea
     ASSERT_TRUE(ChooseMenu({"交易(T)", "账户窗口"}));
     ASSERT_TRUE(WaitWindow(kAccountSummary)) << census.Dump();
     const bool windowAgrees = WaitUntil([&](const Census& c) {
-        why = Disagreements(c, books, Read(c, kAccountSummary), true);
+        why = Disagreements(c, books, Read(c, kAccountSummary), Rows::Summary);
         return why.empty();
     });
     SavePicture("account-window");
     EXPECT_TRUE(windowAgrees) << "the account window: " << why;
+
+    // The mini window's account lines, the main frame put away: the
+    // floating profit is the positions' at the dealer's quotes.
+    const CensusWindow* mini = census.Control(kMiniModeButton);
+    ASSERT_TRUE(mini) << census.Dump();
+    ClickAt(mini->rect);
+    ASSERT_TRUE(WaitWindow(kMiniWindow));
+    const bool miniAgrees = WaitUntil([&](const Census& c) {
+        why = Disagreements(c, books, Read(c, kMiniWindow), Rows::None);
+        const auto floating = Figure(c, "浮动盈亏", kMiniWindow);
+        return why.empty() && floating && *floating > 0;
+    });
+    SavePicture("mini-window");
+    EXPECT_TRUE(miniAgrees) << "the mini window: " << why;
+    ASSERT_TRUE(ClickControl(kMiniLeave));
+    ASSERT_TRUE(WaitGone(kMiniWindow));
 
     // The program starts again with the positions open: the figures come
     // back with the positions the dealer lists.
     ASSERT_TRUE(RestartAndLogIn());
     const bool restartAgrees = WaitUntil([&](const Census& c) {
         const bool summary = PanelGrid(c, true) != nullptr;
-        why = Disagreements(c, books, Read(c, kPositionsPanel), summary);
+        why = Disagreements(c, books, Read(c, kPositionsPanel), summary ? Rows::Summary : Rows::List);
         return why.empty() && signs(c, summary);
     });
     SavePicture("after-restart");
