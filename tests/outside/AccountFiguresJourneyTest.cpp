@@ -129,6 +129,9 @@ protected:
         None
     };
 
+    // The summary when it shows, else the list.
+    static Rows RowsShown(const Census& c) { return PanelGrid(c, true) ? Rows::Summary : Rows::List; }
+
     // What in one look disagrees with the books and the prices the list
     // shows; empty when every figure holds.
     std::string Disagreements(const Census& c, const std::vector<Booked>& books, const Shown& s, Rows where)
@@ -198,20 +201,12 @@ TEST_F(AccountFigures, EachFloatingProfitHasItsSignAndTheAccountAddsThemToTheDea
         return gold && euro && *gold > 0 && *euro < 0;
     };
 
-    // The list of open positions alone, wide enough for its profit column.
-    if (PanelGrid(Look(), true)) {
+    // The summary beside the list (shown with the positions): each product's
+    // floating profit.
+    if (!PanelGrid(Look(), true)) {
         ASSERT_TRUE(ClickControl(kSummaryButton));
     }
     std::string why;
-    const bool listAgrees = WaitUntil([&](const Census& c) {
-        why = Disagreements(c, books, Read(c, kPositionsPanel), Rows::List);
-        return why.empty() && !PanelGrid(c, true) && signs(c, false);
-    });
-    SavePicture("positions-list");
-    EXPECT_TRUE(listAgrees) << "the list of open positions: " << why;
-
-    // The summary beside it: each product's floating profit.
-    ASSERT_TRUE(ClickControl(kSummaryButton));
     const bool summaryAgrees = WaitUntil([&](const Census& c) {
         why = Disagreements(c, books, Read(c, kPositionsPanel), Rows::Summary);
         return why.empty() && signs(c, true);
@@ -219,11 +214,20 @@ TEST_F(AccountFigures, EachFloatingProfitHasItsSignAndTheAccountAddsThemToTheDea
     SavePicture("positions-summary");
     EXPECT_TRUE(summaryAgrees) << "the positions summary: " << why;
 
+    // The list of open positions alone, wide enough for its profit column.
+    ASSERT_TRUE(ClickControl(kSummaryButton));
+    const bool listAgrees = WaitUntil([&](const Census& c) {
+        why = Disagreements(c, books, Read(c, kPositionsPanel), Rows::List);
+        return why.empty() && !PanelGrid(c, true) && signs(c, false);
+    });
+    SavePicture("positions-list");
+    EXPECT_TRUE(listAgrees) << "the list of open positions: " << why;
+
     // The account window of the Trade menu shows the same figures.
     ASSERT_TRUE(ChooseMenu({"交易(T)", "账户窗口"}));
     ASSERT_TRUE(WaitWindow(kAccountSummary)) << census.Dump();
     const bool windowAgrees = WaitUntil([&](const Census& c) {
-        why = Disagreements(c, books, Read(c, kAccountSummary), Rows::Summary);
+        why = Disagreements(c, books, Read(c, kAccountSummary), RowsShown(c));
         return why.empty();
     });
     SavePicture("account-window");
@@ -249,10 +253,11 @@ TEST_F(AccountFigures, EachFloatingProfitHasItsSignAndTheAccountAddsThemToTheDea
     // back with the positions the dealer lists.
     ASSERT_TRUE(RestartAndLogIn());
     const bool restartAgrees = WaitUntil([&](const Census& c) {
-        const bool summary = PanelGrid(c, true) != nullptr;
-        why = Disagreements(c, books, Read(c, kPositionsPanel), summary ? Rows::Summary : Rows::List);
-        return why.empty() && signs(c, summary);
+        why = Disagreements(c, books, Read(c, kPositionsPanel), RowsShown(c));
+        return why.empty() && signs(c, RowsShown(c) == Rows::Summary);
     });
     SavePicture("after-restart");
     EXPECT_TRUE(restartAgrees) << "the positions panel after a restart: " << why;
 }
+
+JOURNEY_UNDER_WINDOW_MANAGER(AccountFigures, EachFloatingProfitHasItsSignAndTheAccountAddsThemToTheDealersBooks);
