@@ -3,7 +3,8 @@
 // loses. Each position's floating profit is its price move at the price the
 // list shows, with its sign; the account line and the account window add
 // them up to the equity, the free margin and the margin level of the
-// dealer's balance and margin, as the mini window's account lines do, also
+// dealer's balance and margin, as the mini window's account lines do (whose
+// list of products opens the ticket on the side of the price clicked), also
 // after a restart.
 #include "driver/OrderSteps.h"
 
@@ -129,6 +130,25 @@ protected:
         None
     };
 
+    // The cell of the product's row under the column's title in the mini
+    // window's list of products.
+    static std::optional<CensusText> MiniListCell(const Census& c, const std::string& product, const std::string& title)
+    {
+        const CensusWindow* mini = c.Find(kMiniWindow);
+        if (!mini) return std::nullopt;
+        std::optional<CensusText> head, row;
+        for (const CensusText& t : c.Texts()) {
+            const CensusWindow* w = c.ById(t.window);
+            if (!w || w == mini || !c.Within(*w, *mini)) continue;
+            if (t.text == title) head = t;
+            if (t.text == product) row = t;
+        }
+        if (!head || !row) return std::nullopt;
+        for (const CensusText& t : c.Texts())
+            if (t.window == head->window && t.rect.y == row->rect.y && t.rect.x == head->rect.x) return t;
+        return std::nullopt;
+    }
+
     // The summary when it shows, else the list.
     static Rows RowsShown(const Census& c) { return PanelGrid(c, true) ? Rows::Summary : Rows::List; }
 
@@ -232,6 +252,8 @@ TEST_F(AccountFigures, EachFloatingProfitHasItsSignAndTheAccountAddsThemToTheDea
     });
     SavePicture("account-window");
     EXPECT_TRUE(windowAgrees) << "the account window: " << why;
+    screen.Key("Escape");
+    ASSERT_TRUE(WaitGone(kAccountSummary));
 
     // The mini window's account lines, the main frame put away: the
     // floating profit is the positions' at the dealer's quotes.
@@ -246,6 +268,21 @@ TEST_F(AccountFigures, EachFloatingProfitHasItsSignAndTheAccountAddsThemToTheDea
     });
     SavePicture("mini-window");
     EXPECT_TRUE(miniAgrees) << "the mini window: " << why;
+    // A price in its list opens the order ticket for the product, on the
+    // side of the price clicked.
+    for (const auto& [title, side] : {std::pair{"卖出价", kTicketMarketSell}, std::pair{"买入价", kTicketMarketBuy}}) {
+        std::optional<CensusText> price;
+        ASSERT_TRUE(WaitUntil([&](const Census& c) { return (price = MiniListCell(c, kGold, title)).has_value(); }))
+            << title;
+        ClickAt(price->rect);
+        ASSERT_TRUE(WaitWindow(kOrderTicket)) << title;
+        EXPECT_TRUE(WaitUntil([&](const Census& c) {
+            const CensusWindow* chosen = c.Control(side);
+            return chosen && chosen->checked && c.Text(kGold, kOrderTicket).has_value();
+        })) << "the ticket from "
+            << title << " is not for the gold on that side";
+        ASSERT_TRUE(CloseTicket());
+    }
     ASSERT_TRUE(ClickControl(kMiniLeave));
     ASSERT_TRUE(WaitGone(kMiniWindow));
 
