@@ -61,6 +61,23 @@ void AddDemoMarketControl(httplib::Server& http, Market& market, TradeGateway& g
         res.set_content(ToJson(root), "application/json");
     });
 
+    // The product's quote as the dealer holds it now, for a test that checks
+    // which side of it a window shows.
+    http.Get("/demo/quote", [&market](const httplib::Request& req, httplib::Response& res) {
+        const std::string symbol = req.get_param_value("symbol");
+        if (symbol.empty() || symbol.size() > 32)
+            return res.set_content(Fail("a symbol is needed"), "application/json");
+        const Product* product = market.FindBySymbol(symbol);
+        if (!product) return res.set_content(Fail("no such symbol"), "application/json");
+        MarketQuote q;
+        if (!market.GetQuote(product->codeId, q)) return res.set_content(Fail("no quote yet"), "application/json");
+        Json::Value root(Json::objectValue);
+        root["code"] = "success";
+        root["bid"] = q.bid;
+        root["ask"] = q.ask;
+        res.set_content(ToJson(root), "application/json");
+    });
+
     http.Post("/demo/settlement", [&gateway, onIo](const httplib::Request& req, httplib::Response& res) {
         const std::string weekend = req.has_param("weekend") ? req.get_param_value("weekend") : "0";
         if (weekend != "0" && weekend != "1") return res.set_content(Fail("weekend is 0 or 1"), "application/json");

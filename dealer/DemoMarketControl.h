@@ -4,6 +4,8 @@
 //   once, so that stop-loss, take-profit and pending orders the price crosses
 //   trigger as they would in a fast market.
 //     {"code":"success","bid":..,"ask":..} or {"code":"fail","msg":..}
+//   GET /demo/quote?symbol=XAUUSD tells the product's quote now, in the same
+//   answer.
 //   POST /demo/settlement[?weekend=1] settles the trading day now: the day's
 //   deals leave today's lists and the logged-in clients get the settlement
 //   notice.

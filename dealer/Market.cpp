@@ -215,6 +215,7 @@ bool Market::Load(const Json::Value& products, uint32_t seed, std::string& error
     m_paths.clear();
     for (const Product& p : m_products) m_paths.emplace_back(p, seed);
     m_tradingDays.assign(m_products.size(), 0);
+    m_moves.assign(m_products.size(), 1.0);
     m_quotes.assign(m_products.size(), MarketQuote{});
     for (size_t i = 0; i < m_products.size(); ++i) {
         const Product& p = m_products[i];
@@ -284,7 +285,9 @@ std::vector<uint32_t> Market::Step(uint32_t now)
             const Product& p = m_products[i];
             MarketQuote& q = m_quotes[i];
             if (q.time == now && now != 0) continue;
-            const double price = m_paths[i].PriceAt(now);
+            double price = m_paths[i].PriceAt(now);
+            if (m_moves[i] != 1.0)
+                price = std::clamp(RoundTo(price * m_moves[i], p.digits), p.basePrice * 0.5, p.basePrice * 1.5);
             // The day turns when the sessions close, as the time-sharing
             // history cuts its days; its figures start at the prior trading
             // day's last minute, the price that history lists as its close.
@@ -333,6 +336,9 @@ bool Market::MoveTo(uint32_t codeId, double bid, uint32_t now)
             const double price = RoundTo(bid, p.digits);
             if (!std::isfinite(price) || price < p.basePrice * 0.5 || price > p.basePrice * 1.5) return false;
             MarketQuote& q = m_quotes[i];
+            // The walk goes on from here.
+            const double walk = m_paths[i].PriceAt(now);
+            if (walk > 0) m_moves[i] = price / walk;
             q.price = q.bid = price;
             q.ask = ask = RoundTo(price + p.spreadPoints * std::pow(10.0, -p.digits), p.digits);
             q.high = std::max(q.high, price);

@@ -109,6 +109,10 @@ private:
     mutable std::mutex m_lock;
     std::vector<MarketQuote> m_quotes; // parallel to m_products
     std::vector<PricePath> m_paths; // parallel to m_products
+    // The factor a move put between a product's walk and its quotes (1 for
+    // none): the walk goes on from a moved price instead of snapping back
+    // at the next second. Parallel to m_products.
+    std::vector<double> m_moves;
     std::vector<uint32_t> m_tradingDays; // the trading day each quote's figures belong to
     uint32_t m_seed = 0;
     std::mutex m_listenerLock;

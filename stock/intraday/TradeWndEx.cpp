@@ -356,7 +356,11 @@ void CTradeWndEx::LoadLotSettings()
     m_nRangeEntry = band == 0 ? own : int(std::min<unsigned>(unsigned(band), unsigned(s.uRange_)));
     // The entry holds no more than the product allows (typed or stepped).
     m_lotsEdit.SetBounds(s.MaxVolume, 2);
-    const double lots = s.MaxVolume > 0 ? std::min(std::max(hands, s.MinVolume), s.MaxVolume) : std::max(hands, s.MinVolume);
+    // The lots the tiles and the ticket offer for the product, so that it
+    // shows one size wherever it is traded.
+    const double offered = CTradeSettings::GetInstance()->LotsToOffer(*product);
+    const double lots =
+        s.MaxVolume > 0 ? std::min(std::max(offered, s.MinVolume), s.MaxVolume) : std::max(offered, s.MinVolume);
     CString text;
     text.Format(u"%.2f", lots);
     SetLotsText(text);

@@ -230,9 +230,9 @@ void CDlgFlashTradeShow::OnDealResult(const RAVN5_CHICANG_INDENT* row, int code)
         m_position.tp = row->tp;
         m_position.strShowName = store->GetShowNameByLang(row->strSymbol, CLangPublic::GetInstance()->m_nLangType);
         m_nDigits = store->GetDigits(row->strSymbol);
-        // One-click lots and deviation become the product's market defaults.
+        // The one-click deviation becomes the product's market default (its
+        // lots were kept when the dealer accepted the order).
         tagOddDefaults d = ReadOrderDefaults(store->MapSymbolName(m_orderShown.Symbol.ToUtf8())).market;
-        d.strLots.Format(u"%f", m_orderShown.volume);
         d.strPriceOrRange.Format(u"%d", static_cast<int>(m_orderShown.range));
         WriteOrderDefaults(store->MapSymbolName(m_orderShown.Symbol.ToUtf8()), false, d);
     }

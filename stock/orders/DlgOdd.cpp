@@ -28,6 +28,7 @@
 #include "tradesession/TradeData.h"
 #include "tradesession/TradeDialogRequests.h"
 #include "tradesession/TradeResults.h"
+#include "tradesession/TradeSettings.h"
 #include "tradesession/TradeStartParam.h"
 #include "tradesession/TradeTexts.h"
 #include "widgets/MemDCLy.h"
@@ -603,8 +604,13 @@ void CDlgOdd::OnProductChanged()
 
 void CDlgOdd::ApplyDefaults(bool setLots)
 {
-    const tagOddAppliedDefaults a =
-        ApplyOrderDefaults(m_product, m_bPendingTab != 0, m_bPendingTab ? m_defaults.pending : m_defaults.market);
+    tagOddDefaults d = m_bPendingTab ? m_defaults.pending : m_defaults.market;
+    // A market order offers the product's lots as the tiles and the quick-trade
+    // panel do: one size per product, wherever it is traded.
+    if (!m_bPendingTab)
+        if (auto product = CTradeResults::ProductOfTradeSymbol(m_product.strSymbol))
+            d.strLots.Format(u"%.2f", CTradeSettings::GetInstance()->LotsToOffer(*product));
+    const tagOddAppliedDefaults a = ApplyOrderDefaults(m_product, m_bPendingTab != 0, d);
     m_editPrice.SetWindowText(a.strPriceOrRange);
     if (setLots) m_editLots.SetWindowText(OddLotsText(a.dLots));
     m_bPointsMode = a.bPointsMode ? 1 : 0;

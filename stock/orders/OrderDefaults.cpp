@@ -61,7 +61,6 @@ void WriteOrderDefaults(const std::string& symbol, bool pending, const tagOddDef
         WritePrivateProfileString(section.GetString(), u"ConPips", pips.GetString(), file.GetString());
     } else {
         WritePrivateProfileString(section.GetString(), u"Band", v.strPriceOrRange.GetString(), file.GetString());
-        WritePrivateProfileString(section.GetString(), u"Hands", v.strLots.GetString(), file.GetString());
         WritePrivateProfileString(section.GetString(), u"nPips", pips.GetString(), file.GetString());
     }
 }

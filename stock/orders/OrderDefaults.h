@@ -26,7 +26,10 @@ struct tagOddDefaultsPair
 // Reads both records of the symbol; the defaults ("0", "0", 0) when the file,
 // the section or the user's folder is missing or the name is empty.
 tagOddDefaultsPair ReadOrderDefaults(const std::string& symbol);
-// Writes the three keys of one mode (pending: ConPrice is always "0").
+// Writes the keys of one mode: market Band and nPips (its "Hands" are the
+// trade settings' to write, from the dealer's acceptance, so that the ticket
+// and the tiles keep one size per product); pending ConPrice (always "0"),
+// ConHands and ConPips.
 void WriteOrderDefaults(const std::string& symbol, bool pending, const tagOddDefaults& values);
 
 // What the form takes from a record: the deviation (market) or the price text

@@ -102,7 +102,7 @@ void CTradeResults::OnOrderAdd(const RAVN5_DATA_ORDER& o)
     if (IsMarketType(o.Type)) {
         // The dealer accepted the order: its product offers these lots next.
         if (auto product = ProductOfTradeSymbol(o.Symbol.ToUtf8()))
-            CTradeSettings::GetInstance()->RememberLots(product->strSourceName, o.volume);
+            CTradeSettings::GetInstance()->RememberLots(*product, o.volume);
         ITradeRequestSink* asker = (kind == REQ_MARKET_ORDER || kind == REQ_FLASH_ORDER) ? AskerOf(req) : nullptr;
         // The order's position follows: its asker waits for it by order id.
         if (asker) {

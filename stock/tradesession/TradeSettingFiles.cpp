@@ -69,16 +69,6 @@ void CTradeData::SaveSymbolDigits(const RAVN5_DATA_SYMBOL& sym) const
     WritePrivateProfileString(sym.Source, u"Pips", v, file);
 }
 
-void SaveSymbolLots(const CString& symbol, double lots)
-{
-    CString file;
-    if (symbol.IsEmpty() || !GetAccountFilePath(u"OrderInfo.ini", file)) return;
-    EnsureFolderOf(file);
-    CString v;
-    v.Format(u"%.2f", lots);
-    WritePrivateProfileString(symbol, u"Hands", v, file);
-}
-
 bool LoadSymbolDigits(const CString& symbol, int& digits, int& pips)
 {
     CString file;

@@ -1,6 +1,7 @@
 // The account's trade ini files in "UserData/<user>/": "TradeSetting.ini"
 // (trade preferences, read and written by CTradeSettings) and "OrderInfo.ini"
-// (per-symbol order defaults: last lots, digits, pip ratio).
+// (per-symbol order defaults: last lots, digits, pip ratio; the lots are the
+// trade settings' to write, CTradeSettings::RememberLots).
 #pragma once
 
 #include "win/CString.h"
@@ -14,8 +15,6 @@ bool IsSafeAccountFolderName(const CString& name);
 // log line) when the user name is not a safe folder name.
 bool GetAccountFilePath(const char16_t* fileName, CString& path);
 
-// Writes [symbol] "Hands" ("%.2f") to OrderInfo.ini; nothing for an empty name.
-void SaveSymbolLots(const CString& symbol, double lots);
 // [symbol] "Digit" (default 0) and "Pips" (default -1) of OrderInfo.ini; true
 // when the file exists and "Pips" is present.
 bool LoadSymbolDigits(const CString& symbol, int& digits, int& pips);

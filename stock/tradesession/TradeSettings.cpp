@@ -7,6 +7,7 @@
 #include "win/Files.h"
 #include "win/Profile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -53,6 +54,9 @@ void CTradeSettings::CSubscription::Reset()
 
 // ---------------------------------------------------------------- store
 
+CTradeSettings::CTradeSettings() = default;
+CTradeSettings::~CTradeSettings() = default;
+
 CTradeSettings* CTradeSettings::GetInstance()
 {
     return kTradeSettingsSlot.Get([] { return new CTradeSettings(); },
@@ -71,6 +75,9 @@ bool CTradeSettings::Load()
     m_dConstVol = 1.0;
     m_dLastVol = 0;
     m_lastLots.clear();
+    // Another account keeps its lots in its own folder.
+    m_pStoredLots.reset();
+    m_nStoredLotsGeneration = 0; // no profile generation is 0
     CString file;
     const bool found = GetAccountFilePath(u"TradeSetting.ini", file) && FileExists(file);
     if (found) {
@@ -153,16 +160,27 @@ bool CTradeSettings::SetFixedLots(bool on, double lots)
     return true;
 }
 
-bool CTradeSettings::RememberLots(const std::string& product, double lots)
+bool CTradeSettings::RememberLots(const tagTradeProduct& product, double lots)
 {
-    if (product.empty() || !IsLotsValue(lots)) return false;
-    double& held = m_lastLots[product];
+    if (product.strSourceName.empty() || !IsLotsValue(lots)) return false;
+    double& held = m_lastLots[product.strSourceName];
     const bool changed = std::fabs(held - lots) > 1e-9 || std::fabs(m_dLastVol - lots) > 1e-9;
     held = lots;
     m_dLastVol = lots;
+    // The next start offers the product these lots, whatever it offered in
+    // this login.
+    if (!product.strTradeName.empty() && std::fabs(StoredLotsOf(product) - lots) > 1e-9) {
+        CString file;
+        if (GetAccountFilePath(u"OrderInfo.ini", file)) {
+            EnsureFolderOf(file);
+            CString v;
+            v.Format(u"%.2f", lots);
+            WritePrivateProfileString(CString(product.strTradeName), u"Hands", v, file);
+        }
+    }
     if (!changed) return true;
     Save();
-    Announce({TS_LAST_LOTS, product});
+    Announce({TS_LAST_LOTS, product.strSourceName});
     return true;
 }
 
@@ -182,21 +200,36 @@ double CTradeSettings::GetLastLots(const std::string& product) const
     return it == m_lastLots.end() ? 0.0 : it->second;
 }
 
+double CTradeSettings::StoredLotsOf(const tagTradeProduct& product) const
+{
+    if (product.strTradeName.empty()) return 0.0;
+    const uint64_t generation = GetProfileGeneration();
+    if (generation != m_nStoredLotsGeneration) {
+        // Before a login there is no account folder: asked once per change.
+        CString file;
+        m_pStoredLots.reset();
+        if (GetAccountFilePath(u"OrderInfo.ini", file)) m_pStoredLots = CProfileText::OfFile(file.GetString());
+        m_nStoredLotsGeneration = generation;
+    }
+    if (!m_pStoredLots) return 0.0;
+    const CString section(product.strTradeName);
+    const double lots = ParseLotsNumber(m_pStoredLots->GetCString(section.GetString(), u"Hands", u"", 260));
+    return IsLotsValue(lots) ? lots : 0.0;
+}
+
 double CTradeSettings::LotsToOffer(const tagTradeProduct& product) const
 {
     const RAVN5_DATA_SYMBOL* sym = product.pSymbol.get();
     const double minimum = sym && IsLotsValue(sym->MinVolume) ? sym->MinVolume : 0.0;
     const double maximum = sym && IsLotsValue(sym->MaxVolume) ? sym->MaxVolume : 0.0;
-    auto allowed = [&](double lots) {
-        return IsLotsValue(lots) && lots + 1e-9 >= minimum && (maximum == 0.0 || lots <= maximum + 1e-9);
-    };
     double lots = product.dDefaultLots;
     if (m_bIsConstVol && IsLotsValue(m_dConstVol))
         lots = m_dConstVol;
     else if (const double last = GetLastLots(product.strSourceName); IsLotsValue(last))
         lots = last;
-    else if (allowed(m_dLastVol))
-        lots = m_dLastVol;
+    else if (const double stored = StoredLotsOf(product); IsLotsValue(stored))
+        // Written by hand or before the product's minimum rose.
+        lots = std::max(stored, minimum);
     if (!IsLotsValue(lots)) lots = sym ? InitialLotsOf(*sym) : 1.0;
     if (maximum > 0 && lots > maximum) lots = maximum;
     return lots;

@@ -6,13 +6,18 @@
 //
 // Stored in "TradeSetting.ini" of the account's folder: [TradeSet] TradeMode,
 // CloseMode; [VOLSet] IsConstVol, ConstVol, LastVol (the lots of the last
-// accepted order, which a tile offers after a restart). The lots each product
-// offers live here alone: a size typed into a box stays that box's own until
-// an order with it is accepted. GUI thread only.
+// accepted order of any product). The lots of each product's last accepted
+// market order are kept across a restart as "Hands" of the product's trade
+// symbol in the account's "OrderInfo.ini" (the file the order ticket keeps
+// its other inputs in), written here alone. The lots each product offers
+// come from here alone, so a tile, the board, the ticket and the quick-trade
+// panel never show one product two sizes: a size typed into a box stays that
+// box's own until an order with it is accepted. GUI thread only.
 #pragma once
 
 #include "platform/TradeRecords.h"
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -20,6 +25,7 @@
 #include <vector>
 
 struct tagTradeProduct;
+class CProfileText;
 
 enum ETradeSetting
 {
@@ -62,6 +68,11 @@ public:
         int m_nId = 0;
     };
 
+    CTradeSettings();
+    ~CTradeSettings();
+    CTradeSettings(const CTradeSettings&) = delete;
+    CTradeSettings& operator=(const CTradeSettings&) = delete;
+
     static CTradeSettings* GetInstance();
     // Forgets the settings held in memory (a new process starts from the file).
     static void DestroyInstance();
@@ -86,8 +97,8 @@ public:
     bool SetCloseMode(int mode);
     bool SetFixedLots(bool on, double lots);
     // The lots of an order the dealer accepted: the product offers them next,
-    // and a restart starts from them.
-    bool RememberLots(const std::string& product, double lots);
+    // and a restart starts from them (its "Hands" in "OrderInfo.ini").
+    bool RememberLots(const tagTradeProduct& product, double lots);
     // The one-click lots a person set for a product (the board's lots
     // column): the product offers them for the rest of this login.
     bool SetProductLots(const std::string& product, double lots);
@@ -96,15 +107,18 @@ public:
     // or the lots set for it); 0 when none.
     double GetLastLots(const std::string& product) const;
     // The lots a window offers for the product: the fixed lots when that
-    // switch is on, else its last lots, else the last accepted lots of any
-    // product (across a restart) when the product allows them, else the
-    // product's own default; capped at the product's maximum.
+    // switch is on, else its lots of this login, else the lots of its last
+    // accepted order before (raised to its minimum), else the product's own
+    // default; capped at the product's maximum. Another product's lots are
+    // never offered.
     double LotsToOffer(const tagTradeProduct& product) const;
 
     CSubscription Listen(Listener listener);
 
 private:
     void Save() const;
+    // The product's "Hands" kept from an earlier login, 0 when none.
+    double StoredLotsOf(const tagTradeProduct& product) const;
     void Announce(const tagTradeSettingChange& change);
 
     int m_nTradeMode = 0;
@@ -113,6 +127,10 @@ private:
     double m_dConstVol = 1.0;
     double m_dLastVol = 0;
     std::map<std::string, double> m_lastLots;
+    // "OrderInfo.ini" as last read, kept while no profile file was written
+    // (the board asks for every row's lots at each refresh).
+    mutable std::unique_ptr<CProfileText> m_pStoredLots;
+    mutable uint64_t m_nStoredLotsGeneration = 0;
     std::map<int, Listener> m_listeners;
     int m_nNextListener = 1;
 };

@@ -324,3 +324,37 @@ TEST_F(GatewayBooksTest, TheSettlementStartsANewTradingDay)
 }
 
 } // namespace
+
+// A price moved through the demo control stays moved: the walk goes on from
+// it (the same steps as the unmoved walk, a jump higher) instead of snapping
+// back at the next second.
+TEST(DemoMarket, AMovedPriceWalksOnFromWhereItWasMoved)
+{
+    const char* bin = std::getenv("RAVN5_DEALER");
+    ASSERT_TRUE(bin);
+    dealer::DealerConfig cfg;
+    std::string error;
+    ASSERT_TRUE(dealer::LoadDealerConfig((std::filesystem::path(bin).parent_path() / "config" / "dealer.json").string(),
+                                         cfg, error))
+        << error;
+    dealer::Market moved, unmoved;
+    ASSERT_TRUE(moved.Load(cfg.products, 7, error)) << error;
+    ASSERT_TRUE(unmoved.Load(cfg.products, 7, error)) << error;
+    const dealer::Product* gold = moved.FindBySymbol("XAUUSD");
+    ASSERT_TRUE(gold);
+    const uint32_t start = 1'750'000'000;
+    moved.Step(start);
+    unmoved.Step(start);
+    double bid = 0, ask = 0;
+    uint32_t t = 0;
+    ASSERT_TRUE(moved.CurrentQuote(gold->codeId, bid, ask, t));
+    ASSERT_TRUE(moved.MoveTo(gold->codeId, bid * 1.02, start + 1));
+    for (uint32_t second = start + 2; second < start + 120; second += 7) {
+        moved.Step(second);
+        unmoved.Step(second);
+        double walked = 0, plain = 0;
+        ASSERT_TRUE(moved.CurrentQuote(gold->codeId, walked, ask, t));
+        ASSERT_TRUE(unmoved.CurrentQuote(gold->codeId, plain, ask, t));
+        EXPECT_NEAR(walked / plain, 1.02, 0.002) << "at second " << second - start;
+    }
+}

@@ -33,6 +33,7 @@ protected:
         CData::GetInstance()->m_marketData.Clear();
         CState::GetInstance()->m_nQuoteServerState = 0;
         CTradeSettings::GetInstance()->SetTradeMode(0);
+        CTradeSettings::GetInstance()->SetFixedLots(false, 0);
         OrdersDealerTest<COrderWindows>::TearDown();
     }
     // Logs in and makes gold known to the quote side with a quote.
@@ -120,6 +121,18 @@ TEST_F(QuickTradeDealerTest, OneClickSellFillsAndThePositionAppears)
     EXPECT_EQ(flash->m_nResult, 0);
     EXPECT_DOUBLE_EQ(flash->m_orderSent.volume, 0.1);
     EXPECT_EQ(flash->m_orderSent.dr, 2); // a sell
+
+    // The panel offers the product the lots the tiles and the ticket offer:
+    // the accepted order's, and the fixed lots once that switch is on.
+    auto gold = CTradeResults::ProductOfTradeSymbol("XAUUSD");
+    ASSERT_TRUE(gold);
+    panel.SetLotsText(u"0.30");
+    panel.SetSymbol(code);
+    EXPECT_EQ(panel.GetLotsText(), CString(u"0.10"));
+    ASSERT_TRUE(CTradeSettings::GetInstance()->SetFixedLots(true, 0.5));
+    panel.SetSymbol(code);
+    EXPECT_EQ(panel.GetLotsText(), CString(u"0.50"));
+    EXPECT_DOUBLE_EQ(CTradeSettings::GetInstance()->LotsToOffer(*gold), 0.5);
 }
 
 TEST_F(QuickTradeDealerTest, LotsOutsideTheProductsBoundsAreRefusedAndNothingIsSent)

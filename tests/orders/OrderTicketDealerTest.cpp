@@ -29,6 +29,8 @@
 #include "platform/TextRes.h"
 #include "platform/TradeProtocol.h"
 
+#include "tradesession/TradeSettings.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -173,6 +175,18 @@ TEST_F(OrderTicketDealerTest, MarketBuyAndSellOpenPositionsWithResultSoundJourna
     const tagOddDefaultsPair d = ReadOrderDefaults("XAUUSD");
     EXPECT_EQ(d.market.strLots, CString(u"0.30"));
     EXPECT_EQ(d.market.strPriceOrRange, CString(u"0"));
+    // The next ticket offers the product the lots every window offers it:
+    // the accepted order's, and the fixed lots once that switch is on.
+    CDlgOdd* next = Open(1, 0);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->m_editLots.GetWindowTextString(), CString(u"0.30"));
+    next->OnCancel();
+    ASSERT_TRUE(CTradeSettings::GetInstance()->SetFixedLots(true, 0.5));
+    next = Open(1, 0);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->m_editLots.GetWindowTextString(), CString(u"0.50"));
+    next->OnCancel();
+    CTradeSettings::GetInstance()->SetFixedLots(false, 0);
 }
 
 TEST_F(OrderTicketDealerTest, LimitAndStopOrdersThenModifyAndCancel)
@@ -693,7 +707,8 @@ TEST(OrderDefaultsFileTest, AUserNameThatLeavesUserDataWritesNothing)
     WriteOrderDefaults("XAUUSD", false, d);
     EXPECT_FALSE(std::filesystem::exists(app.file("escaped/OrderInfo.ini")));
     EXPECT_EQ(ReadOrderDefaults("XAUUSD").market.strLots, CString(u"0"));
-    // A proper name keeps the values, per mode; a pending price is never kept.
+    // A proper name keeps the values, per mode; a pending price is never
+    // kept, nor the market lots (the dealer's acceptance keeps those).
     CConfig::GetInstance()->m_strUserName = u"trader01";
     std::filesystem::create_directories(app.file("UserData/trader01"));
     WriteOrderDefaults("XAUUSD", false, d);
@@ -701,7 +716,7 @@ TEST(OrderDefaultsFileTest, AUserNameThatLeavesUserDataWritesNothing)
     WriteOrderDefaults("XAUUSD", true, d);
     const tagOddDefaultsPair back = ReadOrderDefaults("XAUUSD");
     EXPECT_EQ(back.market.strPriceOrRange, CString(u"12"));
-    EXPECT_EQ(back.market.strLots, CString(u"0.50"));
+    EXPECT_EQ(back.market.strLots, CString(u"0"));
     EXPECT_EQ(back.market.nPips, 1);
     EXPECT_EQ(back.pending.strPriceOrRange, CString(u"0"));
     EXPECT_EQ(back.pending.strLots, CString(u"0.50"));

@@ -33,22 +33,7 @@ protected:
     // The current price the list of open positions shows for the product.
     static std::optional<double> CurrentPrice(const Census& c, const std::string& product)
     {
-        const auto row = RowIn(c, false, product);
-        const auto header = c.Text("当前价", kPanelGrid);
-        if (!row || !header) return std::nullopt;
-        // The row's text nearest under the column's title.
-        const CensusText* cell = nullptr;
-        for (const CensusText& t : c.Texts())
-            if (t.window == header->window && t.rect.y == row->y &&
-                (!cell ||
-                 std::abs(t.rect.CenterX() - header->rect.CenterX()) <
-                     std::abs(cell->rect.CenterX() - header->rect.CenterX())))
-                cell = &t;
-        if (!cell) return std::nullopt;
-        char* end = nullptr;
-        const double v = std::strtod(cell->text.c_str(), &end);
-        if (cell->text.empty() || end != cell->text.c_str() + cell->text.size()) return std::nullopt;
-        return v;
+        return PositionCell(c, product, "当前价");
     }
     // A figure of the panel's account line by its label; none while it shows no number.
     static std::optional<double> Figure(const Census& c, const std::string& label)

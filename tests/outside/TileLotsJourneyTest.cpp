@@ -1,7 +1,8 @@
 // A tile's lot box as a person works it: the size typed stays that tile's
-// own until an order uses it (a restart offers what the last accepted order
-// used, never a size only typed), and the keys typed into the box stay there,
-// a refused one included.
+// own until an order uses it (a restart offers the product what its last
+// accepted order used, never a size only typed, nor another product's), the
+// order ticket offers the product the same lots, and the keys typed into the
+// box stay there, a refused one included.
 #include "driver/TradeModeSteps.h"
 
 using namespace outside;
@@ -31,7 +32,7 @@ protected:
     }
 };
 
-TEST_F(TileLots, ASizeOnlyTypedIsNotOfferedAfterARestartOneAnOrderUsedIs)
+TEST_F(TileLots, ASizeOnlyTypedIsNotOfferedAfterARestartOneAnOrderUsedIsAndOnlyForItsProduct)
 {
     ASSERT_TRUE(StartAndLogIn(true, false));
     ASSERT_TRUE(DoubleClickOrders());
@@ -65,6 +66,17 @@ TEST_F(TileLots, ASizeOnlyTypedIsNotOfferedAfterARestartOneAnOrderUsedIs)
     EXPECT_TRUE(WaitFor([&] { return TradeSetting("VOLSet", "LastVol") == "0.15"; }, kWaitMs));
     ASSERT_TRUE(RestartAndLogIn());
     EXPECT_TRUE(WaitBoxText(0, "0.15")) << census.Dump();
+    // The lots are the product's own: the tile below, whose product did not
+    // trade, offers what it offered before, and the ticket offers each
+    // product what its tile does.
+    EXPECT_TRUE(WaitBoxText(1, offeredSecond)) << "another product's lots are offered";
+    ASSERT_TRUE(WaitBoxes(boxes));
+    const std::string traded = TileProductOf(census, boxes[0]), untraded = TileProductOf(census, boxes[1]);
+    ASSERT_FALSE(traded.empty() || untraded.empty()) << census.Dump();
+    for (const auto& [product, lots] : {std::pair{traded, std::string("0.15")}, std::pair{untraded, offeredSecond}}) {
+        EXPECT_EQ(TicketLotsFor(product), lots) << "the ticket's lots of " << product;
+        ASSERT_TRUE(CloseTicket());
+    }
 }
 
 TEST_F(TileLots, TheKeysTypedIntoALotBoxStayThere)

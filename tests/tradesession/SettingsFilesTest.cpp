@@ -1,5 +1,7 @@
 #include "FakeTradeEnvironment.h"
+#include "marketdata/TradeStoreLink.h"
 #include "support/TestSupport.h"
+#include "win/Profile.h"
 #include "tradesession/TradeSettingFiles.h"
 #include "tradesession/TradeSettings.h"
 
@@ -10,6 +12,23 @@
 #include <filesystem>
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// A product as the trade store lists it: source and trade name alike, the
+// volume limits of its symbol record.
+tagTradeProduct LotsProduct(const std::string& name, double minimum = 0.01, double maximum = 100.0)
+{
+    tagTradeProduct p;
+    p.strSourceName = p.strTradeName = name;
+    p.pSymbol = std::make_shared<RAVN5_DATA_SYMBOL>();
+    p.pSymbol->MinVolume = minimum;
+    p.pSymbol->MaxVolume = maximum;
+    p.dDefaultLots = minimum;
+    return p;
+}
+
+} // namespace
 
 TEST(TradeSettingFiles, AccountFolderNameCheck)
 {
@@ -46,14 +65,15 @@ TEST_F(TradeStoreTest, TradeSettingsRoundTrip)
     EXPECT_FALSE(ts->SetTradeMode(3));
     EXPECT_FALSE(ts->SetCloseMode(-1));
     EXPECT_FALSE(ts->SetFixedLots(true, 0));
-    EXPECT_FALSE(ts->RememberLots("XAUUSD", -1));
+    const tagTradeProduct gold = LotsProduct("XAUUSD"), euro = LotsProduct("EURUSD");
+    EXPECT_FALSE(ts->RememberLots(gold, -1));
     EXPECT_EQ(ts->GetTradeMode(), 0);
     EXPECT_FALSE(ts->IsFixedLots());
 
     ASSERT_TRUE(ts->SetTradeMode(1));
     ASSERT_TRUE(ts->SetCloseMode(2));
     ASSERT_TRUE(ts->SetFixedLots(true, 0.126));
-    ASSERT_TRUE(ts->RememberLots("XAUUSD", 3));
+    ASSERT_TRUE(ts->RememberLots(gold, 3));
     // Lots set for a product in the board hold for the login only: the file
     // keeps the accepted order's.
     ASSERT_TRUE(ts->SetProductLots("EURUSD", 0.7));
@@ -63,8 +83,9 @@ TEST_F(TradeStoreTest, TradeSettingsRoundTrip)
     EXPECT_NE(text.find("ConstVol=0.13"), std::string::npos) << text;
     EXPECT_NE(text.find("LastVol=3.00"), std::string::npos) << text;
 
-    // A new process reads back what the last one wrote; the products' own
-    // lots were of the last login only.
+    // A new process reads back what the last one wrote; the lots set in the
+    // board were of the last login only, the accepted order's are the
+    // product's own (and no other product's) after the restart.
     CTradeSettings::DestroyInstance();
     ts = CTradeSettings::GetInstance();
     EXPECT_TRUE(ts->Load());
@@ -74,6 +95,10 @@ TEST_F(TradeStoreTest, TradeSettingsRoundTrip)
     EXPECT_DOUBLE_EQ(ts->GetFixedLots(), 0.13);
     EXPECT_DOUBLE_EQ(ts->GetLastVol(), 3.0);
     EXPECT_DOUBLE_EQ(ts->GetLastLots("XAUUSD"), 0.0);
+    ASSERT_TRUE(ts->SetFixedLots(false, 0));
+    EXPECT_DOUBLE_EQ(ts->LotsToOffer(gold), 3.0);
+    EXPECT_DOUBLE_EQ(ts->LotsToOffer(euro), 0.01);
+    ts->SetFixedLots(true, 0.13);
 
     // Garbage in the file: safe defaults, the parsable part of a number.
     testsupport::WriteFile(file, "[TradeSet]\nTradeMode=7\nCloseMode=x\n[VOLSet]\nIsConstVol=5\nConstVol=abc\nLastVol= 1.5kg\n");
@@ -107,7 +132,7 @@ TEST_F(TradeStoreTest, TradeSettingsAnnounceEachChangeOnce)
         {[&] { return ts->SetCloseMode(1); }, TS_CLOSE_MODE, 1},
         {[&] { return ts->SetFixedLots(true, 0.5); }, TS_FIXED_LOTS, 1},
         {[&] { return ts->SetFixedLots(true, 0.5); }, TS_FIXED_LOTS, 0},
-        {[&] { return ts->RememberLots("XAUUSD", 0.3); }, TS_LAST_LOTS, 1},
+        {[&] { return ts->RememberLots(LotsProduct("XAUUSD"), 0.3); }, TS_LAST_LOTS, 1},
         {[&] { return ts->SetProductLots("XAUUSD", 0.4); }, TS_LAST_LOTS, 1},
         {[&] { return ts->SetProductLots("XAUUSD", 0.4); }, TS_LAST_LOTS, 0},
         {[&] { return ts->SetTradeMode(9); }, TS_TRADE_MODE, 0},
@@ -138,9 +163,13 @@ TEST_F(TradeStoreTest, OrderInfoDigitsAndLots)
     int digits = -9, pips = -9;
     EXPECT_FALSE(LoadSymbolDigits(u"XAUUSD", digits, pips));
 
-    SaveSymbolLots(u"", 1.0);
+    // A product without a trade name has no section to keep its lots in.
+    CTradeSettings::GetInstance()->RememberLots(LotsProduct(""), 1.0);
+    tagTradeProduct unnamed = LotsProduct("XAUUSD");
+    unnamed.strTradeName.clear();
+    CTradeSettings::GetInstance()->RememberLots(unnamed, 1.0);
     EXPECT_FALSE(fs::exists(file));
-    SaveSymbolLots(u"XAUUSD", 1.234);
+    CTradeSettings::GetInstance()->RememberLots(LotsProduct("XAUUSD"), 1.234);
     EXPECT_NE(testsupport::ReadFile(file).find("Hands=1.23"), std::string::npos);
 
     RAVN5_DATA_SYMBOL sym;
@@ -176,7 +205,7 @@ TEST_F(TradeStoreTest, UnsafeUserNamesWriteNothing)
     for (const char16_t* name : {u"../../evil", u"..", u"a/b", u""}) {
         env.userName = name;
         CTradeSettings::GetInstance()->SetTradeMode(1);
-        SaveSymbolLots(u"XAUUSD", 1.0);
+        CTradeSettings::GetInstance()->RememberLots(LotsProduct("XAUUSD"), 1.0);
         EXPECT_FALSE(CTradeSettings::GetInstance()->Load());
         int d = 0, p = 0;
         EXPECT_FALSE(LoadSymbolDigits(u"XAUUSD", d, p));
@@ -188,4 +217,45 @@ TEST_F(TradeStoreTest, UnsafeUserNamesWriteNothing)
     EXPECT_FALSE(fs::exists(root / "UserData" / "TradeSetting.ini"));
     EXPECT_FALSE(fs::exists(root / "TradeSetting.ini"));
     EXPECT_FALSE(fs::exists(root / "UserData" / "OrderInfo.ini"));
+}
+
+// The lots a product offers in a new process: its own from its last accepted
+// order, within its limits; never the size another product last traded.
+TEST_F(TradeStoreTest, AProductOffersItsOwnLotsAfterARestart)
+{
+    testsupport::TempAppFolder folder;
+    const std::string file = folder.file("UserData/trader01/OrderInfo.ini");
+    CTradeSettings* ts = CTradeSettings::GetInstance();
+    ts->Load();
+    ASSERT_TRUE(ts->RememberLots(LotsProduct("XAUUSD"), 0.15));
+    ASSERT_TRUE(ts->RememberLots(LotsProduct("EURUSD"), 0.4));
+    EXPECT_NE(testsupport::ReadFile(file).find("Hands=0.15"), std::string::npos);
+    // The last order of all was EURUSD's: the file's other products keep theirs.
+    CTradeSettings::DestroyInstance();
+    ts = CTradeSettings::GetInstance();
+    ts->Load();
+    struct Case
+    {
+        tagTradeProduct product;
+        double offered;
+    } cases[] = {
+        {LotsProduct("XAUUSD"), 0.15},           {LotsProduct("EURUSD"), 0.4},
+        {LotsProduct("XAGUSD", 0.1), 0.1}, // never traded: its own default
+        {LotsProduct("XAUUSD", 0.2), 0.2}, // its minimum rose since
+        {LotsProduct("XAUUSD", 0.01, 0.1), 0.1}, // its maximum fell since
+    };
+    for (const Case& c : cases) EXPECT_DOUBLE_EQ(ts->LotsToOffer(c.product), c.offered) << c.product.strTradeName;
+
+    // Written by hand while the program runs: a size that is no number is
+    // not offered.
+    testsupport::WriteFile(file, "[XAUUSD]\nHands=abc\n[EURUSD]\nHands=0.30\n");
+    InvalidateProfileCache();
+    EXPECT_DOUBLE_EQ(ts->LotsToOffer(LotsProduct("XAUUSD")), 0.01);
+    EXPECT_DOUBLE_EQ(ts->LotsToOffer(LotsProduct("EURUSD")), 0.3);
+    // An order of this login outranks what the file keeps; the fixed lots
+    // outrank both.
+    ts->SetProductLots("EURUSD", 0.7);
+    EXPECT_DOUBLE_EQ(ts->LotsToOffer(LotsProduct("EURUSD")), 0.7);
+    ts->SetFixedLots(true, 0.5);
+    EXPECT_DOUBLE_EQ(ts->LotsToOffer(LotsProduct("EURUSD")), 0.5);
 }

@@ -37,6 +37,8 @@ inline constexpr const char* kMiniProductList = "CDlgMiniProduct";
 inline constexpr const char* kNetworkTip = "CDlgNetTip";
 // The order ticket.
 inline constexpr const char* kOrderTicket = "CDlgOdd";
+// The account summary window (交易 > 账户窗口).
+inline constexpr const char* kAccountSummary = "CDlgAccount";
 // The close dialog of a position.
 inline constexpr const char* kCloseDialog = "CDlgPingCang";
 // The proxy settings of the login window.
@@ -140,6 +142,9 @@ inline constexpr ControlName kTicketSend{kOrderTicket, 1362};
 inline constexpr ControlName kTicketToPositions{kOrderTicket, 1363};
 // The order ticket's 买入限价 on its pending tab.
 inline constexpr ControlName kTicketBuyLimit{kOrderTicket, 2206};
+// The order ticket's market 卖出 and 买入 (the market tab's direction).
+inline constexpr ControlName kTicketMarketSell{kOrderTicket, 2201};
+inline constexpr ControlName kTicketMarketBuy{kOrderTicket, 2202};
 // The close dialog's button that sends the close.
 inline constexpr ControlName kCloseSend{kCloseDialog, 1364};
 // The close dialog's button after a result.

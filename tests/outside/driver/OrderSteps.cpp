@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace outside {
 
@@ -47,7 +48,7 @@ std::string OrderJourney::BuyThroughTicket(std::string& product, const std::stri
     return posId;
 }
 
-bool OrderJourney::BuyProductThroughTicket(const std::string& product)
+bool OrderJourney::PickProduct(const std::string& product)
 {
     std::optional<CensusText> name;
     if (!WaitUntil([&](const Census& c) {
@@ -58,17 +59,48 @@ bool OrderJourney::BuyProductThroughTicket(const std::string& product)
         }))
         return false;
     ClickAt(name->rect);
-    return BuyWithF4(product);
+    return true;
 }
 
-bool OrderJourney::BuyWithF4(const std::string& product)
+bool OrderJourney::BuyProductThroughTicket(const std::string& product)
+{
+    return PickProduct(product) && SendWithF4(product, false);
+}
+
+bool OrderJourney::SellProductThroughTicket(const std::string& product)
+{
+    return PickProduct(product) && SendWithF4(product, true);
+}
+
+bool OrderJourney::BuyWithF4(const std::string& product) { return SendWithF4(product, false); }
+
+bool OrderJourney::SendWithF4(const std::string& product, bool sell)
 {
     screen.Key("F4");
     if (!WaitWindow(kOrderTicket)) return false;
     const std::string offered = TicketProduct(census);
     EXPECT_EQ(offered, product) << "the ticket offers another product";
-    return offered == product && ClickControl(kTicketSend) && WaitText("市价单已成交", kOrderTicket) &&
-        ClickControl(kTicketToPositions) && WaitGone(kOrderTicket);
+    if (offered != product || (sell && !ClickControl(kTicketMarketSell))) return false;
+    return ClickControl(kTicketSend) && WaitText("市价单已成交", kOrderTicket) && ClickControl(kTicketToPositions) &&
+        WaitGone(kOrderTicket);
+}
+
+std::string OrderJourney::TicketLotsFor(const std::string& product)
+{
+    if (!PickProduct(product)) return {};
+    screen.Key("F4");
+    std::optional<CensusWindow> box;
+    if (!WaitUntil([&](const Census& c) {
+            return TicketProduct(c) == product && (box = TicketBox(c, "手数")) && !box->text.empty();
+        }))
+        return {};
+    return box->text;
+}
+
+bool OrderJourney::CloseTicket()
+{
+    screen.Key("Escape");
+    return WaitGone(kOrderTicket);
 }
 
 const CensusWindow* OrderJourney::PanelGrid(const Census& c, bool summary)
@@ -103,6 +135,28 @@ std::optional<CensusWindow> OrderJourney::FirstBox(const Census& c, const std::s
     for (const CensusWindow& w : c.Windows())
         if (w.cls == "QLineEdit" && c.Within(w, *d) && w.enabled) return w;
     return std::nullopt;
+}
+
+std::optional<double> OrderJourney::PositionCell(const Census& c, const std::string& product, const std::string& title,
+                                                 bool summary)
+{
+    const auto row = RowIn(c, summary, product);
+    const CensusWindow* grid = PanelGrid(c, summary);
+    const auto header = grid ? c.TextIn(grid->rect, title) : std::nullopt;
+    if (!row || !header) return std::nullopt;
+    // The row's text nearest under the column's title.
+    const CensusText* cell = nullptr;
+    for (const CensusText& t : c.Texts())
+        if (t.window == header->window && t.rect.y == row->y &&
+            (!cell ||
+             std::abs(t.rect.CenterX() - header->rect.CenterX()) <
+                 std::abs(cell->rect.CenterX() - header->rect.CenterX())))
+            cell = &t;
+    if (!cell || cell->text.empty()) return std::nullopt;
+    char* end = nullptr;
+    const double v = std::strtod(cell->text.c_str(), &end);
+    if (end != cell->text.c_str() + cell->text.size()) return std::nullopt;
+    return v;
 }
 
 bool OrderJourney::OpenStopDialog(const std::string& product)

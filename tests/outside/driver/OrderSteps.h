@@ -23,9 +23,16 @@ protected:
     // Picks the product on the board, opens the ticket with F4 and buys the
     // lots it offers; true once the ticket has gone again.
     bool BuyProductThroughTicket(const std::string& product);
+    // The same, selling.
+    bool SellProductThroughTicket(const std::string& product);
     // Opens the ticket with F4 over the view in use, which offers the
     // product, and buys the lots it offers; true once the ticket has gone again.
     bool BuyWithF4(const std::string& product);
+    // Picks the product on the board and opens the ticket with F4; the lots
+    // its box offers once it shows the product, empty when it does not.
+    std::string TicketLotsFor(const std::string& product);
+    // Closes the ticket with Escape.
+    bool CloseTicket();
 
     // ---- positions ----
     // The account's balance in the dealer's books.
@@ -37,6 +44,12 @@ protected:
     static std::optional<Rect> RowIn(const Census& c, bool summary, const std::string& product);
     // The product's row in the list of open positions, once it shows.
     std::optional<Rect> PositionRow(const std::string& product);
+    // The number the product's row shows under the column's title in the
+    // list of open positions ("当前价", "浮动盈亏") or in the summary beside
+    // it; none when the row or the column does not show, or the cell holds
+    // no plain number.
+    static std::optional<double> PositionCell(const Census& c, const std::string& product, const std::string& title,
+                                              bool summary = false);
     // The first enabled line edit of a shown window of the class: the stop
     // dialog's stop-loss price once its box is ticked, the close dialog's lots.
     static std::optional<CensusWindow> FirstBox(const Census& c, const std::string& cls);
@@ -61,6 +74,13 @@ protected:
     // confirms; true once the dealer holds no live order and the list's tab
     // counts none.
     bool CancelPendingOrder(const std::string& product);
+
+private:
+    // Clicks the product's name on the board (outside the positions panel).
+    bool PickProduct(const std::string& product);
+    // Opens the ticket with F4, which offers the product, and sends the market
+    // order it offers, sold when asked; true once the ticket has gone again.
+    bool SendWithF4(const std::string& product, bool sell);
 };
 
 } // namespace outside

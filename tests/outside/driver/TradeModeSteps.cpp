@@ -133,6 +133,21 @@ std::vector<CensusWindow> TradeModeJourney::LotBoxes(const Census& c) const
     return boxes;
 }
 
+std::string TradeModeJourney::TileProductOf(const Census& c, const CensusWindow& box)
+{
+    const CensusText* name = nullptr;
+    for (const CensusText& t : c.TextsEqual("手数", kTileBoard)) {
+        if (t.rect.y > box.rect.CenterY() || t.rect.Bottom() < box.rect.CenterY()) continue;
+        // The lots' label stands between the name and the box.
+        for (const CensusText& n : c.Texts())
+            if (n.window == t.window && n.text != "手数" && n.rect.Right() <= t.rect.x &&
+                n.rect.y <= box.rect.CenterY() && n.rect.Bottom() >= box.rect.CenterY() &&
+                (!name || n.rect.x < name->rect.x))
+                name = &n;
+    }
+    return name ? name->text : std::string();
+}
+
 std::string TradeModeJourney::TradeSetting(const std::string& section, const std::string& key) const
 {
     return program->IniValue(std::string("UserData/") + kDemoAccount + "/TradeSetting.ini", section, key);

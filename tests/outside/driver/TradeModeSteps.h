@@ -54,6 +54,9 @@ protected:
     bool RightClickTile();
     // The tiles' lot boxes, top to bottom.
     std::vector<CensusWindow> LotBoxes(const Census& c) const;
+    // The product of the tile that holds the lot box: the name its head
+    // shows on the box's line, left of the box; empty when none shows.
+    static std::string TileProductOf(const Census& c, const CensusWindow& box);
     // The account's trade settings as the program wrote them.
     std::string TradeSetting(const std::string& section, const std::string& key) const;
 
