@@ -140,6 +140,9 @@ bool Market::Load(const Json::Value& products, uint32_t seed, std::string& error
         d = 1;
         if (!ReadNumber(v, "permission", 0, 9007199254740991.0, d, error, false)) return false;
         p.permission = static_cast<uint64_t>(d);
+        d = 1;
+        if (!ReadNumber(v, "company", 0, 255, d, error, false)) return false;
+        p.company = static_cast<uint8_t>(d);
         if (!ReadNumber(v, "maxLots", 0.01, 10000, p.maxLots, error, false)) return false;
         if (!ReadNumber(v, "minLots", 0.01, p.maxLots, p.minLots, error, false)) return false;
         if (!ReadNumber(v, "lotStep", 0.01, p.maxLots, p.lotStep, error, false)) return false;

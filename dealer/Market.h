@@ -33,6 +33,7 @@ struct Product
     double volatility = 0; // relative standard deviation of one step
     int spreadPoints = 0; // ask - bid in points
     uint64_t permission = 1; // company modes the product is offered to
+    uint8_t company = 1; // the companies whose product lists show it (bit mask)
     // What the trade gateway announces for the product's symbol.
     std::vector<double> lotChoices; // the lot presets the client offers
     double maxLots = 100.0;

@@ -116,6 +116,9 @@ struct QuoteServer::Impl : std::enable_shared_from_this<QuoteServer::Impl>
             e.nameBig5 = p.nameBig5;
             e.nameEn = p.nameEn;
             e.permission = p.permission;
+            // The product lists of the chart's title and the product picker
+            // show a product to the companies of this byte.
+            e.attr1 = p.company;
             out.push_back(std::move(e));
         }
         return out;
