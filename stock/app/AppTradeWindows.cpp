@@ -133,14 +133,6 @@ CString CAppTradePanes::GetJournalGridText(int grid, int column) const
     return g->GetItemText(g->GetFixedRowCount(), column);
 }
 
-void CAppTradePanes::WriteCloseJournal(const RAVN5_DATA_DEAL&)
-{
-    // The close dialog left the text of its request with the journal: the
-    // journal writes it with the panel's lists (nothing when none is left).
-    if (CGoldTraderDlg* controller = GetGoldTraderDlg())
-        if (!controller->GetJournal().GetPendingText().IsEmpty()) controller->GetJournal().WriteJournalSnapshot();
-}
-
 void CAppTradePanes::RefreshAccountLine()
 {
     IndentRefreshAccountLine();

@@ -28,7 +28,6 @@ public:
     void PaneAddDeal(const RAVN5_DATA_DEAL& deal) override;
     void PaneAddProfit(const RAVN5_DATA_DEAL& deal) override;
     CString GetJournalGridText(int grid, int column) const override;
-    void WriteCloseJournal(const RAVN5_DATA_DEAL& deal) override;
     void RefreshAccountLine() override;
     void UpdatePositionSummary(const std::string& symbol) override;
     void ClearPanes() override;

@@ -56,7 +56,6 @@ public:
     void PaneAddDeal(const RAVN5_DATA_DEAL&) override { Unwired(u"PaneAddDeal"); }
     void PaneAddProfit(const RAVN5_DATA_DEAL&) override { Unwired(u"PaneAddProfit"); }
     CString GetJournalGridText(int, int) const override { return {}; }
-    void WriteCloseJournal(const RAVN5_DATA_DEAL&) override { Unwired(u"WriteCloseJournal"); }
     void RefreshAccountLine() override {}
     void UpdatePositionSummary(const std::string&) override {}
     void ClearPanes() override { Unwired(u"ClearPanes"); }

@@ -167,8 +167,6 @@ public:
     // The text of the first data row of a positions-panel grid (EJournalGrid)
     // at a column, for the trade journal; empty when the grid has no row.
     virtual CString GetJournalGridText(int grid, int column) const = 0;
-    // A market-close deal for the trade journal.
-    virtual void WriteCloseJournal(const RAVN5_DATA_DEAL& deal) = 0;
     virtual void RefreshAccountLine() = 0;
     virtual void UpdatePositionSummary(const std::string& symbol) = 0;
     virtual void ClearPanes() = 0;

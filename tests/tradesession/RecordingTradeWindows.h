@@ -51,7 +51,6 @@ struct TestTradeWindows : ITradeDialogs,
     void PaneAddDeal(const RAVN5_DATA_DEAL&) override {}
     void PaneAddProfit(const RAVN5_DATA_DEAL&) override {}
     CString GetJournalGridText(int, int) const override { return {}; }
-    void WriteCloseJournal(const RAVN5_DATA_DEAL&) override {}
     void RefreshAccountLine() override {}
     void UpdatePositionSummary(const std::string&) override {}
     void ClearPanes() override {}
