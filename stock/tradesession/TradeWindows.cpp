@@ -94,9 +94,6 @@ public:
     void ShowLiveRoom() override { Unwired(u"ShowLiveRoom"); }
     void ShowLiveProgramme(const tagLiveItem&) override { Unwired(u"ShowLiveProgramme"); }
 
-    void SetTradeWndServerTime(int64_t) override {}
-    void SetTradeWndMode(int) override { Unwired(u"SetTradeWndMode"); }
-    void HideTradeWnd() override { Unwired(u"HideTradeWnd"); }
     void SwitchMiniMode(bool) override { Unwired(u"SwitchMiniMode"); }
     void CloseMainWindow() override { Unwired(u"CloseMainWindow"); }
     bool IsForeignPopupOpen() const override { return false; }

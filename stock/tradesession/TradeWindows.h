@@ -251,11 +251,6 @@ class ITradeMiniMode
 {
 public:
     virtual ~ITradeMiniMode() = default;
-    // The quote server's clock in milliseconds for the trade window.
-    virtual void SetTradeWndServerTime(int64_t ms) = 0;
-    // Trade window mode: 0 expanded, 1 collapsed.
-    virtual void SetTradeWndMode(int mode) = 0;
-    virtual void HideTradeWnd() = 0;
     virtual void SwitchMiniMode(bool on) = 0;
     // Closes the application's main window (the controller's close button
     // while the mini mode runs).

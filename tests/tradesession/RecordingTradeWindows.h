@@ -81,9 +81,6 @@ struct TestTradeWindows : ITradeDialogs,
     bool IsLiveRoomVisible() const override { return false; }
     void ShowLiveRoom() override {}
     void ShowLiveProgramme(const tagLiveItem&) override {}
-    void SetTradeWndServerTime(int64_t) override {}
-    void SetTradeWndMode(int) override {}
-    void HideTradeWnd() override {}
     void SwitchMiniMode(bool) override {}
     void CloseMainWindow() override {}
     bool IsForeignPopupOpen() const override { return false; }

@@ -37,6 +37,11 @@ inline constexpr const char* kMiniProductList = "CDlgMiniProduct";
 inline constexpr const char* kNetworkTip = "CDlgNetTip";
 // The order ticket.
 inline constexpr const char* kOrderTicket = "CDlgOdd";
+// The trading controller's panel, which another program of the user may
+// have the program show.
+inline constexpr const char* kTradeController = "CGoldTraderDlg";
+// The panel's trade window: the quote server's clock and the product tiles.
+inline constexpr const char* kTradeWindow = "CGoldTradeWnd";
 // The close dialog of a position.
 inline constexpr const char* kCloseDialog = "CDlgPingCang";
 // The proxy settings of the login window.
