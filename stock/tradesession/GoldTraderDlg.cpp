@@ -148,6 +148,7 @@ void CGoldTraderDlg::OnInitDialog()
     m_tradeWnd.Create(CTextRes::GetInstance()->LoadStringW(12000), m_panel.GetTradeWndRect(), this, kTradeWndId,
                       WM_TRADE_BUTTON);
     m_tradeWnd.SetWndMode(m_panel.IsExpanded() ? 0 : 1);
+    m_tradeWnd.ShowWindow(SW_HIDE);
     m_timers.Start(TIMER_PARENT_CHECK, 1000);
     // Quotes, the dictionary, the connection states and the display time
     // zone reach the trade side through this window (WM_USER+1).
