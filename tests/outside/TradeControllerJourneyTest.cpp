@@ -138,3 +138,25 @@ TEST_F(TradeControllerJourney, ACompanionShowsThePanelWhoseTilesOpenTheTicket)
 }
 
 JOURNEY_UNDER_WINDOW_MANAGER(TradeControllerJourney, ACompanionShowsThePanelWhoseTilesOpenTheTicket);
+
+// The panel's mini-mode item swaps the main window for the mini window and
+// names the way back, which brings the main window again.
+TEST_F(TradeControllerJourney, ThePanelsMiniModeItemSwapsTheMainWindowForTheMiniWindowAndBack)
+{
+    ASSERT_TRUE(StartFromDemoLink());
+    ASSERT_EQ(program->SendControlCommand(1), 1);
+    ASSERT_TRUE(WaitText("迷你模式", kTradeController)) << census.Dump();
+
+    ASSERT_TRUE(ClickText("迷你模式", kTradeController));
+    EXPECT_TRUE(WaitUntil([](const Census& c) {
+        return c.Find(kMiniWindow) && !c.Find(kMainWindow) && c.Text("完整模式", kTradeController);
+    })) << census.Summary();
+    SavePicture("mini-mode");
+
+    ASSERT_TRUE(ClickText("完整模式", kTradeController));
+    EXPECT_TRUE(WaitUntil([](const Census& c) {
+        return !c.Find(kMiniWindow) && c.Find(kMainWindow) && c.Text("迷你模式", kTradeController);
+    })) << census.Summary();
+}
+
+JOURNEY_UNDER_WINDOW_MANAGER(TradeControllerJourney, ThePanelsMiniModeItemSwapsTheMainWindowForTheMiniWindowAndBack);
