@@ -90,6 +90,24 @@ void AddDemoMarketControl(httplib::Server& http, Market& market, TradeGateway& g
         root["clients"] = told;
         res.set_content(ToJson(root), "application/json");
     });
+
+    // The dealing desk closes a position (as a dealer may, for example at a
+    // client's telephoned request): the client sees a close it did not send.
+    http.Post("/demo/closePosition", [&gateway, onIo](const httplib::Request& req, httplib::Response& res) {
+        const std::string text = req.get_param_value("posid");
+        char* end = nullptr;
+        errno = 0;
+        const unsigned long posid = text.size() > 0 && text.size() <= 10 ? std::strtoul(text.c_str(), &end, 10) : 0;
+        if (!posid || errno != 0 || end != text.c_str() + text.size() || posid > 0xFFFFFFFFul)
+            return res.set_content(Fail("a position number is needed"), "application/json");
+        bool closed = false;
+        if (!onIo || !onIo([&] { closed = gateway.CloseAtDesk(static_cast<uint32_t>(posid)); }))
+            return res.set_content(Fail("the dealer is stopping"), "application/json");
+        if (!closed) return res.set_content(Fail("no such open position, or no price for it"), "application/json");
+        Json::Value root(Json::objectValue);
+        root["code"] = "success";
+        res.set_content(ToJson(root), "application/json");
+    });
 }
 
 } // namespace dealer

@@ -194,6 +194,22 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         return told;
     }
 
+    bool CloseAtDesk(uint32_t posid)
+    {
+        auto it = positions.find(posid);
+        if (it == positions.end()) return false;
+        const Product* prod = market.FindBySymbol(it->second.p.symbol);
+        double bid = 0, ask = 0;
+        uint32_t t = 0;
+        if (!prod || !market.CurrentQuote(prod->codeId, bid, ask, t)) return false;
+        store.Begin();
+        const Change closed = ClosePosition(posid, it->second.p.dr == 1 ? bid : ask, kDealMarketClose);
+        if (!Commit()) return false;
+        SendChange(closed, kCmdPositionUpdate, 0);
+        DealerLog("gateway: position " + std::to_string(posid) + " closed by the desk");
+        return true;
+    }
+
     // Ends a change: commits it with the next ids. When that fails the change
     // is undone in memory too, and the caller answers with an error.
     bool Commit()
@@ -1375,6 +1391,7 @@ void TradeGateway::SetNoticeInterval(int seconds)
 int TradeGateway::SendNotice(uint32_t type, const std::string& json) { return m->PushToAll(type, json); }
 
 int TradeGateway::Settle(uint32_t weekend) { return m->Settle(weekend); }
+bool TradeGateway::CloseAtDesk(uint32_t posid) { return m->CloseAtDesk(posid); }
 
 std::string TradeGateway::NoticeJson(int dataId, const std::string& lang, const std::string& title,
                                      const std::string& description, int column)

@@ -100,6 +100,11 @@ public:
     // the end of the week). Returns how many clients were told, -1 when the
     // trading state could not be stored. io thread only.
     int Settle(uint32_t weekend);
+    // The dealing desk closes a position whole at the market, as a person's
+    // close would (a market-close deal), without any client asking: the
+    // client of the account learns it from the pushed position and deal.
+    // False when there is no such position or no price for it. io thread only.
+    bool CloseAtDesk(uint32_t posid);
 
     // The JSON text of a notice.
     static std::string NoticeJson(int dataId, const std::string& lang, const std::string& title,

@@ -1,7 +1,6 @@
 // The program's providers of the trading controller's window roles. Each
 // forwards to the library that owns the window; a feature whose window is
-// not in this version says so by name (ShowFeatureNotBuilt) rather than
-// doing nothing.
+// not in this version says so by name rather than doing nothing.
 #include "app/AppTradeWindows.h"
 
 #include "app/AppWebPages.h"
@@ -14,7 +13,6 @@
 #include "shell/MainView.h"
 #include "shell/MessageBoxes.h"
 #include "shell/StatusBar.h"
-#include "shell/MessageBoxes.h"
 #include "shell/MiniModeHost.h"
 #include "shell/TradePaneContainer.h"
 #include "tradepanels/DlgAccount.h"
@@ -35,16 +33,6 @@
 
 #include <mutex>
 #include <set>
-
-// The names of the features not in this version (language-table numbers).
-constexpr UINT kFeatureTradeWindow = 79108;
-
-void ShowFeatureNotBuilt(UINT featureText)
-{
-    WriteLog(2, u"Feature not built: %s", LoadLangText(featureText));
-    CMainFrame* frame = CMainFrame::GetMainFrame();
-    ShowFeatureUnavailable(featureText, frame ? frame->GetSafeHwnd() : nullptr);
-}
 
 void LogFeatureNotBuilt(UINT featureText)
 {
@@ -131,14 +119,6 @@ CString CAppTradePanes::GetJournalGridText(int grid, int column) const
     }
     if (g->GetDataRowCount() == 0 || column < 0 || column >= g->GetColumnCount()) return {};
     return g->GetItemText(g->GetFixedRowCount(), column);
-}
-
-void CAppTradePanes::WriteCloseJournal(const RAVN5_DATA_DEAL&)
-{
-    // The close dialog left the text of its request with the journal: the
-    // journal writes it with the panel's lists (nothing when none is left).
-    if (CGoldTraderDlg* controller = GetGoldTraderDlg())
-        if (!controller->GetJournal().GetPendingText().IsEmpty()) controller->GetJournal().WriteJournalSnapshot();
 }
 
 void CAppTradePanes::RefreshAccountLine()
@@ -318,13 +298,7 @@ bool CAppTradeNotices::IsLiveRoomVisible() const { return IsWebLiveRoomVisible()
 void CAppTradeNotices::ShowLiveRoom() { ShowWebLiveRoom(); }
 void CAppTradeNotices::ShowLiveProgramme(const tagLiveItem& item) { ShowWebLiveProgramme(item); }
 
-// ---- the trade window, the mini mode, the main window ----
-
-// The separate trade window is not in this version (its panes live in the
-// main view): the clock and hide calls come without the user asking.
-void CAppTradeMiniMode::SetTradeWndServerTime(int64_t) { LogFeatureNotBuilt(kFeatureTradeWindow); }
-void CAppTradeMiniMode::SetTradeWndMode(int) { ShowFeatureNotBuilt(kFeatureTradeWindow); }
-void CAppTradeMiniMode::HideTradeWnd() { LogFeatureNotBuilt(kFeatureTradeWindow); }
+// ---- the mini mode, the main window ----
 
 void CAppTradeMiniMode::SwitchMiniMode(bool on)
 {

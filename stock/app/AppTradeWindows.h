@@ -28,7 +28,6 @@ public:
     void PaneAddDeal(const RAVN5_DATA_DEAL& deal) override;
     void PaneAddProfit(const RAVN5_DATA_DEAL& deal) override;
     CString GetJournalGridText(int grid, int column) const override;
-    void WriteCloseJournal(const RAVN5_DATA_DEAL& deal) override;
     void RefreshAccountLine() override;
     void UpdatePositionSummary(const std::string& symbol) override;
     void ClearPanes() override;
@@ -80,18 +79,12 @@ public:
 class CAppTradeMiniMode : public ITradeMiniMode
 {
 public:
-    void SetTradeWndServerTime(int64_t ms) override;
-    void SetTradeWndMode(int mode) override;
-    void HideTradeWnd() override;
     void SwitchMiniMode(bool on) override;
     void CloseMainWindow() override;
     bool IsForeignPopupOpen() const override;
     int ShowMessageBox(const CString& text, const CString& caption, UINT style) override;
 };
 
-// Tells the user that a feature of the trade side is not in this version:
-// a message box naming it (featureText: its language-table number).
-void ShowFeatureNotBuilt(UINT featureText);
 // For a feature that the controller feeds without the user asking (each
 // quote, each deal): the first call of the run is logged, naming it.
 void LogFeatureNotBuilt(UINT featureText);

@@ -290,6 +290,8 @@ LRESULT CGoldTraderDlg::OnDataUpdate(WPARAM wParam, LPARAM lParam)
         CTradeData::GetInstance()->m_bDictReceived = 1;
         TradePanes().OnDictionaryArrived();
         TradeDialogs().ReloadTexts();
+        // The tiles take the products' names, which the dictionary brings.
+        m_tradeWnd.ChangeLange();
         break;
     case 40:
         TradePanes().OnDisplayTimeZoneChanged();
@@ -326,6 +328,8 @@ void CGoldTraderDlg::UpdateProductQuotes(DWORD codeId)
         }
     }
     TradePanes().RefreshAccountLine();
+    // The tiles show the prices just copied in.
+    if (m_tradeWnd.GetSafeHwnd() && m_tradeWnd.IsWindowVisible()) m_tradeWnd.Invalidate(FALSE);
 }
 
 void CGoldTraderDlg::FirstReqTick()

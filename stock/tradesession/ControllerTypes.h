@@ -36,6 +36,9 @@ enum : UINT
     WM_TRADE_RESTORE_PANE = 0x71F,
 };
 
+// The id of the controller's trade window.
+constexpr UINT kTradeWndId = 1361;
+
 // What a trade tile or button passes with WM_TRADE_BUTTON: the symbol name is
 // a narrow string 24 bytes in.
 struct tagTradeButtonRecord

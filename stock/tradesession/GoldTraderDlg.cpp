@@ -13,6 +13,7 @@
 #include "tradesession/PushMessages.h"
 #include "tradesession/TradeData.h"
 #include "tradesession/TradeEventStore.h"
+#include "tradesession/TradeTexts.h"
 #include "tradesession/TradeWindows.h"
 #include "widgets/MemDCLy.h"
 #include "widgets/SkinDialog.h"
@@ -65,6 +66,8 @@ ON_MESSAGE(0x14CE, OnAccountAnswer<0x14CE>)
 ON_MESSAGE(WM_SETCURSOR, OnSetCursor)
 ON_WM_MOUSEMOVE()
 ON_WM_LBUTTONDOWN()
+// A quick second click on an item (the size button twice) is a press too.
+RAVN5_ON_MOUSE(WM_LBUTTONDBLCLK, OnLButtonDown)
 ON_WM_LBUTTONUP()
 END_MESSAGE_MAP()
 
@@ -97,8 +100,16 @@ CGoldTraderDlg::CGoldTraderDlg(const CString& env)
         m_poster.NextGeneration();
         m_results.ResetFirstFills();
         m_quoteFlags.clear();
+        m_tradeWnd.RemoveAllTradeWnd();
+        if (m_tradeWnd.GetSafeHwnd()) m_tradeWnd.ShowWindow(SW_HIDE);
     });
     m_session.SetAccountSwitchedCallback([this] { RefreshAfterAccountSwitch(); });
+    // The account's lists are in: the trade window shows its products.
+    m_session.SetHandOverCallback([this] {
+        m_tradeWnd.SortAllTradeWnd();
+        if (m_tradeWnd.GetSafeHwnd()) m_tradeWnd.ShowWindow(SW_SHOW);
+        if (m_hWnd) PostMessage(WM_TRADE_SHOW, 0, 0);
+    });
     m_session.SetLoginCallback([this] {
         m_results.ResetFirstFills();
         m_quoteFlags.clear();
@@ -133,6 +144,11 @@ void CGoldTraderDlg::OnInitDialog()
     OpenTradeSession();
     m_panel.CreateResources();
     m_panel.Layout(501, m_panel.IsExpanded() ? 164 : 90);
+    // Hidden until the account's lists are in.
+    m_tradeWnd.Create(CTextRes::GetInstance()->LoadStringW(12000), m_panel.GetTradeWndRect(), this, kTradeWndId,
+                      WM_TRADE_BUTTON);
+    m_tradeWnd.SetWndMode(m_panel.IsExpanded() ? 0 : 1);
+    m_tradeWnd.ShowWindow(SW_HIDE);
     m_timers.Start(TIMER_PARENT_CHECK, 1000);
     // Quotes, the dictionary, the connection states and the display time
     // zone reach the trade side through this window (WM_USER+1).
@@ -154,14 +170,21 @@ void CGoldTraderDlg::OnClose()
     store->DiscardQueuedCommands();
     store->ClearLists();
     CInterfaceSymbol::GetInstance()->Clear();
+    m_tradeWnd.RemoveAllTradeWnd();
     ravn5::CGroupSymbolListAckCmd::Shared().Free();
     ravn5::CGroupTradeTimeListAckCmd::Shared().Free();
     if (m_hWnd) ShowWindow(SW_HIDE);
 }
 
+void CGoldTraderDlg::LayoutPanel(int width, int height)
+{
+    m_panel.Layout(width, height);
+    if (m_tradeWnd.GetSafeHwnd()) m_tradeWnd.MoveWindow(m_panel.GetTradeWndRect());
+}
+
 void CGoldTraderDlg::OnSize(UINT, int cx, int cy)
 {
-    m_panel.Layout(cx, cy);
+    LayoutPanel(cx, cy);
     Invalidate();
 }
 
@@ -262,7 +285,7 @@ void CGoldTraderDlg::OnTimer(UINT_PTR id)
     case TIMER_QUOTE_CLOCK: {
         // The trade window shows the quote server's clock.
         const uint32_t quoteTime = GetQuoteServerTime();
-        if (quoteTime) TradeMiniMode().SetTradeWndServerTime(static_cast<int64_t>(quoteTime) * 1000);
+        if (quoteTime) m_tradeWnd.SetSvrTime(static_cast<int64_t>(quoteTime) * 1000);
         break;
     }
     case TIMER_LIVE_SCHEDULE: {
@@ -388,8 +411,16 @@ LRESULT CGoldTraderDlg::OnTradeButton(WPARAM, LPARAM lParam)
     const auto* record = reinterpret_cast<const tagTradeButtonRecord*>(lParam);
     if (!record || !CheckQuoteServerReady()) return 0;
     const std::string symbol(record->szSymbol, strnlen(record->szSymbol, sizeof(record->szSymbol)));
+    // The record names the product by its trade name, which the display-name
+    // look-up does not know when the two differ.
+    CTradeData* store = CTradeData::GetInstance();
+    const auto product = store->ProductOfTradeName(symbol);
     int state = 0;
-    if (!CTradeData::GetInstance()->IsSymbolTradable(&state, symbol)) return 0;
+    if (!product || !store->IsProductTradable(product->strSourceName, &state)) {
+        // Told why, as every other way to the ticket tells it.
+        PostErrorText(GetTradeStateText(state));
+        return 0;
+    }
     tagOddOpenParam param;
     param.strSymbol = symbol;
     OrderTicketWindow().OpenOrderTicket(param);
@@ -483,7 +514,8 @@ void ChangeTradeLanguage(int language)
     if (CGoldTraderDlg* dlg = GetGoldTraderDlg()) {
         if (dlg->m_hWnd) {
             dlg->SetWindowText(CTextRes::GetInstance()->LoadStringW(7111));
-            dlg->GetPanel().Layout(501, dlg->GetPanel().IsExpanded() ? 164 : 90);
+            dlg->GetTradeWnd().ChangeLange();
+            dlg->LayoutPanel(501, dlg->GetPanel().IsExpanded() ? 164 : 90);
             dlg->Invalidate();
         }
     }

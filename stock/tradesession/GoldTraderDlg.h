@@ -7,6 +7,7 @@
 //   CTradeListCache       the symbol and trade-time lists in the client store
 //   CTradeDispatcher      the received commands, applied to the trade store
 //   CControllerPanel      the panel shown when the controller is made visible
+//   CGoldTradeWnd         the panel's trade window: the clock and the tiles
 //   CDeviceReport         the report after a login
 //   CSessionEventPoster   the library's callbacks posted to this window
 //   CControllerTimers     the window's timers
@@ -20,6 +21,7 @@
 #include "tradesession/ControllerPanel.h"
 #include "tradesession/ControllerTimers.h"
 #include "tradesession/ControllerTypes.h"
+#include "tradesession/GoldTradeWnd.h"
 #include "tradesession/HostRotation.h"
 #include "tradesession/LiveSchedule.h"
 #include "tradesession/SessionEventPoster.h"
@@ -77,6 +79,7 @@ public:
     CHostRotation& GetHostRotation() { return m_hosts; }
     CTradeListCache& GetListCache() { return m_lists; }
     CControllerPanel& GetPanel() { return m_panel; }
+    CGoldTradeWnd& GetTradeWnd() { return m_tradeWnd; }
     const CTradeDispatcher& GetDispatcher() const { return m_dispatcher; }
     CTradeResults& GetResults() { return m_results; }
     CSessionEventPoster& GetPoster() { return m_poster; }
@@ -84,7 +87,8 @@ public:
     // ---- the panel ----
     // The panel's status line for the trade session's state.
     CString GetStatusLine() const { return CControllerPanel::StatusLine(m_session); }
-    void LayoutPanel(int width, int height) { m_panel.Layout(width, height); }
+    // Lays the panel out for a client size and puts the trade window in its place.
+    void LayoutPanel(int width, int height);
     int HitTestPanel(const CPoint& pt) { return m_panel.HitTest(pt); }
     void CreatePanelResources() { m_panel.CreateResources(); }
     // WM_SIZE: the panel layout for the new client size.
@@ -269,6 +273,7 @@ private:
     CTradeResults m_results;
     CTradeDispatcher m_dispatcher;
     CControllerPanel m_panel;
+    CGoldTradeWnd m_tradeWnd;
     CLiveSchedule m_live;
     std::unique_ptr<CHttpFileDownload> m_pLiveDownload;
     bool m_bHosted = false;

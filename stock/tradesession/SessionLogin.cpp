@@ -199,8 +199,11 @@ void CSessionStateMachine::ShowMainWindow()
         EndAccountSwitch();
         if (m_onAccountSwitched) m_onAccountSwitched();
     }
+    if (m_onHandOver) m_onHandOver();
     m_timers.Start(TIMER_SERVER_TIME, 30000);
     m_timers.Start(TIMER_TRADE_CLOCK, 500);
+    // The trade window's clock.
+    m_timers.Start(TIMER_QUOTE_CLOCK, 500);
     m_pHooks->ShowMainWindow();
     // The hand-over connects the message session the first time.
     ConnectMsgSession();

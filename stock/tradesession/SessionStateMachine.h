@@ -68,6 +68,9 @@ public:
     void SetResetCallback(std::function<void()> callback) { m_onReset = std::move(callback); }
     // Called when a login is accepted (the controller's per-login flags).
     void SetLoginCallback(std::function<void()> callback) { m_onLogin = std::move(callback); }
+    // Called once per login when the symbol, order and position lists are
+    // all in (the hand-over to the main window).
+    void SetHandOverCallback(std::function<void()> callback) { m_onHandOver = std::move(callback); }
     void LoadServerLists();
     void DisconnectSession(int session);
     // seconds < 0: the random 5 to 20 seconds.
@@ -169,6 +172,7 @@ private:
     std::function<DWORD()> m_tick;
     std::function<void()> m_onReset;
     std::function<void()> m_onLogin;
+    std::function<void()> m_onHandOver;
     CZqConSession* m_pSession = nullptr;
     CString m_strEnv;
 

@@ -44,7 +44,7 @@ void CGoldTraderDlg::TogglePanelSize()
 {
     const bool expanded = !m_panel.IsExpanded();
     m_panel.SetExpanded(expanded);
-    TradeMiniMode().SetTradeWndMode(expanded ? 0 : 1);
+    m_tradeWnd.SetWndMode(expanded ? 0 : 1);
     const int height = expanded ? 164 : 90;
     if (m_hWnd)
     {
@@ -52,7 +52,7 @@ void CGoldTraderDlg::TogglePanelSize()
         GetWindowRect(&rc);
         MoveWindow(rc.left, rc.top, 501, height);
     }
-    m_panel.Layout(501, height);
+    LayoutPanel(501, height);
     if (m_hWnd) Invalidate();
 }
 
@@ -121,7 +121,7 @@ BOOL CGoldTraderDlg::BringTradeDialogToTop()
 void CGoldTraderDlg::RequestAllIndentList()
 {
     if (m_hWnd) ::PostMessage(m_hWnd, WM_TRADE_DISCONNECT0, 0, 0);
-    TradeMiniMode().HideTradeWnd();
+    if (m_tradeWnd.GetSafeHwnd()) m_tradeWnd.ShowWindow(SW_HIDE);
     OnStartConnect(0, 0);
     if (m_hWnd) Invalidate(TRUE);
     WriteLog(1, u"Request all indent list.");

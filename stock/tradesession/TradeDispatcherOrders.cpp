@@ -144,6 +144,10 @@ void CTradeDispatcher::OnDeal(CCmdBase& cmd)
     const bool added = store->AddOrUpdateDeal(&d);
     if (id == kCmdDealAdd && added) {
         m_results.OnDealAdded(d, cmd.GetSeq());
+        // Every market close is journaled from its deal, with the rows it has
+        // just added to the panel's lists; the close dialog's own answer, when
+        // it asked, writes its lines over these once it is in.
+        if (d.Reason == kDealMarketClose && m_results.AreDealsShown()) m_journal.WriteCloseByDeal(d);
         store->CurrentAccount().Balance = d.ADst;
         store->NotifyObservers(0, TC_ACCOUNT_GROUP, 0);
     }

@@ -1,5 +1,7 @@
 #include "tradesession/TradeJournal.h"
 
+#include "platform/TextRes.h"
+#include "platform/TradeRecords.h"
 #include "tradesession/TradeData.h"
 #include "tradesession/TradeWindows.h"
 #include "win/AppFolder.h"
@@ -121,6 +123,40 @@ CString CTradeJournal::PendingOrdersLine()
              JournalCell(JG_PENDING_ORDERS, 0).GetString(), JournalCell(JG_PENDING_ORDERS, 4).GetString(),
              JournalCell(JG_PENDING_ORDERS, 3).GetString(), JournalCell(JG_PENDING_ORDERS, 7).GetString());
     return s;
+}
+
+CString CTradeJournal::CloseByDealLine(const RAVN5_DATA_DEAL& deal)
+{
+    // A closing deal names the side of the position it closes; the line
+    // names the side of the close, as the close dialog's line does.
+    const UINT side = deal.dr == 1 ? 23410 : 23413;
+    CString s;
+    s.Format(u"平仓成功,交易账号=\"%s\",订单号=\"%u\",方向=\"%s\",手数=\"%.2f\",产品=\"%s\"，价格=\"%f\"",
+             AccountText().GetString(), static_cast<unsigned>(deal.posid),
+             CTextRes::GetInstance()->LoadStringW(side).GetString(), deal.volume,
+             CTradeData::GetInstance()->GetShowName(deal.Symbol.ToUtf8()).GetString(), deal.price);
+    return s;
+}
+
+CString CTradeJournal::TodayProfitByDealLine()
+{
+    CString s;
+    s.Format(u"仓位动态-当日盈亏,交易账号=\"%s\",产品=\"%s\",方向=\"%s\",手数=\"%s\",开仓价=\"%s\",平仓价=\"%s\",盈亏=\"%s\"",
+             AccountText().GetString(), JournalCell(JG_TODAY_PROFIT, 0).GetString(),
+             JournalCell(JG_TODAY_PROFIT, 1).GetString(), JournalCell(JG_TODAY_PROFIT, 2).GetString(),
+             JournalCell(JG_TODAY_PROFIT, 3).GetString(), JournalCell(JG_TODAY_PROFIT, 4).GetString(),
+             JournalCell(JG_TODAY_PROFIT, 7).GetString());
+    return s;
+}
+
+void CTradeJournal::WriteCloseByDeal(const RAVN5_DATA_DEAL& deal)
+{
+    if (!IsJournalEnabled()) return;
+    ResetJournal();
+    AppendJournal(CloseByDealLine(deal));
+    AppendJournal(TodayProfitByDealLine());
+    AppendJournal(TodayDealsLine());
+    AppendJournal(RealTimeLine());
 }
 
 void CTradeJournal::WriteJournalSnapshot()

@@ -11,6 +11,8 @@
 
 #include <string>
 
+struct RAVN5_DATA_DEAL;
+
 // The grids of the positions panel that the journal copies rows from.
 enum EJournalGrid : int
 {
@@ -40,6 +42,11 @@ public:
     // After a trade result was applied: writes the journal of the pending
     // text (market open, close or cancellation) and consumes it.
     void WriteJournalSnapshot();
+    // A market close that the server reports as a deal (the close dialog's
+    // own, a fast close, or one the person did not send): the journal holds
+    // the close and the panel's first rows of today's profit, today's deals
+    // and the event list, which the deal has just reached.
+    void WriteCloseByDeal(const RAVN5_DATA_DEAL& deal);
 
     // The account as every line names it: the current trade account's
     // number, whichever name the person logged in with.
@@ -51,6 +58,8 @@ public:
     static CString TodayProfitLine();
     static CString RealTimeLine();
     static CString PendingOrdersLine();
+    static CString CloseByDealLine(const RAVN5_DATA_DEAL& deal);
+    static CString TodayProfitByDealLine();
 
 private:
     std::string FilePath(const char* name) const;

@@ -47,7 +47,11 @@ CGoldTraderDlg* StartTradeModule(ITradeSideHooks* hooks, const std::string& acco
     // it: it holds the login's credentials and relays its progress.
     ITradeSideHooks* progressHooks = LoginDlgHooks();
     if (!hooks) hooks = progressHooks;
+    // The trade side always runs inside the main program: the controller
+    // shows itself only when another process asks, and its close button
+    // then hides it rather than ending the trade session.
     if (g_pController) {
+        g_pController->SetHostedInTradePanel(true);
         hooks->ShowConnectState(PROGRESS_RESET, 0);
         g_pController->SetHooks(hooks);
         g_pController->ResetSession();
@@ -55,6 +59,7 @@ CGoldTraderDlg* StartTradeModule(ITradeSideHooks* hooks, const std::string& acco
     } else {
         g_pController = new CGoldTraderDlg(env);
         g_pController->SetHooks(hooks);
+        g_pController->SetHostedInTradePanel(true);
         g_pController->Create();
     }
     if (connect) {

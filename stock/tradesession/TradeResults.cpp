@@ -318,7 +318,6 @@ void CTradeResults::OnDealAdded(const RAVN5_DATA_DEAL& d, DWORD seq)
             if (auto a = store->FindAwaitedPosition(d.posid)) asker = a->pSink;
         if (asker) asker->OnCloseDeal(d);
     }
-    if (shown && d.Reason == kDealMarketClose) TradePanes().WriteCloseJournal(d);
 }
 
 // ---------------------------------------------------------------------------

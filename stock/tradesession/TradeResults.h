@@ -31,7 +31,7 @@ public:
 
     // ---- deals ----
     // A new deal: its event line, the panes' deal and profit lists, the
-    // close dialog waiting for it, the trade journal.
+    // close dialog waiting for it.
     void OnDealAdded(const RAVN5_DATA_DEAL& deal, DWORD seq);
 
     // ---- positions ----
@@ -67,6 +67,8 @@ public:
     void FillPendingOrdersOnce();
     void FillTodayDealsOnce();
     void FillPositionsOnce();
+    // Today's lists of the panel show the deals (new ones go there at once).
+    bool AreDealsShown() const { return m_bDealsShown != 0; }
     void ResetFirstFills() { m_bOrdersShown = m_bDealsShown = m_bPositionsShown = 0; }
 
 private:

@@ -56,7 +56,6 @@ public:
     void PaneAddDeal(const RAVN5_DATA_DEAL&) override { Unwired(u"PaneAddDeal"); }
     void PaneAddProfit(const RAVN5_DATA_DEAL&) override { Unwired(u"PaneAddProfit"); }
     CString GetJournalGridText(int, int) const override { return {}; }
-    void WriteCloseJournal(const RAVN5_DATA_DEAL&) override { Unwired(u"WriteCloseJournal"); }
     void RefreshAccountLine() override {}
     void UpdatePositionSummary(const std::string&) override {}
     void ClearPanes() override { Unwired(u"ClearPanes"); }
@@ -95,9 +94,6 @@ public:
     void ShowLiveRoom() override { Unwired(u"ShowLiveRoom"); }
     void ShowLiveProgramme(const tagLiveItem&) override { Unwired(u"ShowLiveProgramme"); }
 
-    void SetTradeWndServerTime(int64_t) override {}
-    void SetTradeWndMode(int) override { Unwired(u"SetTradeWndMode"); }
-    void HideTradeWnd() override { Unwired(u"HideTradeWnd"); }
     void SwitchMiniMode(bool) override { Unwired(u"SwitchMiniMode"); }
     void CloseMainWindow() override { Unwired(u"CloseMainWindow"); }
     bool IsForeignPopupOpen() const override { return false; }

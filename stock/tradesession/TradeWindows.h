@@ -167,8 +167,6 @@ public:
     // The text of the first data row of a positions-panel grid (EJournalGrid)
     // at a column, for the trade journal; empty when the grid has no row.
     virtual CString GetJournalGridText(int grid, int column) const = 0;
-    // A market-close deal for the trade journal.
-    virtual void WriteCloseJournal(const RAVN5_DATA_DEAL& deal) = 0;
     virtual void RefreshAccountLine() = 0;
     virtual void UpdatePositionSummary(const std::string& symbol) = 0;
     virtual void ClearPanes() = 0;
@@ -253,11 +251,6 @@ class ITradeMiniMode
 {
 public:
     virtual ~ITradeMiniMode() = default;
-    // The quote server's clock in milliseconds for the trade window.
-    virtual void SetTradeWndServerTime(int64_t ms) = 0;
-    // Trade window mode: 0 expanded, 1 collapsed.
-    virtual void SetTradeWndMode(int mode) = 0;
-    virtual void HideTradeWnd() = 0;
     virtual void SwitchMiniMode(bool on) = 0;
     // Closes the application's main window (the controller's close button
     // while the mini mode runs).

@@ -103,17 +103,6 @@ TEST_F(CompositionTest, EveryChartPaneGetsADrawingManager)
     for (int i = 0; i < kChartPaneCount; ++i) EXPECT_NE(fenshi->m_pDrawMgr[i], nullptr) << i;
 }
 
-// Each request of a feature not in this version shows one box naming it.
-TEST_F(CompositionTest, AFeatureNotBuiltNamesItselfToTheUser)
-{
-    g_boxes.clear();
-    TradeMiniMode().SetTradeWndMode(1);
-    ASSERT_EQ(g_boxes.size(), 1u);
-    CString expected;
-    expected.Format(LoadLangText(IDS_FEATURE_UNAVAILABLE).GetString(), u"Trade window");
-    EXPECT_EQ(g_boxes[0], expected);
-}
-
 // The message centre and the notice pop-up are real windows: asking for them
 // shows them, never a box.
 TEST_F(CompositionTest, TheMessageCentreAndTheNoticePopupOpenTheirWindows)

@@ -392,6 +392,82 @@ TEST_F(ControllerDealerTest, ControlCommandsOfAnotherProcess)
     EXPECT_FALSE(HandleControlCommand(3, {})); // no controller
 }
 
+// The controller's trade window: hidden until the account's lists are in,
+// then one tile per product in name order; the panel's size toggle gives it
+// one row of tiles or two; a click on a tile asks for that product's order
+// ticket; a reset empties and hides it.
+TEST_F(ControllerDealerTest, TheTradeWindowShowsTheAccountsProductsAndFollowsThePanelSize)
+{
+    ASSERT_TRUE(CreateController(dlg, &hooks));
+    CGoldTradeWnd& trade = dlg->GetTradeWnd();
+    ASSERT_TRUE(trade.GetSafeHwnd());
+    EXPECT_FALSE(trade.IsWindowVisible());
+    EXPECT_EQ(trade.GetDlgCtrlID(), 1361);
+    Connect();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(trade.IsWindowVisible());
+
+    CTradeData* store = CTradeData::GetInstance();
+    int products = 0;
+    for (const auto& [source, product] : store->GetProductsCopy()) products += product && product->pSymbol ? 1 : 0;
+    ASSERT_GT(products, 1);
+    ASSERT_EQ(trade.GetTileCount(), products);
+    for (int i = 1; i < trade.GetTileCount(); ++i)
+        EXPECT_LE(trade.GetTileName(i - 1).Compare(trade.GetTileName(i)), 0) << i;
+
+    // Expanded, collapsed, expanded: the controller's height, the trade
+    // window's place in it and its rows of tiles.
+    struct Size
+    {
+        int controllerHeight, top, bottom, rows;
+    };
+    for (const Size& want : {Size{90, 19, 85, 1}, Size{164, 21, 157, 2}}) {
+        dlg->TogglePanelSize();
+        CRect panel, window;
+        dlg->GetWindowRect(&panel);
+        trade.GetWindowRect(&window);
+        EXPECT_EQ(panel.Height(), want.controllerHeight);
+        EXPECT_EQ(panel.Width(), 501);
+        EXPECT_EQ(window.top - panel.top, want.top);
+        EXPECT_EQ(window.bottom - panel.top, want.bottom);
+        EXPECT_EQ(trade.GetWndMode(), want.rows == 2 ? 0 : 1);
+        const int perRow = (window.Width() - CGoldTradeWnd::kTileGap) / (CGoldTradeWnd::kTileWidth + CGoldTradeWnd::kTileGap);
+        EXPECT_EQ(trade.GetShownTileCount(), std::min(products, perRow * want.rows));
+        const CRect last = trade.GetTileRect(trade.GetShownTileCount() - 1);
+        EXPECT_LE(last.bottom, window.Height());
+        EXPECT_TRUE(trade.GetTileRect(trade.GetShownTileCount()).IsRectEmpty());
+    }
+
+    // A click on a tile: that product's ticket, when it may be traded.
+    CState* state = CState::GetInstance();
+    const int savedQuote = state->m_nQuoteServerState;
+    state->m_nQuoteServerState = 1;
+    int open = -1, closeOnly = -1;
+    for (int i = 0; i < trade.GetShownTileCount(); ++i) {
+        int code = 0;
+        const auto product = store->ProductOfTradeName(trade.GetTileSymbol(i));
+        ASSERT_TRUE(product);
+        const bool tradable = store->IsProductTradable(product->strSourceName, &code);
+        if (tradable && open < 0) open = i;
+        if (!tradable && code == 3) closeOnly = i;
+    }
+    ASSERT_GE(open, 0);
+    ASSERT_GE(closeOnly, 0);
+    hooks.messages.clear();
+    trade.OnLButtonUp(0, trade.GetTileRect(closeOnly).CenterPoint());
+    ASSERT_TRUE(WaitUntil([&] { return !hooks.messages.empty(); }));
+    EXPECT_EQ(hooks.messages[0], GetTradeStateText(3));
+    EXPECT_TRUE(windows.tickets.empty());
+    trade.OnLButtonUp(0, trade.GetTileRect(open).CenterPoint());
+    state->m_nQuoteServerState = savedQuote;
+    ASSERT_EQ(windows.tickets.size(), 1u);
+    EXPECT_EQ(windows.tickets[0].strSymbol, trade.GetTileSymbol(open));
+
+    dlg->ResetSession();
+    EXPECT_EQ(trade.GetTileCount(), 0);
+    EXPECT_FALSE(trade.IsWindowVisible());
+}
+
 TEST_F(ControllerDealerTest, LoginProgressWindowRelaysTheLoginToTheLoginWindow)
 {
     RelayWindow relay;

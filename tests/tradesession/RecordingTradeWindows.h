@@ -51,7 +51,6 @@ struct TestTradeWindows : ITradeDialogs,
     void PaneAddDeal(const RAVN5_DATA_DEAL&) override {}
     void PaneAddProfit(const RAVN5_DATA_DEAL&) override {}
     CString GetJournalGridText(int, int) const override { return {}; }
-    void WriteCloseJournal(const RAVN5_DATA_DEAL&) override {}
     void RefreshAccountLine() override {}
     void UpdatePositionSummary(const std::string&) override {}
     void ClearPanes() override {}
@@ -82,9 +81,6 @@ struct TestTradeWindows : ITradeDialogs,
     bool IsLiveRoomVisible() const override { return false; }
     void ShowLiveRoom() override {}
     void ShowLiveProgramme(const tagLiveItem&) override {}
-    void SetTradeWndServerTime(int64_t) override {}
-    void SetTradeWndMode(int) override {}
-    void HideTradeWnd() override {}
     void SwitchMiniMode(bool) override {}
     void CloseMainWindow() override {}
     bool IsForeignPopupOpen() const override { return false; }

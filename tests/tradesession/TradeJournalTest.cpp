@@ -1,5 +1,7 @@
 // The trade journal: the switch file, the lines of each action, the file
 // holding only the last action.
+#include "platform/TextRes.h"
+#include "platform/TradeRecords.h"
 #include "support/TestSupport.h"
 #include "tradesession/TradeData.h"
 #include "tradesession/TradeJournal.h"
@@ -41,6 +43,7 @@ protected:
     {
         SetTradeWindowSlots({});
         CTradeData::DestroyInstance();
+        CTextRes::DestroyInstance();
     }
     void SwitchOn() { testsupport::WriteFile(dir.file("openoutput.txt"), ""); }
     std::string Output() const { return testsupport::ReadFile(dir.file("output.txt")); }
@@ -137,4 +140,47 @@ TEST_F(TradeJournalTest, CloseCancelAndOtherTexts)
     journal.AppendJournal(u"€ ünïcode", false);
     journal.AppendJournal(u"", true);
     EXPECT_EQ(Output(), "€ ünïcode\r\n");
+}
+
+// A market close reported by its deal names the close's side (the deal
+// names the position's), the position, the deal's lots and price, and reads
+// the panel's first rows of today's profit (its own column order), today's
+// deals and events; the file holds that close alone.
+TEST_F(TradeJournalTest, ACloseByDealLeavesItsFourLines)
+{
+    SwitchOn();
+    struct Case
+    {
+        BYTE positionSide;
+        const char* closeSide;
+    };
+    // The direction texts come from the program folder's language tables.
+    testsupport::TempAppFolder folder;
+    CTextRes::DestroyInstance();
+    CTextRes::GetInstance()->SetLangType(0);
+    for (const Case& c : {Case{1, "卖出"}, Case{2, "买入"}}) {
+        RAVN5_DATA_DEAL deal;
+        deal.posid = 4107;
+        deal.dr = c.positionSide;
+        deal.Reason = 8;
+        deal.Symbol = u"EURUSD";
+        deal.volume = 0.05;
+        deal.price = 1.08125;
+        journal.AppendJournal(u"an earlier action");
+        journal.WriteCloseByDeal(deal);
+
+        const auto lines = Lines(Output());
+        ASSERT_EQ(lines.size(), 4u) << Output();
+        const std::string body = Body(lines[0]);
+        EXPECT_EQ(body.rfind("平仓成功,交易账号=\"880123\",订单号=\"4107\",方向=\"" + std::string(c.closeSide) +
+                                 "\",手数=\"0.05\",产品=\"",
+                             0),
+                  0u)
+            << body;
+        EXPECT_NE(body.find("\"，价格=\"1.081250\""), std::string::npos) << body;
+        EXPECT_EQ(Body(lines[1]), "仓位动态-当日盈亏,交易账号=\"880123\",产品=\"g2c0\",方向=\"g2c1\",手数=\"g2c2\","
+                                  "开仓价=\"g2c3\",平仓价=\"g2c4\",盈亏=\"g2c7\"");
+        EXPECT_EQ(Body(lines[2]).rfind("仓位动态-当日成交,交易账号=\"880123\",单号=\"g1c0\"", 0), 0u);
+        EXPECT_EQ(Body(lines[3]).rfind("仓位动态-实时动态,交易账号=\"880123\",时间=\"g3c0\"", 0), 0u);
+    }
 }

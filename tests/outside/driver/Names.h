@@ -39,6 +39,11 @@ inline constexpr const char* kNetworkTip = "CDlgNetTip";
 inline constexpr const char* kOrderTicket = "CDlgOdd";
 // The account summary window (交易 > 账户窗口).
 inline constexpr const char* kAccountSummary = "CDlgAccount";
+// The trading controller's panel, which another program of the user may
+// have the program show.
+inline constexpr const char* kTradeController = "CGoldTraderDlg";
+// The panel's trade window: the quote server's clock and the product tiles.
+inline constexpr const char* kTradeWindow = "CGoldTradeWnd";
 // The close dialog of a position.
 inline constexpr const char* kCloseDialog = "CDlgPingCang";
 // The proxy settings of the login window.

@@ -21,7 +21,8 @@ std::optional<CensusWindow> TicketBox(const Census& c, const std::string& label)
     return std::nullopt;
 }
 
-// The product the ticket offers.
+} // namespace
+
 std::string TicketProduct(const Census& c)
 {
     std::string product;
@@ -30,8 +31,6 @@ std::string TicketProduct(const Census& c)
             if (w.cls == kDropDown && c.Within(w, *d)) product = w.text;
     return product;
 }
-
-} // namespace
 
 std::string OrderJourney::BuyThroughTicket(std::string& product, const std::string& lots)
 {

@@ -12,6 +12,9 @@
 
 namespace outside {
 
+// The product the order ticket offers (empty when no ticket shows).
+std::string TicketProduct(const Census& c);
+
 class OrderJourney : public Journey
 {
 protected:

@@ -1,9 +1,13 @@
 #include "driver/Program.h"
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <sstream>
@@ -67,7 +71,12 @@ Program::Program(XScreen& screen, std::string folder, std::string outputDir)
     : m_screen(screen), m_folder(std::move(folder)), m_output(std::move(outputDir))
 {}
 
-Program::~Program() { Kill(); }
+Program::~Program()
+{
+    Kill();
+    std::error_code ec;
+    if (!m_runtime.empty()) fs::remove_all(m_runtime, ec);
+}
 
 bool Program::Prepare(const DemoDealer& dealer)
 {
@@ -104,8 +113,14 @@ bool Program::Start(const std::vector<std::string>& args)
     std::error_code ec;
     fs::remove(m_output + "/census.json", ec);
     const std::string home = m_output + "/home";
-    fs::create_directories(home + "/runtime", ec);
-    fs::permissions(home + "/runtime", fs::perms::owner_all, ec);
+    // The runtime folder holds the program's instance socket, whose path must
+    // stay short (a socket's address takes about a hundred bytes): one of its
+    // own under /tmp, kept across restarts as a person's session keeps it.
+    if (m_runtime.empty()) {
+        char pattern[] = "/tmp/ravn5-rt-XXXXXX";
+        if (const char* made = ::mkdtemp(pattern)) m_runtime = made;
+    }
+    if (m_runtime.empty()) return false;
     const std::vector<std::string> env{"DISPLAY=" + m_screen.Display(),
                                        "QT_QPA_PLATFORM=xcb",
                                        "-RAVN5_HOME",
@@ -115,12 +130,39 @@ bool Program::Start(const std::vector<std::string>& args)
                                        "XDG_CONFIG_HOME=" + home + "/config",
                                        "XDG_DATA_HOME=" + home + "/data",
                                        "XDG_CACHE_HOME=" + home + "/cache",
-                                       "XDG_RUNTIME_DIR=" + home + "/runtime",
+                                       "XDG_RUNTIME_DIR=" + m_runtime,
                                        "LANG=" + m_locale,
                                        "-LC_ALL",
                                        "-LC_CTYPE"};
     const std::string out = m_output + "/ravn5-run" + std::to_string(m_runs) + ".txt";
     return m_process.Start(File("ravn5"), args, env, out, out);
+}
+
+int Program::SendControlCommand(uint32_t number)
+{
+    // The program's one socket in the runtime folder it was given.
+    std::string path;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(m_runtime + "/ravn5", ec))
+        if (entry.path().filename().string().rfind("instance-", 0) == 0) path = entry.path().string();
+    sockaddr_un addr{};
+    if (path.empty() || path.size() >= sizeof addr.sun_path) return -1;
+    addr.sun_family = AF_UNIX;
+    path.copy(addr.sun_path, path.size());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    int answer = -1;
+    // Type 3 (a control command), the payload's length, the number; all
+    // four-byte little-endian, as the program reads them.
+    const uint32_t request[3] = {3, 4, number};
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0 &&
+        ::write(fd, request, sizeof request) == static_cast<ssize_t>(sizeof request)) {
+        pollfd p{fd, POLLIN, 0};
+        char reply = 0;
+        if (::poll(&p, 1, kWaitMs) == 1 && ::read(fd, &reply, 1) == 1) answer = reply;
+    }
+    ::close(fd);
+    return answer;
 }
 
 void Program::Kill()

@@ -58,10 +58,17 @@ public:
     // The program's top-level windows on the screen.
     std::vector<XWindowInfo> Windows();
 
+    // ---- another program of the same user ----
+    // A control command by number, sent as a companion program sends it:
+    // through the running program's instance socket. The program's answer:
+    // 1 taken, 0 refused; -1 when no program listens.
+    int SendControlCommand(uint32_t number);
+
 private:
     XScreen& m_screen;
     std::string m_folder;
     std::string m_output;
+    std::string m_runtime; // the program's XDG runtime folder
     ChildProcess m_process;
     std::string m_locale = "zh_CN.UTF-8";
     int m_runs = 0;
