@@ -12,36 +12,6 @@ using namespace outside;
 
 namespace {
 
-// A clock time of the time axis ("13:00").
-bool IsClockText(const std::string& t)
-{
-    return t.size() == 5 && std::isdigit(uint8_t(t[0])) && std::isdigit(uint8_t(t[1])) && t[2] == ':' &&
-        std::isdigit(uint8_t(t[3])) && std::isdigit(uint8_t(t[4]));
-}
-
-// A price of the price axis ("1.0842").
-bool IsPriceText(const std::string& t)
-{
-    char* end = nullptr;
-    std::strtod(t.c_str(), &end);
-    return !t.empty() && end && !*end && t.find('.') != std::string::npos;
-}
-
-// The time-sharing chart with its minutes: its title, its time axis and its
-// price axis are painted.
-bool TimeSharingShown(const Census& c)
-{
-    if (!c.Text("分时走势", kChart)) return false;
-    const CensusWindow* host = c.Find(kChart);
-    if (!host) return false;
-    int clocks = 0, prices = 0;
-    for (const CensusText& t : c.TextsIn(host->rect)) {
-        clocks += IsClockText(t.text) ? 1 : 0;
-        prices += IsPriceText(t.text) ? 1 : 0;
-    }
-    return clocks >= 2 && prices >= 2;
-}
-
 // Every text the chart paints, in one string.
 std::string ChartTexts(const Census& c)
 {
@@ -112,16 +82,8 @@ protected:
     bool DrawWithPalette(const Rect& box)
     {
         if (!ActivateChartAt(box.x, box.y - 30) || !WaitKeyboard(kChart) || !screen.Key("ctrl+x")) return false;
-        const auto palette = WaitWindow(kChartDrawingPalette);
-        if (!palette) return false;
-        // The second cell of the first row: the segment ("线段").
-        const int cx = palette->rect.x + 40, cy = palette->rect.y + 35;
-        if (!HiddenIn(*palette, Rect{cx, cy, 1, 1}).empty()) return false;
-        screen.MoveTo(cx - 4, cy);
-        screen.MoveTo(cx, cy);
-        const auto tip = WaitWindow("QTipLabel");
-        if (!tip || tip->text != "线段") return false;
-        screen.Click(cx, cy);
+        // The second cell of the first row: the segment.
+        if (!ChooseToolCell(0, 1, "线段")) return false;
         if (!Obstacle(box.x, box.y).empty() || !Obstacle(box.Right(), box.Bottom()).empty()) return false;
         PressEnds(box, true);
         return true;
@@ -148,7 +110,7 @@ protected:
 TEST_F(ChartRestartJourney, LinesDrawnOnTheTimeSharingChartShowBeforeAndAfterARestart)
 {
     ASSERT_TRUE(StartAndLogIn());
-    const auto shown = ShowChart("分时图\tCtrl+1", TimeSharingShown);
+    const auto shown = ShowChart("分时图\tCtrl+1", TimeSharingWithData);
     ASSERT_TRUE(shown);
     const Rect chart = *shown;
     // Two segments in the price pane, in the day's earlier minutes, which
@@ -159,7 +121,7 @@ TEST_F(ChartRestartJourney, LinesDrawnOnTheTimeSharingChartShowBeforeAndAfterARe
     ASSERT_TRUE(LineIn(first)) << "the line drawn on the first start does not show";
 
     ASSERT_TRUE(RestartAndLogIn());
-    ASSERT_TRUE(WaitUntil(TimeSharingShown, 30000)) << "the page did not come back with its time-sharing chart";
+    ASSERT_TRUE(WaitUntil(TimeSharingWithData, 30000)) << "the page did not come back with its time-sharing chart";
     ASSERT_TRUE(LineIn(first)) << "the line is not back after the restart";
     ASSERT_TRUE(DrawWithPalette(second));
     const bool drawn = LineIn(second);
@@ -173,7 +135,7 @@ TEST_F(ChartRestartJourney, LinesDrawnOnTheTimeSharingChartShowBeforeAndAfterARe
     }
 
     ASSERT_TRUE(RestartAndLogIn());
-    ASSERT_TRUE(WaitUntil(TimeSharingShown, 30000));
+    ASSERT_TRUE(WaitUntil(TimeSharingWithData, 30000));
     EXPECT_TRUE(LineIn(first)) << "the first line is not back after the next start";
     EXPECT_TRUE(LineIn(second)) << "the line drawn after the restart is not back after the next start";
 }
