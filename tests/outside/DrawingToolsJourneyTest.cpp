@@ -176,6 +176,8 @@ TEST_F(DrawingToolsJourney, EveryToolOfThePaletteDrawsItsObjectAndDeleteAllTakes
     SavePicture("regression-refused");
 }
 
+JOURNEY_UNDER_WINDOW_MANAGER(DrawingToolsJourney, EveryToolOfThePaletteDrawsItsObjectAndDeleteAllTakesThemAway);
+
 // A segment on the time-sharing chart as a person handles it: the pointer on
 // it names it in a tip; dragged by its middle it moves along (and its file
 // with it); its properties confirmed leave it where it is; its menu's
@@ -276,3 +278,108 @@ TEST_F(DrawingToolsJourney, ALineOnTheTimeSharingChartIsPickedUpMovedEditedAndDe
     EXPECT_TRUE(lineAt(back) && std::abs(back.first - middle.first) <= 2 && std::abs(back.second - middle.second) <= 2)
         << "the line is not back where it was";
 }
+
+JOURNEY_UNDER_WINDOW_MANAGER(DrawingToolsJourney, ALineOnTheTimeSharingChartIsPickedUpMovedEditedAndDeleted);
+
+// The tick chart's palette tools: a segment's end point dragged goes where
+// it is dropped, the other end staying; with the eraser chosen on the
+// palette (which then has the keyboard) the pointer on the segment still
+// names it in a tip, and the eraser's press deletes it; the text tool's
+// press asks for the text and places it there. The pane's file follows each
+// step. Fault seen: no tip over a drawn object while the palette just
+// clicked had the keyboard.
+TEST_F(DrawingToolsJourney, OnTheTickChartAnEndPointIsDraggedTheEraserDeletesAndATextIsPlaced)
+{
+    ASSERT_TRUE(StartAndLogIn());
+    const auto kline = ChartWithData();
+    ASSERT_TRUE(kline);
+    ASSERT_TRUE(ActivateChartAt(kline->x + kline->w / 3, kline->y + kline->h / 3));
+    ASSERT_TRUE(ChooseMenu({"图表(C)", "分笔图\t0+ENTER"}));
+    ASSERT_TRUE(WaitText("分笔走势", kChart));
+    const Rect chart = census.Find(kChart)->rect;
+    const std::string folder = DrawingFolder("TickDrawLineData");
+    // The price pane's left part, below where the palette opens (the
+    // indicator pane's lines have the drawing colour too).
+    const Rect plot{chart.x + 70, chart.y + chart.h / 4, chart.w / 2, chart.h / 4};
+    const int x0 = plot.x + plot.w / 5, y0 = plot.y + plot.h / 5;
+    const int x1 = plot.x + plot.w * 3 / 5, y1 = plot.y + plot.h * 4 / 5;
+    auto ends = [&](std::pair<int, int>& left, std::pair<int, int>& right) {
+        Picture shot;
+        return WaitScreen(
+            [&](const Picture& p) {
+                const auto px = PixelsOf(p, plot, kDrawColour);
+                std::pair<int, int> middle;
+                if (!OneStraightLine(px, middle)) return false;
+                const auto [l, r] = std::minmax_element(px.begin(), px.end());
+                left = *l, right = *r;
+                return true;
+            },
+            shot);
+    };
+
+    ASSERT_TRUE(ActivateChartAt(x0, y0));
+    ASSERT_TRUE(WaitKeyboard(kChart));
+    ASSERT_TRUE(screen.Key("ctrl+x"));
+    ASSERT_TRUE(ChooseToolCell(0, 1, "线段"));
+    screen.Click(x0, y0);
+    screen.MoveTo((x0 + x1) / 2, (y0 + y1) / 2);
+    screen.Click(x1, y1);
+    screen.MoveTo(plot.Right() + 30, plot.Bottom() + 30);
+    std::pair<int, int> left, right;
+    ASSERT_TRUE(ends(left, right)) << "no segment drawn";
+    ASSERT_TRUE(WaitFor([&] { return TypesIn(folder) == std::vector<int>{0}; }));
+    const std::string drawn = ReadText(FirstXml(folder));
+
+    // Its left end dragged up: the right end stays.
+    const int ty = left.second - plot.h / 3 > plot.y ? left.second - plot.h / 3 : plot.y + 4;
+    screen.MoveTo(left.first + 1, left.second);
+    screen.MoveTo(left.first, left.second);
+    ASSERT_TRUE(WaitWindow("QTipLabel")) << "the end point brings no tip";
+    screen.Drag(left.first, left.second, left.first, ty);
+    screen.MoveTo(plot.Right() + 30, plot.Bottom() + 30);
+    std::pair<int, int> newLeft, newRight;
+    EXPECT_TRUE(WaitFor([&] {
+        return ends(newLeft, newRight) && std::abs(newLeft.second - ty) <= 2 && std::abs(newLeft.first - left.first) <= 3;
+    })) << "the end point is at (" << newLeft.first << "," << newLeft.second << "), dropped at (" << left.first << ","
+        << ty << ")";
+    EXPECT_LE(std::abs(newRight.first - right.first) + std::abs(newRight.second - right.second), 3)
+        << "the other end moved";
+    EXPECT_TRUE(WaitFor([&] { return ReadText(FirstXml(folder)) != drawn; })) << "its file did not follow";
+    SavePicture("end-dragged");
+
+    // The eraser's press on the segment deletes it.
+    ASSERT_TRUE(ChooseToolCell(0, 8, "删除划线"));
+    const int mx = (newLeft.first + newRight.first) / 2, my = (newLeft.second + newRight.second) / 2;
+    std::pair<int, int> middle;
+    ASSERT_TRUE(WaitFor([&] {
+        Picture p = screen.Capture();
+        return OneStraightLine(PixelsOf(p, plot, kDrawColour), middle);
+    }));
+    screen.MoveTo(middle.first - 1, middle.second);
+    screen.MoveTo(middle.first, middle.second);
+    ASSERT_TRUE(WaitWindow("QTipLabel")) << "the segment brings no tip at (" << mx << "," << my << ")";
+    screen.Click(middle.first, middle.second);
+    Picture shot;
+    EXPECT_TRUE(WaitScreen([&](const Picture& p) { return PixelsOf(p, plot, kDrawColour).empty(); }, shot))
+        << "the eraser left the segment";
+    EXPECT_TRUE(WaitFor([&] { return TypesIn(folder).empty(); })) << "the erased segment is still in its file";
+
+    // The text tool: a press asks for the text, which stands there after.
+    ASSERT_TRUE(ChooseToolCell(2, 3, "文本输入"));
+    screen.Click(x0, y0);
+    ASSERT_TRUE(WaitKeyboard(kDrawnTextDialog));
+    ASSERT_TRUE(screen.Type("Gold"));
+    SavePicture("text-dialog");
+    ASSERT_TRUE(ClickButton("确定"));
+    ASSERT_TRUE(WaitGone(kDrawnTextDialog));
+    const auto text = WaitText("Gold", kChart);
+    ASSERT_TRUE(text) << "the text is not on the chart";
+    EXPECT_LE(std::abs(text->rect.x - x0) + std::abs(text->rect.y - y0), 30) << "the text stands at " << Box(text->rect);
+    EXPECT_TRUE(WaitFor([&] {
+        return TypesIn(folder) == std::vector<int>{22} &&
+            ReadText(FirstXml(folder)).find("text=\"Gold\"") != std::string::npos;
+    })) << "the text is not in its file";
+    SavePicture("text");
+}
+
+JOURNEY_UNDER_WINDOW_MANAGER(DrawingToolsJourney, OnTheTickChartAnEndPointIsDraggedTheEraserDeletesAndATextIsPlaced);
