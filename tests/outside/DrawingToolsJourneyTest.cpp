@@ -100,9 +100,10 @@ protected:
 };
 
 // Every tool of the K-line chart's palette, one after the other, in the
-// price pane's older bars: the file gains the tool's object and the pane's
-// pixels change there; "delete all" leaves the file without objects. The
-// snail calendar comes and goes with its cell.
+// price pane's older bars: the file holds the tool's object and the pane's
+// pixels change there; "delete all" takes it away from both before the next
+// tool (whose presses would otherwise pick the object up). The snail
+// calendar comes and goes with its cell.
 TEST_F(DrawingToolsJourney, EveryToolOfThePaletteDrawsItsObjectAndDeleteAllTakesThemAway)
 {
     ASSERT_TRUE(StartAndLogIn());
@@ -117,37 +118,32 @@ TEST_F(DrawingToolsJourney, EveryToolOfThePaletteDrawsItsObjectAndDeleteAllTakes
     // A box in the price pane below where the palette stands.
     const Rect box{chart->x + chart->w / 6, chart->y + chart->h * 2 / 5, chart->w / 6, chart->h / 8};
     const Picture clean = screen.Capture();
-    size_t count = TypesIn(folder).size();
+    ASSERT_TRUE(TypesIn(folder).empty());
+    auto cleanAgain = [&](const Picture& p) { return p.Crop(box).DifferenceShare(clean.Crop(box)) < 0.002; };
     for (const tagToolCell& tool : kTools) {
         SCOPED_TRACE(tool.tip);
         ASSERT_TRUE(ChooseToolCell(tool.group, tool.index, tool.tip));
-        screen.Click(box.x, box.Bottom());
-        if (tool.presses == 2) {
+        // A one-click object at the box's middle, a two-click one from its
+        // bottom left corner to its top right one.
+        if (tool.presses == 1) {
+            screen.Click(box.CenterX(), box.CenterY());
+        } else {
+            screen.Click(box.x + 4, box.Bottom() - 4);
             screen.MoveTo(box.CenterX(), box.CenterY());
-            screen.Click(box.Right(), box.y);
+            screen.Click(box.Right() - 4, box.y + 4);
         }
         screen.MoveTo(box.Right() + 40, box.Bottom() + 40);
-        EXPECT_TRUE(WaitFor([&] {
-            const std::vector<int> types = TypesIn(folder);
-            return types.size() == count + 1 && types.back() == tool.type;
-        })) << "the file does not hold the new object";
-        count = TypesIn(folder).size();
+        EXPECT_TRUE(WaitFor([&] { return TypesIn(folder) == std::vector<int>{tool.type}; }))
+            << "the file does not hold the new object";
         Picture shot;
-        EXPECT_TRUE(WaitScreen(
-            [&](const Picture& p) {
-                return p.Crop(box).DifferenceShare(clean.Crop(box)) > 0.002;
-            },
-            shot))
-            << "nothing drawn in the pane";
+        EXPECT_TRUE(WaitScreen([&](const Picture& p) { return !cleanAgain(p); }, shot)) << "nothing drawn in the pane";
         SavePicture(std::string("tool-") + std::to_string(tool.type));
+        // Deleting all takes it away, from the file and the pane.
+        ASSERT_TRUE(ChooseToolCell(kDeleteAll.group, kDeleteAll.index, kDeleteAll.tip, false));
+        EXPECT_TRUE(WaitFor([&] { return TypesIn(folder).empty(); })) << "delete all left the object in the file";
+        EXPECT_TRUE(WaitScreen(cleanAgain, shot)) << "delete all left the object on the screen";
         if (HasFailure()) break;
     }
-    ASSERT_TRUE(ChooseToolCell(kDeleteAll.group, kDeleteAll.index, kDeleteAll.tip, false));
-    EXPECT_TRUE(WaitFor([&] { return TypesIn(folder).empty(); })) << "delete all left objects in the file";
-    Picture shot;
-    EXPECT_TRUE(WaitScreen(
-        [&](const Picture& p) { return p.Crop(box).DifferenceShare(clean.Crop(box)) < 0.002; }, shot))
-        << "delete all left objects on the screen";
 
     // The snail calendar: its panel in the price pane's corner, from today
     // (its header) on; the "Sun" column's first date 25 days later. The
@@ -166,6 +162,9 @@ TEST_F(DrawingToolsJourney, EveryToolOfThePaletteDrawsItsObjectAndDeleteAllTakes
     }
     EXPECT_GE(header, 0) << "no date in the calendar's header";
     EXPECT_EQ(first - header, 25) << "the Sun column's first date";
+    // The pointer goes to the chart and comes back: a cell's tip, put away
+    // by its click, comes again once the pointer has left the cell.
+    screen.MoveTo(box.Right() + 40, box.Bottom() + 40);
     ASSERT_TRUE(ChooseToolCell(kSnailCalendar.group, kSnailCalendar.index, kSnailCalendar.tip));
     EXPECT_TRUE(WaitUntil([](const Census& c) { return !c.Text("Sun", kChart); })) << "the calendar stayed";
 
