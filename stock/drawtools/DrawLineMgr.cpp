@@ -412,6 +412,13 @@ bool CDrawLineMgr::DropAnchor()
     if (index >= 0) {
         tagDrawLine& d = m_list[size_t(index)];
         POINT b = m_dragBegin, e = m_dragEnd;
+        // The end not dragged stays where the object shows it now: new data
+        // (a tick moving the window along) may have moved it on the screen
+        // since the grab, and its place from then would be another tick's.
+        if (m_nWhich == 1)
+            b = POINT{d.x1, d.y1};
+        else
+            e = POINT{d.x2, d.y2};
         ClampMovedPoints(b, e, m_pChart->GetChartKind() == 2);
         d.x1 = b.x, d.y1 = b.y, d.x2 = e.x, d.y2 = e.y;
         SetAnchorsFromPoints(d);

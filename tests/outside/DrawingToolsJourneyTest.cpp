@@ -341,8 +341,11 @@ TEST_F(DrawingToolsJourney, OnTheTickChartAnEndPointIsDraggedTheEraserDeletesAnd
         return ends(newLeft, newRight) && std::abs(newLeft.second - ty) <= 2 && std::abs(newLeft.first - left.first) <= 3;
     })) << "the end point is at (" << newLeft.first << "," << newLeft.second << "), dropped at (" << left.first << ","
         << ty << ")";
-    EXPECT_LE(std::abs(newRight.first - right.first) + std::abs(newRight.second - right.second), 3)
-        << "the other end moved";
+    // The other end stays on its tick (new ticks meanwhile move the window
+    // along by a pixel or so each).
+    EXPECT_LE(std::abs(newRight.first - right.first) + std::abs(newRight.second - right.second), 8)
+        << "the other end moved from (" << right.first << "," << right.second << ") to (" << newRight.first << ","
+        << newRight.second << ")";
     EXPECT_TRUE(WaitFor([&] { return ReadText(FirstXml(folder)) != drawn; })) << "its file did not follow";
     SavePicture("end-dragged");
 
