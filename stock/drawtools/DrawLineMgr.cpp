@@ -12,6 +12,10 @@
 #include "win/Input.h"
 #include "win/PopupWindow.h"
 
+#include <QCursor>
+#include <QToolTip>
+#include <QWidget>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -25,6 +29,22 @@ DrawMenuTracker& MenuTracker()
 }
 
 bool IsTwoClick(int tool) { return tool != DRAW_TOOL_NONE && !IsOneClickTool(tool); }
+
+// The chart page's tip shows while another window of the program has the
+// keyboard, as a person who has just clicked a palette's tool meets it: the
+// host's own tip shows only in the active window, so there it is put up (and
+// taken down) here. `was` is the text the tip showed before.
+void ShowTipOverInactiveWindow(CVirtualScreen* screen, const CString& text, const CString& was)
+{
+    QWidget* host = screen ? screen->GetWidget() : nullptr;
+    if (!host || host->window()->isActiveWindow()) return;
+    if (!text.IsEmpty()) {
+        QToolTip::showText(QCursor::pos(), QString::fromUtf16(text.GetString(), text.GetLength()), host);
+        return;
+    }
+    if (QToolTip::isVisible() && QToolTip::text() == QString::fromUtf16(was.GetString(), was.GetLength()))
+        QToolTip::hideText();
+}
 
 } // namespace
 
@@ -392,6 +412,13 @@ bool CDrawLineMgr::DropAnchor()
     if (index >= 0) {
         tagDrawLine& d = m_list[size_t(index)];
         POINT b = m_dragBegin, e = m_dragEnd;
+        // The end not dragged stays where the object shows it now: new data
+        // (a tick moving the window along) may have moved it on the screen
+        // since the grab, and its place from then would be another tick's.
+        if (m_nWhich == 1)
+            b = POINT{d.x1, d.y1};
+        else
+            e = POINT{d.x2, d.y2};
         ClampMovedPoints(b, e, m_pChart->GetChartKind() == 2);
         d.x1 = b.x, d.y1 = b.y, d.x2 = e.x, d.y2 = e.y;
         SetAnchorsFromPoints(d);
@@ -582,8 +609,10 @@ void CDrawLineMgr::UpdateHoverTip(bool bShow, int x, int y)
     CVirtualScreen* screen = m_pChart->GetScreen();
     // The screen's own tip decides: the page may have taken it away since.
     if (text == kind.strLastTip && (!screen || screen->GetTipText() == text)) return;
+    const CString was = kind.strLastTip;
     kind.strLastTip = text;
     if (screen) screen->SetTipText(text);
+    ShowTipOverInactiveWindow(screen, text, was);
 }
 
 // ---- the page's commands ----

@@ -203,12 +203,12 @@ bool CTickWnd::LoadTicks(int pass, BOOL bRequest)
     for (int k = 1; k < kChartPaneCount; ++k)
         if (m_panes[k].nVisible) {
             ComputeIndicator(*m_subIndicators[k - 1]);
-            // The title's hot spots follow the lines when their number changed.
-            const tagChartIndicator& ind = *m_subIndicators[k - 1];
-            size_t titled = 1;
-            for (int l = 0; l < std::clamp(int(ind.result.lineCount), 0, tagPaneIndicator::kMaxLines); ++l)
-                titled += IsTitledIndicatorLine(ind.result.lines[l]) ? 1 : 0;
-            if (m_panes[k].hotSpots.size() != titled) BuildPaneTitleHotSpots(k, true);
+            // The title's entries are as wide as the values they show, and a
+            // load changes those at the newest tick without moving the tick
+            // shown: measured again at every load, or a value grown longer
+            // (a restored chart's first ticks may give "k:0") runs under the
+            // next entry's check box until the cross-hair moves.
+            BuildPaneTitleHotSpots(k, true);
         }
     for (int k = 0; k < kChartPaneCount; ++k) ComputePaneRange(k);
     m_bHasSeries = true;

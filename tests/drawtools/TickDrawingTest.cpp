@@ -213,6 +213,53 @@ TEST_F(TickDrawing, ASegmentStaysOnItsTicksThroughNewTicksPagingAndAReload)
     EXPECT_EQ(again.Main().Painter().m_shapes.size(), 1u);
 }
 
+// A new tick moves the window one tick along while a person drags: an end
+// point grabbed, or the whole segment picked up by its middle. What is not
+// dragged stays on its own ticks: the end left alone keeps its tick, and the
+// segment moved keeps the number of ticks between its ends.
+TEST_F(TickDrawing, WhatADragLeavesStaysOnItsTicksWhenATickComesMeanwhile)
+{
+    SaveTickBatch(1, 3000);
+    for (const bool whole : {false, true}) {
+        SCOPED_TRACE(whole ? "the whole segment" : "an end point");
+        GetDrawKindState(2) = tagDrawKindState{};
+        TickChartOnScreen s;
+        s.chart.SetSymbol(kTickCode, FALSE);
+        s.Main().DeleteAll(); // the segment of the case before, from its file
+        ASSERT_TRUE(s.chart.HasTicks());
+        QWidget* w = s.host.GetWidget();
+        const int top = s.chart.GetPanePlotTop(0);
+        const int i1 = s.chart.FirstShown() + 100, i2 = s.chart.FirstShown() + 400;
+        const int seqBegin = s.chart.SequenceOf(i1), seqEnd = s.chart.SequenceOf(i2);
+        SetChartDrawTool(2, 0); // the segment
+        ClickAt(s, s.X(i1), top + 40);
+        Move(w, QPoint(s.X(i2), top + 120));
+        ClickAt(s, s.X(i2), top + 120);
+        ASSERT_EQ(s.Main().GetList().size(), 1u);
+
+        // Grabbed where it shows: the begin point, or the middle.
+        const QPoint at = whole ? QPoint((s.X(i1) + s.X(i2)) / 2, top + 80) : QPoint(s.X(i1), top + 40);
+        Move(w, at);
+        ASSERT_TRUE(whole ? s.Main().IsHovering() : s.Main().IsBusy()) << "the segment is not under the pointer";
+        Press(w, at);
+        NewTick(s, kTickStart + 3001 * 3);
+        // Dropped 50 ticks to the right (and lower).
+        const int by = s.X(s.IndexOfSeq(seqBegin) + 50) - s.X(s.IndexOfSeq(seqBegin));
+        const QPoint to(at.x() + by, at.y() + 20);
+        Move(w, to, Qt::LeftButton);
+        Release(w, to);
+
+        ASSERT_EQ(s.Main().GetList().size(), 1u);
+        const tagDrawLine d = s.Main().GetList()[0];
+        if (whole) {
+            EXPECT_EQ(int(d.end.nTime) - int(d.begin.nTime), seqEnd - seqBegin) << "the segment changed its length";
+        } else {
+            EXPECT_EQ(int(d.end.nTime), seqEnd) << "the end left alone went to another tick";
+            EXPECT_NE(int(d.begin.nTime), seqBegin) << "the dragged end did not move";
+        }
+    }
+}
+
 TEST_F(TickDrawing, AnchorsNameTicksAndTheirTimesComeBackAsTheSameTicks)
 {
     SaveTickBatch(1, 1000);

@@ -1059,6 +1059,59 @@ TEST_F(TickChart, TitleEntriesFollowTheTickTheCrossHairShows)
     EXPECT_TRUE(moved) << "the entries stayed where the last tick's values put them";
 }
 
+// A new tick changes the values the title shows at the newest tick, and the
+// width of their texts with them: the title's entries are measured again, so
+// that a value grown longer (a chart restored before its ticks came showed
+// "a:0") pushes the next entry along instead of running under its check box.
+// They stand where a chart opened on the same ticks puts them.
+TEST_F(TickChart, TitleEntriesFollowTheValuesANewTickBrings)
+{
+    SaveTicks(kCode, 1, 1000, Saw); // the last at 2000.00
+    data->m_kline.ReplaceFormula(testsupport::Formula(u"WIDE", u"A:(CLOSE-2000)*1000;B:CLOSE;", false));
+    const auto titled = [](CVirtualScreen& screen, CTickWnd& c) {
+        c.SetSymbol(kCode, FALSE);
+        c.SetVisiblePaneCount(2);
+        c.m_nSelectedSubPane = 1;
+        c.SetIndicator(u"WIDE");
+        screen.InvalidateLayerRect(0, CRect(0, 0, 4000, 4000));
+        widgettest::Grab(screen.GetWidget());
+    };
+    // Each entry's left and right edges.
+    const auto spots = [](const CTickWnd& c) {
+        std::vector<std::pair<int, int>> edges;
+        for (const tagPaneHotSpot& s : c.m_panes[1].hotSpots) edges.emplace_back(s.rect.left, s.rect.right);
+        return edges;
+    };
+    Start(866, 500);
+    titled(host, chart);
+    // The store's notice of those ticks: the chart's first data.
+    chart.UpdateData(int(kCode), FALSE);
+    Render();
+    ASSERT_TRUE(chart.HasTicks());
+    const auto atZero = spots(chart);
+    ASSERT_EQ(atZero.size(), 3u) << "the name and two lines";
+
+    tagKQuoteRecord q{};
+    q.nCodeId = kCode;
+    q.nTime = kStart + 4000;
+    q.fPrice = 2003.25f; // a:3250.00
+    q.fCurVolume = 4;
+    ASSERT_TRUE(data->m_detail.AddQuoteTick(kCode, &q));
+    chart.UpdateData(int(kCode), FALSE);
+    Render();
+
+    CVirtualScreen freshHost;
+    CTickWnd fresh;
+    ASSERT_TRUE(freshHost.CreateWnd(nullptr, CRect(0, 0, 866, 500), u"", true));
+    for (int layer : {0, 1, 2}) freshHost.AddLayer(layer);
+    freshHost.AddWnd(&fresh, nullptr, TRUE, CRect(0, 0, 866, 500));
+    fresh.SetActive(TRUE);
+    titled(freshHost, fresh);
+    ASSERT_EQ(fresh.ShownTick(fresh.LastShown()).price, 2003.25f);
+    ASSERT_NE(spots(fresh), atZero) << "the longer value needs a wider entry";
+    EXPECT_EQ(spots(chart), spots(fresh)) << "the entries stayed where the value 0 put them";
+}
+
 // Another formula put on a pane (from the switch bar or a menu) titles the
 // pane with its own lines at once and after the next load, not with those of
 // the formula it replaced.

@@ -1,6 +1,7 @@
 #include "driver/WindowSteps.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 
@@ -16,7 +17,35 @@ bool ChartHasData(const Census& c)
     return false;
 }
 
+// A clock time of the time axis ("13:00").
+bool IsClockText(const std::string& t)
+{
+    return t.size() == 5 && std::isdigit(uint8_t(t[0])) && std::isdigit(uint8_t(t[1])) && t[2] == ':' &&
+        std::isdigit(uint8_t(t[3])) && std::isdigit(uint8_t(t[4]));
+}
+
+// A price of the price axis ("1.0842").
+bool IsPriceText(const std::string& t)
+{
+    char* end = nullptr;
+    std::strtod(t.c_str(), &end);
+    return !t.empty() && end && !*end && t.find('.') != std::string::npos;
+}
+
 } // namespace
+
+bool TimeSharingWithData(const Census& c)
+{
+    if (!c.Text("分时走势", kChart)) return false;
+    const CensusWindow* host = c.Find(kChart);
+    if (!host) return false;
+    int clocks = 0, prices = 0;
+    for (const CensusText& t : c.TextsIn(host->rect)) {
+        clocks += IsClockText(t.text) ? 1 : 0;
+        prices += IsPriceText(t.text) ? 1 : 0;
+    }
+    return clocks >= 2 && prices >= 2;
+}
 
 std::optional<Rect> WindowJourney::ChartWithData()
 {
@@ -36,6 +65,31 @@ bool WindowJourney::ActivateChartAt(int x, int y)
         if (std::sscanf(view.c_str(), "%d %d %d %d %d", &kind, &r.x, &r.y, &r.w, &r.h) != 5) return false;
         return kind == 2 && r.Contains(x, y);
     });
+}
+
+bool WindowJourney::ChooseToolCell(int group, int index, const std::string& tip, bool showsChoice)
+{
+    static constexpr int kLeft[3] = {5, 135, 290}, kColumns[3] = {5, 6, 4};
+    if (group < 0 || group > 2) return false;
+    const auto palette = WaitWindow(kChartDrawingPalette);
+    if (!palette) return false;
+    const int cols = kColumns[group];
+    const int x = palette->rect.x + kLeft[group] + (index % cols) * 25 + 10;
+    const int y = palette->rect.y + 25 + (index / cols) * 25 + 10;
+    const Rect cell{x - 8, y - 8, 17, 17};
+    if (!HiddenIn(*palette, cell).empty()) return false;
+    screen.MoveTo(x - 5, y);
+    screen.MoveTo(x, y);
+    const auto shown = WaitWindow("QTipLabel");
+    if (!shown || shown->text != tip) {
+        ADD_FAILURE() << "the cell's tip reads '" << (shown ? shown->text : "") << "', not '" << tip << "'";
+        return false;
+    }
+    const Picture before = screen.Capture();
+    screen.Click(x, y);
+    if (!showsChoice) return true;
+    Picture shot;
+    return WaitScreen([&](const Picture& p) { return p.Crop(cell).DifferenceShare(before.Crop(cell)) > 0.1; }, shot);
 }
 
 bool WindowJourney::RightClickForMenu(int x, int y, const std::string& item, int timeoutMs)

@@ -14,6 +14,10 @@ namespace outside {
 // The colour a drawn object takes unless the person chooses another.
 constexpr Rgb kDrawColour = 0xFF00FF;
 
+// The time-sharing chart shows its minutes: its title, its time axis and
+// its price axis are painted.
+bool TimeSharingWithData(const Census& c);
+
 class WindowJourney : public Journey
 {
 protected:
@@ -23,6 +27,14 @@ protected:
     // Clicks into the chart at the point and waits until the chart page is
     // the active view (the frame's menus follow the active view).
     bool ActivateChartAt(int x, int y);
+
+    // ---- the chart's drawing palette ----
+    // Chooses a cell of the chart's palette (shown): group 0 to 2 and the
+    // place in it, the tip the pointer brings there checked first. A tool's
+    // cell shows chosen (or, chosen again, no longer chosen) before a person
+    // goes to the chart: true once it does; a cell that keeps no choice
+    // (deleting all) is clicked only.
+    bool ChooseToolCell(int group, int index, const std::string& tip, bool showsChoice = true);
 
     // ---- the drawn pop-up menus ----
     // Right-clicks at the point and waits for a drawn menu holding the text.
