@@ -92,6 +92,7 @@ void CDeepReportWnd::SetPage(int count, const tagPageInfo* page)
     // keeps its selected product; another block starts at its first tile.
     const bool sameBlock = !page || m_page.nKey == -1 || (page->nKey & 0xFFFFFF) == (m_page.nKey & 0xFFFFFF);
     const DWORD keep = sameBlock ? SelectedCode() : 0;
+    if (!sameBlock || m_page.nKey == -1) m_bDefaultSelection = true;
     if (page) m_page = *page;
     if (!sameBlock && m_host.GetScrollPosition() != 0) m_host.ScrollTo(0);
     SetCellCount(count);
@@ -111,6 +112,7 @@ DWORD CDeepReportWnd::SelectedCode() const
 
 void CDeepReportWnd::KeepSelectedProduct(DWORD code)
 {
+    m_bDefaultSelection = false;
     m_keepCode = code;
     PlaceKeptSelection();
 }
@@ -190,8 +192,12 @@ GV_PAGEREQUEST CDeepReportWnd::GetRequestWindow()
 void CDeepReportWnd::UpdateRptMarketData(const tagPageInfo& page, BOOL force)
 {
     WriteLog(5, u"CDeepReportWnd::UpdateRptMarketData(). Active:%d", force ? 1 : 0);
-    // The selected product stays selected wherever the new order puts it.
-    m_keepCode = SelectedCode();
+    // The product the person selected (or the page kept) stays selected
+    // wherever the new order puts it; the first tile a block starts on is
+    // no choice, and stays the first whatever product the order brings there.
+    if (m_host.GetSelected() != m_keptIndex) m_bDefaultSelection = false;
+    const DWORD selected = SelectedCode();
+    m_keepCode = m_bDefaultSelection ? 0 : selected;
     const GV_PAGEREQUEST win = GetRequestWindow();
     m_pQuotes->nCount = 0;
     const DWORD key = DWORD(page.nKey) & 0xFFFFFF;

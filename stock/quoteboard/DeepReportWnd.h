@@ -89,6 +89,8 @@ private:
     // person chose another tile).
     DWORD m_keepCode = 0;
     int m_keptIndex = -1;
+    // The selection is still the first tile a block starts on, not chosen.
+    bool m_bDefaultSelection = true;
     DWORD SelectedCode() const;
     void PlaceKeptSelection();
     std::vector<std::unique_ptr<IBoardTile>> m_active;
