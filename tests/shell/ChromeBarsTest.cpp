@@ -13,6 +13,7 @@
 #include "shell/TitleBar.h"
 #include "shell/ToolBar.h"
 #include "support/TestSupport.h"
+#include "win/GdiplusImage.h"
 
 #include <gtest/gtest.h>
 
@@ -121,6 +122,36 @@ TEST_F(ChromeBars, ToolbarHidesFromTheRightAndShowsBackInToolbarOrder)
     EXPECT_EQ(HiddenIndexes(bar), (std::vector<int>{6, 7, 8, 9}));
     EXPECT_FALSE(bar.m_rects[5].IsRectEmpty());
     EXPECT_EQ(bar.m_rects[5].left, bar.m_rects[4].right) << "no gap in the row";
+}
+
+// The drop-down shows each hidden button with its picture (the light
+// scheme's, which reads on the drop-down's light ground); a button without
+// a picture gets none.
+TEST_F(ChromeBars, ToolbarDropDownShowsTheHiddenButtonsPictures)
+{
+    std::string pictures;
+    for (int n = 1; n <= 9; ++n)
+        pictures += "buttonimage_white" + std::to_string(n) + "=toolbar/board_white.png\nbuttonimage_black" +
+            std::to_string(n) + "=toolbar/board_black.png\n";
+    WriteToolbarIni(pictures);
+    CZQToolBar bar;
+    ASSERT_TRUE(bar.CreateBar(&parent));
+    const int w = bar.GetButtonTextWidth(kBarIds[0]);
+    bar.MoveWindow(0, 0, 225 + 5 * w + bar.GetButtonTextWidth(ID_TOOLBAR_OVERFLOW), kToolBarHeight);
+    bar.HideOverflowButtons();
+    ASSERT_EQ(bar.OverflowCommands(), (std::vector<UINT>{101, 103, 105, 107, 109}));
+    CPngMenu menu;
+    bar.FillOverflowMenu(menu);
+    ASSERT_EQ(menu.GetItemCount(), 5);
+    for (int i = 0; i < menu.GetItemCount(); ++i) {
+        const tagPNGMENUITEM* item = menu.GetItem(i);
+        // Button 10 (id 105) has no picture in the ini.
+        const bool pictured = item->nId != 105;
+        EXPECT_EQ(item->pIcon != nullptr, pictured) << item->nId;
+        if (item->pIcon) {
+            EXPECT_GT(item->pIcon->GetWidth(), 0u) << item->nId;
+        }
+    }
 }
 
 TEST_F(ChromeBars, ToolbarSkipsUnshownEntriesAndStopsAtTheFirstMissingId)
