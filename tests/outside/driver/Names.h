@@ -33,6 +33,8 @@ inline constexpr const char* kMessageBox = "CDlgMessage";
 inline constexpr const char* kMiniWindow = "CDlgMiniMode";
 // The mini window's product list.
 inline constexpr const char* kMiniProductList = "CDlgMiniProduct";
+// The disclaimer that the status bar's link opens.
+inline constexpr const char* kStatusDisclaimer = "CDialogMZSM";
 // The status bar's network tip.
 inline constexpr const char* kNetworkTip = "CDlgNetTip";
 // The order ticket.

@@ -1,0 +1,98 @@
+// The network tip as a person meets it: with every link up, hovering the
+// status bar's connection picture brings no tip (the tip tells of links that
+// are down). When the quote links drop, the program takes the person back to
+// its login window, and no tip stays over it; after a login again with the
+// links back, hovering brings no tip again.
+#include "driver/Journey.h"
+#include "driver/LinkRelay.h"
+
+using namespace outside;
+
+namespace {
+
+struct Place
+{
+    int x = 0, y = 0;
+};
+
+class NetworkTipJourney : public Journey
+{
+protected:
+    // The connection picture stands right of the disclaimer link, before the clock.
+    Place PicturePlace(const CensusText& link)
+    {
+        const CensusWindow* bar = census.Find(kStatusBar);
+        int clockX = bar->rect.Right();
+        for (const CensusText& t : census.TextsIn(bar->rect))
+            if (t.rect.x > link.rect.Right() && t.rect.x < clockX) clockX = t.rect.x;
+        return Place{(link.rect.Right() + clockX) / 2, bar->rect.CenterY()};
+    }
+    // The pointer comes to the picture from its left, as a hand does.
+    void HoverPicture(Place at)
+    {
+        for (int x = at.x - 40; x < at.x; x += 8) screen.MoveTo(x, at.y);
+        screen.MoveTo(at.x, at.y);
+    }
+    // Hovers the picture, then clicks the disclaimer link beside it: when
+    // the link's box opens the hover has been handled, and no tip came of it.
+    void HoverFindsNoTip(const std::string& when)
+    {
+        SCOPED_TRACE(when);
+        const auto link = WaitText("免责声明", kStatusBar);
+        ASSERT_TRUE(link);
+        HoverPicture(PicturePlace(*link));
+        ClickAt(link->rect);
+        ASSERT_TRUE(WaitWindow(kStatusDisclaimer));
+        EXPECT_FALSE(census.Find(kNetworkTip)) << "with every link up the network tip says: " << census.Dump();
+        SavePicture("no-tip-" + when);
+        screen.Key("Escape");
+        ASSERT_TRUE(WaitGone(kStatusDisclaimer));
+        if (census.Find(kNetworkTip)) {
+            ASSERT_TRUE(ClickControl(kNetworkTipClose));
+            ASSERT_TRUE(WaitGone(kNetworkTip));
+        }
+    }
+
+    LinkRelay quotes;
+};
+
+} // namespace
+
+TEST_F(NetworkTipJourney, NoTipWhileEveryLinkIsUpAndNoneOverTheLoginWindowAfterTheQuoteLinksDrop)
+{
+    // The quote links reach the dealer through a relay that can drop them.
+    ASSERT_TRUE(dealer->Start()) << dealer->Stderr();
+    ASSERT_TRUE(quotes.Start(dealer->QuotePort()));
+    program->RouteQuotesThrough(quotes.Port());
+    ASSERT_TRUE(StartAndLogIn());
+    ASSERT_GE(quotes.Passed(), 2) << "the quote links did not go through the relay";
+
+    // ---- every link up: hovering the picture brings nothing ----
+    ASSERT_NO_FATAL_FAILURE(HoverFindsNoTip("first-login"));
+
+    // ---- the quote links drop: the program takes the person back to its
+    // login window, and the tip, had it come, goes with the main window ----
+    auto link = WaitText("免责声明", kStatusBar);
+    ASSERT_TRUE(link);
+    const Place picture = PicturePlace(*link);
+    quotes.Cut();
+    bool tipSeen = false;
+    ASSERT_TRUE(WaitUntil([&](const Census& c) {
+        tipSeen = tipSeen || c.Find(kNetworkTip);
+        if (c.Find(kLoginWindow)) return true;
+        HoverPicture(picture);
+        return false;
+    })) << "the program did not say that its quote links are gone";
+    EXPECT_TRUE(WaitUntil([](const Census& c) { return c.Find(kLoginWindow) && !c.Find(kNetworkTip); }))
+        << "the network tip stays over the login window (seen while the frame showed: " << tipSeen << ")\n"
+        << census.Dump();
+    SavePicture("quote-links-down");
+
+    // ---- the links back, a login again: every link up, no tip ----
+    quotes.Restore();
+    ASSERT_TRUE(LogIn(kDemoAccount, kDemoPassword));
+    ASSERT_TRUE(WaitMainFrame()) << census.Dump();
+    ASSERT_NO_FATAL_FAILURE(HoverFindsNoTip("login-again"));
+}
+
+JOURNEY_UNDER_WINDOW_MANAGER(NetworkTipJourney, NoTipWhileEveryLinkIsUpAndNoneOverTheLoginWindowAfterTheQuoteLinksDrop);
