@@ -65,6 +65,8 @@ inline constexpr const char* kQuitBox = "CExitMarket";
 inline constexpr const char* kQuotePanel = "CFenbiView";
 // The prompt before full screen.
 inline constexpr const char* kFullScreenPrompt = "CFullScreenTishi";
+// The toolbar that hangs at the top edge in full screen.
+inline constexpr const char* kFloatingToolbar = "CFloatingToolbar";
 // A grid: the quote list, the hot-key list.
 inline constexpr const char* kGrid = "CGridCtrl";
 // A grid of the trade panel: positions, orders, deals.
