@@ -95,4 +95,5 @@ TEST_F(NetworkTipJourney, NoTipWhileEveryLinkIsUpAndNoneOverTheLoginWindowAfterT
     ASSERT_NO_FATAL_FAILURE(HoverFindsNoTip("login-again"));
 }
 
-JOURNEY_UNDER_WINDOW_MANAGER(NetworkTipJourney, NoTipWhileEveryLinkIsUpAndNoneOverTheLoginWindowAfterTheQuoteLinksDrop);
+// Bare only: on the window manager's larger screen the dealer's welcome
+// stands over the status bar's right end, where the picture is.
