@@ -5,6 +5,10 @@
 // links back, hovering brings no tip again.
 #include "driver/Journey.h"
 #include "driver/LinkRelay.h"
+#include "driver/Readings.h"
+#include "driver/TradeModeSteps.h"
+
+#include <algorithm>
 
 using namespace outside;
 
@@ -53,6 +57,23 @@ protected:
         }
     }
 
+    // The tip's own lines, top to bottom.
+    static std::vector<CensusText> TipLines(const Census& c)
+    {
+        std::vector<CensusText> lines;
+        const CensusWindow* tip = c.Find(kNetworkTip);
+        if (!tip) return lines;
+        for (const CensusText& t : c.TextsIn(tip->rect))
+            if (t.window == tip->id) lines.push_back(t);
+        std::sort(lines.begin(), lines.end(),
+                  [](const CensusText& a, const CensusText& b) { return a.rect.y < b.rect.y; });
+        return lines;
+    }
+    static bool StartsWith(const std::string& text, const std::string& head)
+    {
+        return text.compare(0, head.size(), head) == 0;
+    }
+
     LinkRelay quotes;
 };
 
@@ -97,3 +118,44 @@ TEST_F(NetworkTipJourney, NoTipWhileEveryLinkIsUpAndNoneOverTheLoginWindowAfterT
 
 // Bare only: on the window manager's larger screen the dealer's welcome
 // stands over the status bar's right end, where the picture is.
+
+// The quote links go silent (the program's tries to connect again hang):
+// while the frame still shows, hovering the picture brings the tip, whose
+// lines say that the quote and the history links are being connected again
+// and the trading link is connected, each readable on the tip's ground.
+TEST_F(NetworkTipJourney, SilentQuoteLinksAreToldAsReconnectingWhileTheTradeLinkIsUp)
+{
+    ASSERT_TRUE(dealer->Start()) << dealer->Stderr();
+    ASSERT_TRUE(quotes.Start(dealer->QuotePort()));
+    program->RouteQuotesThrough(quotes.Port());
+    ASSERT_TRUE(StartAndLogIn());
+    const std::string quotesDown = LanguageText(*program, "langGB.txt", 50274),
+                      historyDown = LanguageText(*program, "langGB.txt", 50276),
+                      tradeUp = LanguageText(*program, "langGB.txt", 50217);
+    ASSERT_FALSE(quotesDown.empty() || historyDown.empty() || tradeUp.empty())
+        << "the language table lacks the tip's texts";
+    const auto link = WaitText("免责声明", kStatusBar);
+    ASSERT_TRUE(link);
+    const Place picture = PicturePlace(*link);
+
+    quotes.Silence();
+    std::vector<CensusText> lines;
+    ASSERT_TRUE(WaitUntil([&](const Census& c) {
+        lines = TipLines(c);
+        if (lines.size() == 3 || c.Find(kLoginWindow)) return true;
+        HoverPicture(picture);
+        return false;
+    })) << census.Dump();
+    ASSERT_EQ(lines.size(), 3u) << "the login window came back before the tip could be seen: " << census.Dump();
+    // Its lines follow the links (the dots of a waiting line come and go).
+    EXPECT_TRUE(StartsWith(lines[0].text, quotesDown)) << "'" << lines[0].text << "'";
+    EXPECT_TRUE(StartsWith(lines[1].text, historyDown)) << "'" << lines[1].text << "'";
+    EXPECT_EQ(lines[2].text, tradeUp);
+    const Picture shot = screen.Capture();
+    SavePicture("quote-links-silent");
+    // Each line's own band, clear of the close box and the balloon's edge.
+    for (const CensusText& line : lines)
+        EXPECT_GE(TextContrast(shot, Rect{line.rect.x, line.rect.y + 3, line.rect.w - 30, line.rect.h - 6}), 3.0)
+            << "'" << line.text << "' does not stand out";
+    quotes.Restore();
+}

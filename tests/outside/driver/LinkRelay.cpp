@@ -52,6 +52,7 @@ LinkRelay::~LinkRelay()
         workers.swap(m_workers);
     }
     for (std::thread& t : workers) t.join();
+    for (int fd : m_held) ::close(fd);
 }
 
 bool LinkRelay::Start(uint16_t targetPort)
@@ -77,7 +78,20 @@ void LinkRelay::Cut()
     ++m_generation;
 }
 
-void LinkRelay::Restore() { m_cut = false; }
+void LinkRelay::Silence()
+{
+    m_silent = true;
+    ++m_generation;
+}
+
+void LinkRelay::Restore()
+{
+    m_cut = false;
+    m_silent = false;
+    std::lock_guard<std::mutex> lock(m_lock);
+    for (int fd : m_held) ::close(fd);
+    m_held.clear();
+}
 
 void LinkRelay::Accept()
 {
@@ -86,6 +100,11 @@ void LinkRelay::Accept()
         if (::poll(&p, 1, kPollMs) <= 0) continue;
         const int client = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0) continue;
+        if (m_silent) {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_held.push_back(client);
+            continue;
+        }
         // A cut link: the connection is taken and dropped, as a network
         // that lets nothing through.
         const int server = m_cut ? -1 : ConnectLoopback(m_target);

@@ -27,6 +27,9 @@ public:
     uint16_t Port() const { return m_port; }
     // Ends every connection through it and closes new ones until Restore.
     void Cut();
+    // Ends every connection through it; new ones are taken and held open
+    // with nothing passing (a link that went silent) until Restore.
+    void Silence();
     void Restore();
     // Connections passed on since the start.
     int Passed() const { return m_passed; }
@@ -37,13 +40,14 @@ private:
 
     int m_listen = -1;
     uint16_t m_port = 0, m_target = 0;
-    std::atomic<bool> m_stop{false}, m_cut{false};
+    std::atomic<bool> m_stop{false}, m_cut{false}, m_silent{false};
     // Each cut starts a new generation: a connection of an older one ends.
     std::atomic<unsigned> m_generation{0};
     std::atomic<int> m_passed{0};
     std::thread m_acceptor;
     std::mutex m_lock;
     std::vector<std::thread> m_workers;
+    std::vector<int> m_held; // connections taken while silent
 };
 
 } // namespace outside
