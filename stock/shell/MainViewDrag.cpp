@@ -222,6 +222,8 @@ void CMainView::EndDrag(CPoint point)
             const int h = rc.bottom - std::min(std::max(m_nDragPos, 100), rc.bottom - 3 - 10) - 2;
             SetTradePaneHeight(h);
             if (m_pPaneManager) m_pPaneManager->m_nHeight = h;
+            // The person's height for the docked pane, in this session and the next.
+            SetUserSettingInt(u"IndentInfo", u"DockHeight", h);
         } else {
             CRect work = rc;
             work.DeflateRect(3, 3);
