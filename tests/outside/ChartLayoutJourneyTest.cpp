@@ -77,3 +77,31 @@ TEST_F(ChartLayoutJourney, DISABLED_TheSystemPagesTakenInTurnLeaveTheFirstCharts
     SavePicture("vertical-again");
     EXPECT_EQ(firstPeriod(), before);
 }
+
+// A new window along the right edge of a four-chart page takes three tenths
+// of the width; the charts share the rest, each keeping a usable width.
+// Disabled: it walks a fault still open. The new pane takes 30 % of the
+// whole width, and the quote board and the trade-detail column beside the
+// charts keep their fixed widths, so the four charts alone give up the
+// room: about 93 px each of a 1280 px view.
+TEST_F(ChartLayoutJourney, DISABLED_ANewWindowOnTheRightLeavesTheChartsTheirShare)
+{
+    ASSERT_TRUE(StartFirstTime());
+    ASSERT_TRUE(WaitCharts(1));
+    ASSERT_TRUE(ChooseLayout(kFourCharts)) << census.Dump();
+    ASSERT_TRUE(WaitCharts(4));
+    int before = 0;
+    for (const CensusWindow& chart : PageViewsOf(census, kChartView)) before += chart.rect.w;
+    const CensusWindow* view = census.Find(kMainView);
+    ASSERT_TRUE(view);
+    const int width = view->rect.w;
+    ASSERT_TRUE(ChooseMenu({"图表(C)", "新建窗口", "右(R)"})) << census.Dump();
+    ASSERT_TRUE(WaitUntil([&](const Census& c) {
+        int now = 0;
+        for (const CensusWindow& chart : PageViewsOf(c, kChartView)) now += chart.rect.w;
+        return now < before;
+    })) << census.Dump();
+    SavePicture("new-window-right");
+    for (const CensusWindow& chart : PageViewsOf(census, kChartView))
+        EXPECT_GE(chart.rect.w, width / 5) << "a chart squeezed to " << chart.rect.w << " px of " << width;
+}
