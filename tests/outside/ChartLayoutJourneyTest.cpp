@@ -79,29 +79,23 @@ TEST_F(ChartLayoutJourney, DISABLED_TheSystemPagesTakenInTurnLeaveTheFirstCharts
 }
 
 // A new window along the right edge of a four-chart page takes three tenths
-// of the width; the charts share the rest, each keeping a usable width.
-// Disabled: it walks a fault still open. The new pane takes 30 % of the
-// whole width, and the quote board and the trade-detail column beside the
-// charts keep their fixed widths, so the four charts alone give up the
-// room: about 93 px each of a 1280 px view.
-TEST_F(ChartLayoutJourney, DISABLED_ANewWindowOnTheRightLeavesTheChartsTheirShare)
+// of the room beside the quote board and the trade-detail column (which keep
+// their widths): each chart keeps about seven tenths of its width.
+TEST_F(ChartLayoutJourney, ANewWindowOnTheRightLeavesTheChartsTheirShare)
 {
     ASSERT_TRUE(StartFirstTime());
     ASSERT_TRUE(WaitCharts(1));
     ASSERT_TRUE(ChooseLayout(kFourCharts)) << census.Dump();
     ASSERT_TRUE(WaitCharts(4));
-    int before = 0;
-    for (const CensusWindow& chart : PageViewsOf(census, kChartView)) before += chart.rect.w;
-    const CensusWindow* view = census.Find(kMainView);
-    ASSERT_TRUE(view);
-    const int width = view->rect.w;
+    auto narrowest = [](const Census& c) {
+        int w = 1 << 30;
+        for (const CensusWindow& chart : PageViewsOf(c, kChartView)) w = std::min(w, chart.rect.w);
+        return w;
+    };
+    const int before = narrowest(census);
     ASSERT_TRUE(ChooseMenu({"图表(C)", "新建窗口", "右(R)"})) << census.Dump();
-    ASSERT_TRUE(WaitUntil([&](const Census& c) {
-        int now = 0;
-        for (const CensusWindow& chart : PageViewsOf(c, kChartView)) now += chart.rect.w;
-        return now < before;
-    })) << census.Dump();
+    ASSERT_TRUE(WaitUntil([&](const Census& c) { return narrowest(c) < before; })) << census.Dump();
     SavePicture("new-window-right");
-    for (const CensusWindow& chart : PageViewsOf(census, kChartView))
-        EXPECT_GE(chart.rect.w, width / 5) << "a chart squeezed to " << chart.rect.w << " px of " << width;
+    EXPECT_GE(narrowest(census), before * 6 / 10)
+        << "a chart squeezed from " << before << " px to " << narrowest(census);
 }
