@@ -35,6 +35,8 @@ inline constexpr const char* kMessageBox = "CDlgMessage";
 inline constexpr const char* kMiniWindow = "CDlgMiniMode";
 // The mini window's product list.
 inline constexpr const char* kMiniProductList = "CDlgMiniProduct";
+// The disclaimer that the status bar's link opens.
+inline constexpr const char* kStatusDisclaimer = "CDialogMZSM";
 // The status bar's network tip.
 inline constexpr const char* kNetworkTip = "CDlgNetTip";
 // The order ticket.
@@ -72,6 +74,8 @@ inline constexpr const char* kQuitBox = "CExitMarket";
 inline constexpr const char* kQuotePanel = "CFenbiView";
 // The prompt before full screen.
 inline constexpr const char* kFullScreenPrompt = "CFullScreenTishi";
+// The toolbar that hangs at the top edge in full screen.
+inline constexpr const char* kFloatingToolbar = "CFloatingToolbar";
 // A grid: the quote list, the hot-key list.
 inline constexpr const char* kGrid = "CGridCtrl";
 // A grid of the trade panel: positions, orders, deals.
