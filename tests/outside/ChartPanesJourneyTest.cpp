@@ -1,0 +1,166 @@
+// The K-line chart's panes as a person arranges them: indicators chosen on
+// the sub-panes come back after a restart, and a chart made short by a split
+// keeps its data box whole and its candles free of the drawing palette.
+#include "driver/PageSteps.h"
+#include "driver/WindowSteps.h"
+
+#include <algorithm>
+#include <cctype>
+#include <regex>
+
+using namespace outside;
+
+namespace {
+
+// The indicator titles of the chart's panes ("MACD(12,26,9)"), top to bottom.
+std::vector<std::string> PaneTitles(const Census& c)
+{
+    std::vector<CensusText> found;
+    for (const CensusText& t : c.TextsContaining("(", kChart)) {
+        const size_t open = t.text.find('(');
+        if (open == 0 || t.text.back() != ')') continue;
+        const bool name = std::all_of(t.text.begin(), t.text.begin() + long(open), [](char ch) {
+            return std::isupper(uint8_t(ch)) || std::isdigit(uint8_t(ch)) || ch == '&';
+        });
+        if (name) found.push_back(t);
+    }
+    std::sort(found.begin(), found.end(), [](const CensusText& a, const CensusText& b) {
+        return a.rect.y != b.rect.y ? a.rect.y < b.rect.y : a.rect.x < b.rect.x;
+    });
+    std::vector<std::string> titles;
+    for (const CensusText& t : found) titles.push_back(t.text);
+    return titles;
+}
+
+std::string Joined(const std::vector<std::string>& list)
+{
+    std::string out;
+    for (const std::string& s : list) out += " '" + s + "'";
+    return out;
+}
+
+bool Inside(const Rect& inner, const Rect& outer)
+{
+    return inner.x >= outer.x && inner.y >= outer.y && inner.Right() <= outer.Right() &&
+        inner.Bottom() <= outer.Bottom();
+}
+
+// A label of the data box and its value (a price, a change, a percentage)
+// beside or under it, both inside the chart.
+bool BoxLineWhole(const Census& c, const Rect& chart, const std::string& label, std::string& missing)
+{
+    const auto shown = c.TextIn(chart, label);
+    if (!shown || !Inside(shown->rect, chart)) {
+        missing = label;
+        return false;
+    }
+    static const std::regex number(R"([-+]?\d+(\.\d+)?%?)");
+    const Rect& l = shown->rect;
+    for (const CensusText& t : c.TextsIn(chart)) {
+        if (!std::regex_match(t.text, number) || !Inside(t.rect, chart)) continue;
+        const bool beside = std::abs(t.rect.y - l.y) <= 3 && t.rect.x >= l.Right() - 2 && t.rect.x < l.Right() + 100;
+        const bool under = t.rect.y > l.y && t.rect.y <= l.Bottom() + 4 && t.rect.x < l.Right() + 30 &&
+            t.rect.Right() > l.x - 30;
+        if (beside || under) return true;
+    }
+    missing = label + "'s value";
+    return false;
+}
+
+} // namespace
+
+// KDJ chosen on the one sub-pane, then three sub-panes from the chart's menu:
+// the count fills the new panes with formulas not shown yet. After a restart
+// the chart shows the same indicators on the same panes, not the ones the
+// count would pick from the default pane's set.
+TEST_F(WindowJourney, SubPaneIndicatorsComeBackAfterARestart)
+{
+    ASSERT_TRUE(StartAndLogIn());
+    const auto chart = ChartWithData();
+    ASSERT_TRUE(chart);
+    const int x = chart->x + chart->w / 3, y = chart->y + chart->h / 3;
+    ASSERT_TRUE(ActivateChartAt(x, y));
+    ASSERT_TRUE(ClickText("KDJ", kChart));
+    ASSERT_TRUE(WaitText("KDJ(9,3,3)", kChart));
+
+    ASSERT_TRUE(RightClickForMenu(x, y, "窗口组合"));
+    ASSERT_TRUE(ChooseDrawn({"窗口组合", "+3图同列"}));
+    ASSERT_TRUE(WaitGone(kDrawnMenu));
+    std::vector<std::string> before;
+    ASSERT_TRUE(WaitUntil([&](const Census& c) {
+        before = PaneTitles(c);
+        return std::count_if(before.begin(), before.end(), [](const std::string& s) { return s != "KDJ(9,3,3)"; }) >=
+            2;
+    })) << "the new panes show no indicators:" << Joined(before);
+    SavePicture("chosen");
+
+    ASSERT_TRUE(RestartAndLogIn());
+    std::vector<std::string> after;
+    const bool same = WaitUntil([&](const Census& c) {
+        after = PaneTitles(c);
+        return after == before;
+    });
+    SavePicture("after-restart");
+    EXPECT_TRUE(same) << "before the restart:" << Joined(before) << "; after it:" << Joined(after);
+}
+
+// The chart split top and bottom from the 图表 menu: in the short upper chart
+// the cross-hair's data box shows every line with its value inside the
+// chart (涨跌 was cut at the bottom), and the drawing palette opens beside
+// the title bar's buttons, not over the candles where the chart's clicks go.
+TEST_F(WindowJourney, AShortChartKeepsItsDataBoxWholeAndItsCandlesFreeOfThePalette)
+{
+    ASSERT_TRUE(StartAndLogIn());
+    const auto whole = ChartWithData();
+    ASSERT_TRUE(whole);
+    ASSERT_TRUE(ActivateChartAt(whole->x + whole->w / 3, whole->y + whole->h / 3));
+    ASSERT_TRUE(ChooseMenu({"图表(C)", "上下拆分"}));
+    // The chart keeps the upper half; the lower one waits for a view.
+    Rect chart;
+    ASSERT_TRUE(WaitUntil([&](const Census& c) {
+        const std::vector<CensusWindow> charts = PageViewsOf(c, kChartView);
+        if (charts.size() != 1 || charts[0].rect.h > whole->h * 2 / 3) return false;
+        chart = charts[0].rect;
+        return true;
+    })) << "the chart was not split";
+    // Its bars in: the MACD title carries its values.
+    ASSERT_TRUE(WaitUntil([&](const Census& c) {
+        for (const CensusText& t : c.TextsIn(chart))
+            if (t.text.rfind("dif:", 0) == 0 && t.text.size() > 4) return true;
+        return false;
+    }));
+
+    // Under the title bar (26 pixels), a third of the way down the rest.
+    const int x = chart.x + chart.w / 2, y = chart.y + 26 + (chart.h - 26) / 3;
+    ASSERT_TRUE(ActivateChartAt(x, y));
+    ASSERT_TRUE(WaitKeyboard(kChart));
+    // The cross-hair on by a double click into the main pane's candles.
+    screen.MoveTo(x - 30, y - 10);
+    screen.MoveTo(x, y);
+    screen.DoubleClick(x, y);
+    screen.MoveTo(x + 2, y + 1);
+    std::string missing;
+    const bool whole_box = WaitUntil([&](const Census& c) {
+        for (const char* label : {"开盘", "最高", "最低", "收盘", "涨跌", "涨幅", "振幅"})
+            if (!BoxLineWhole(c, chart, label, missing)) return false;
+        return true;
+    });
+    SavePicture("short-chart-box");
+    EXPECT_TRUE(whole_box) << "the data box of a " << chart.h << "-pixel chart lacks " << missing;
+    ASSERT_TRUE(screen.Key("Escape"));
+    ASSERT_TRUE(WaitUntil([&](const Census& c) { return !c.TextIn(chart, "涨跌"); })) << "Esc left the data box";
+
+    // The palette from the chart's drawing-tool key.
+    ASSERT_TRUE(screen.Key("ctrl+x"));
+    const auto palette = WaitWindow(kChartDrawingPalette);
+    ASSERT_TRUE(palette);
+    SavePicture("short-chart-palette");
+    // The candles: below the title bar and the main pane's title row, the
+    // chart's left two thirds.
+    const Rect candles{chart.x, chart.y + 48, chart.w * 2 / 3, chart.h / 2};
+    EXPECT_FALSE(palette->rect.Intersects(candles))
+        << "the palette " << Box(palette->rect) << " covers the candles " << Box(candles);
+    const CensusWindow* frame = census.Find(kMainWindow);
+    ASSERT_TRUE(frame);
+    EXPECT_LE(palette->rect.Right(), frame->rect.Right()) << "the palette hangs past the program's window";
+}
