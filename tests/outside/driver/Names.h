@@ -190,6 +190,12 @@ inline constexpr ControlName kNetworkTipClose{kNetworkTip, 20001};
 inline constexpr ControlName kTitleProduct{kChart, 5103};
 // A chart title's period button.
 inline constexpr ControlName kTitlePeriod{kChart, 5105};
+// A chart title's bar-style button.
+inline constexpr ControlName kTitleBarStyle{kChart, 5104};
+// A chart title's indicator button.
+inline constexpr ControlName kTitleIndicator{kChart, 5101};
+// A chart title's price-line button.
+inline constexpr ControlName kTitlePriceLine{kChart, 5106};
 // The trade panel's close-mode button.
 inline constexpr ControlName kCloseModeButton{kPositionsPanel, 5005};
 // The trade panel's button that opens the positions' summary.
