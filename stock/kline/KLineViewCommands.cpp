@@ -383,8 +383,12 @@ bool CKLineView::OnChartCommand(UINT nId)
     }
     case ID_KLINE_INDICATOR_PARAMS: {
         if (!hasChart) return true;
+        if (m_bParamsOpen) return true;
         const CString name = intraday ? intraday->GetMainIndicatorName() : m_kline.GetSelectedIndicatorName();
-        if (!name.IsEmpty() && GetChartViewHooks()->EditIndicatorParams(this, name)) {
+        m_bParamsOpen = true;
+        const bool changed = !name.IsEmpty() && GetChartViewHooks()->EditIndicatorParams(this, name);
+        m_bParamsOpen = false;
+        if (changed) {
             if (intraday)
                 intraday->RecalcMainIndicator();
             else

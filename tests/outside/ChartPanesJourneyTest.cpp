@@ -164,3 +164,47 @@ TEST_F(WindowJourney, AShortChartKeepsItsDataBoxWholeAndItsCandlesFreeOfThePalet
     ASSERT_TRUE(frame);
     EXPECT_LE(palette->rect.Right(), frame->rect.Right()) << "the palette hangs past the program's window";
 }
+
+// A double click on MACD's title opens its parameters for the day chart:
+// the first one changed to 10 shows in the title at once, stays after a
+// restart (the user's formula file) and is the day chart's own: the week
+// chart keeps 12.
+TEST_F(WindowJourney, AnIndicatorsParameterChangedOnTheDayChartStaysAfterARestart)
+{
+    ASSERT_TRUE(StartAndLogIn());
+    ASSERT_TRUE(ChartWithData());
+    const auto title = WaitText("MACD(12,26,9)", kChart);
+    ASSERT_TRUE(title);
+    screen.DoubleClick(title->rect.x + title->rect.w / 3, title->rect.y + title->rect.h / 2);
+    const auto dialog = WaitWindow(kIndicatorParams);
+    ASSERT_TRUE(dialog) << "no parameter dialog";
+    SavePicture("macd-params");
+    EXPECT_NE(dialog->text.find("MACD"), std::string::npos) << "the dialog is titled " << dialog->text;
+    // The value box on the row of MACD's first parameter, "short".
+    std::optional<Rect> value;
+    for (const CensusWindow& label : census.Windows())
+        if (label.cls == "QLabel" && label.text == "short" && census.Within(label, *dialog))
+            for (const CensusWindow& w : census.Windows())
+                if (w.cls == "QLineEdit" && census.Within(w, *dialog) && w.rect.Contains(w.rect.x, label.rect.CenterY()))
+                    value = w.rect;
+    ASSERT_TRUE(value) << census.Dump();
+    EXPECT_EQ(census.FindAll(kIndicatorParams).size(), 1u) << "the double click opened the parameters twice";
+    ClickAt(*value);
+    screen.Key("ctrl+a");
+    screen.Type("10");
+    ASSERT_TRUE(ClickControl(kParamOk));
+    ASSERT_TRUE(WaitGone(kIndicatorParams));
+    EXPECT_TRUE(WaitText("MACD(10,26,9)", kChart)) << "the title keeps the old parameters";
+
+    ASSERT_TRUE(RestartAndLogIn());
+    EXPECT_TRUE(WaitText("MACD(10,26,9)", kChart)) << "the parameter was lost across the restart";
+    const auto chart = Look().Find(kChart);
+    ASSERT_TRUE(chart);
+    const Rect area = chart->rect;
+    ASSERT_TRUE(ActivateChartAt(area.x + area.w / 3, area.y + area.h / 3));
+    ASSERT_TRUE(WaitKeyboard(kChart));
+    ClickAt(*ControlOf(kTitlePeriod));
+    ASSERT_TRUE(WaitText("周线", kDrawnMenu));
+    ASSERT_TRUE(ChooseDrawn({"周线"}));
+    EXPECT_TRUE(WaitText("MACD(12,26,9)", kChart)) << "the week chart took the day chart's value";
+}

@@ -45,6 +45,8 @@ inline constexpr const char* kProxyDialog = "CDlgSetWeb";
 inline constexpr const char* kStopDialog = "CDlgSettingStopLoseWin";
 // The system settings.
 inline constexpr const char* kSystemSettings = "CDlgSysSetting";
+// The dialog of an indicator's parameters (double click on its title).
+inline constexpr const char* kIndicatorParams = "CKlineDlgChangeIndexParam";
 // The disclaimer asked before a fast trade mode.
 inline constexpr const char* kTradeDisclaimer = "CDlgTradeMZSM";
 // The trade preferences.
@@ -208,5 +210,7 @@ inline constexpr ControlName kTwoCharts{kSystemSettings, 4004};
 inline constexpr ControlName kFourCharts{kSystemSettings, 4005};
 // The system settings' 确定.
 inline constexpr ControlName kSettingsOk{kSystemSettings, 1};
+// The indicator parameters' confirm button.
+inline constexpr ControlName kParamOk{kIndicatorParams, 1};
 
 } // namespace outside
