@@ -1,6 +1,8 @@
 // The K-line chart's panes as a person arranges them: indicators chosen on
-// the sub-panes come back after a restart, and a chart made short by a split
-// keeps its data box whole and its candles free of the drawing palette.
+// the sub-panes come back after a restart, a chart made short by a split
+// keeps its data box whole and its candles free of the drawing palette, an
+// indicator's parameters change from its title, and a formula of the
+// person's own goes from the editor onto a pane.
 #include "driver/PageSteps.h"
 #include "driver/WindowSteps.h"
 
@@ -37,6 +39,17 @@ std::string Joined(const std::vector<std::string>& list)
     std::string out;
     for (const std::string& s : list) out += " '" + s + "'";
     return out;
+}
+
+// The edit on the row of a dialog's label ("公式名称：", "short").
+std::optional<Rect> BoxBeside(const Census& c, const CensusWindow& dialog, const std::string& label)
+{
+    for (const CensusWindow& l : c.Windows())
+        if (l.cls == "QLabel" && l.text == label && c.Within(l, dialog))
+            for (const CensusWindow& w : c.Windows())
+                if (w.cls == "QLineEdit" && c.Within(w, dialog) && w.rect.Contains(w.rect.x, l.rect.CenterY()))
+                    return w.rect;
+    return std::nullopt;
 }
 
 bool Inside(const Rect& inner, const Rect& outer)
@@ -181,12 +194,7 @@ TEST_F(WindowJourney, AnIndicatorsParameterChangedOnTheDayChartStaysAfterARestar
     SavePicture("macd-params");
     EXPECT_NE(dialog->text.find("MACD"), std::string::npos) << "the dialog is titled " << dialog->text;
     // The value box on the row of MACD's first parameter, "short".
-    std::optional<Rect> value;
-    for (const CensusWindow& label : census.Windows())
-        if (label.cls == "QLabel" && label.text == "short" && census.Within(label, *dialog))
-            for (const CensusWindow& w : census.Windows())
-                if (w.cls == "QLineEdit" && census.Within(w, *dialog) && w.rect.Contains(w.rect.x, label.rect.CenterY()))
-                    value = w.rect;
+    const auto value = BoxBeside(census, *dialog, "short");
     ASSERT_TRUE(value) << census.Dump();
     EXPECT_EQ(census.FindAll(kIndicatorParams).size(), 1u) << "the double click opened the parameters twice";
     ClickAt(*value);
@@ -207,4 +215,56 @@ TEST_F(WindowJourney, AnIndicatorsParameterChangedOnTheDayChartStaysAfterARestar
     ASSERT_TRUE(WaitText("周线", kDrawnMenu));
     ASSERT_TRUE(ChooseDrawn({"周线"}));
     EXPECT_TRUE(WaitText("MACD(12,26,9)", kChart)) << "the week chart took the day chart's value";
+}
+
+// A formula of the person's own: written in the editor from the manager
+// (Tools → 指标管理 → 新增公式), tested, saved, put on the chart's sub-pane
+// from the chart menu's formula list; after a restart the pane still draws it.
+TEST_F(WindowJourney, AFormulaWrittenInTheEditorGoesOnAPaneAndStaysAfterARestart)
+{
+    ASSERT_TRUE(StartAndLogIn());
+    const auto chart = ChartWithData();
+    ASSERT_TRUE(chart);
+    ASSERT_TRUE(ChooseMenu({"工具(O)", "指标管理"}));
+    ASSERT_TRUE(WaitText("新增公式"));
+    ASSERT_TRUE(ClickText("新增公式"));
+    const auto editor = WaitWindow(kFormulaEditor);
+    ASSERT_TRUE(editor);
+    const auto name = BoxBeside(census, *editor, "公式名称：");
+    ASSERT_TRUE(name) << census.Dump();
+    ClickAt(*name);
+    screen.Type("MYMA");
+    for (const CensusWindow& w : census.Windows())
+        if (w.cls == "QTextEdit" && census.Within(w, *editor)) ClickAt(w.rect);
+    screen.Type("M5:MA(CLOSE,5);");
+    ASSERT_TRUE(ClickControl(kFormulaEditorTest));
+    EXPECT_TRUE(WaitUntil([](const Census& c) {
+        for (const CensusWindow& w : c.Windows())
+            if (w.text.rfind("测试通过", 0) == 0) return true;
+        return false;
+    })) << "the test did not pass the formula";
+    ASSERT_TRUE(ClickControl(kFormulaEditorOk));
+    ASSERT_TRUE(WaitGone(kFormulaEditor)) << "the editor did not take the formula";
+    ASSERT_TRUE(ClickControl(kFormulaManagerClose));
+    ASSERT_TRUE(WaitGone(kFormulaManager));
+
+    // Onto the sub-pane from the chart menu's list of formulas.
+    const int x = chart->x + chart->w / 3, y = chart->y + chart->h / 3;
+    ASSERT_TRUE(RightClickForMenu(x, y, "指标列表"));
+    ASSERT_TRUE(ChooseDrawn({"指标列表"}));
+    std::vector<CensusText> items;
+    ASSERT_TRUE(WaitUntil([&](const Census& c) {
+        items = c.TextsContaining("MYMA", kDrawnMenu);
+        return !items.empty();
+    })) << "the list does not offer the new formula";
+    ClickAt(items.front().rect);
+    // Its title and its line's value ("m5:2428.18").
+    const auto drawn = [](const Census& c) {
+        return c.Text("MYMA", kChart).has_value() && !c.TextsContaining("m5:", kChart).empty();
+    };
+    ASSERT_TRUE(WaitUntil(drawn)) << "the pane does not draw the new formula";
+
+    ASSERT_TRUE(RestartAndLogIn());
+    EXPECT_TRUE(WaitUntil(drawn)) << "the formula or its pane was lost across the restart";
+    SavePicture("after-restart");
 }

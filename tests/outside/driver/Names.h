@@ -45,6 +45,10 @@ inline constexpr const char* kProxyDialog = "CDlgSetWeb";
 inline constexpr const char* kStopDialog = "CDlgSettingStopLoseWin";
 // The system settings.
 inline constexpr const char* kSystemSettings = "CDlgSysSetting";
+// The formula manager (Tools → 指标管理).
+inline constexpr const char* kFormulaManager = "Watched<CKlineIndicatorsManage>";
+// The formula editor (the manager's 新增公式 or 修改公式).
+inline constexpr const char* kFormulaEditor = "Watched<CKlineDlgEditIndecator>";
 // The dialog of an indicator's parameters (double click on its title).
 inline constexpr const char* kIndicatorParams = "CKlineDlgChangeIndexParam";
 // The disclaimer asked before a fast trade mode.
@@ -210,6 +214,12 @@ inline constexpr ControlName kTwoCharts{kSystemSettings, 4004};
 inline constexpr ControlName kFourCharts{kSystemSettings, 4005};
 // The system settings' 确定.
 inline constexpr ControlName kSettingsOk{kSystemSettings, 1};
+// The formula manager's close button.
+inline constexpr ControlName kFormulaManagerClose{kFormulaManager, 1};
+// The formula editor's confirm button.
+inline constexpr ControlName kFormulaEditorOk{kFormulaEditor, 1};
+// The formula editor's test button.
+inline constexpr ControlName kFormulaEditorTest{kFormulaEditor, 1126};
 // The indicator parameters' confirm button.
 inline constexpr ControlName kParamOk{kIndicatorParams, 1};
 
