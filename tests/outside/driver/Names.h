@@ -49,6 +49,8 @@ inline constexpr const char* kSystemSettings = "CDlgSysSetting";
 inline constexpr const char* kFormulaManager = "Watched<CKlineIndicatorsManage>";
 // The formula editor (the manager's 新增公式 or 修改公式).
 inline constexpr const char* kFormulaEditor = "Watched<CKlineDlgEditIndecator>";
+// The formula editor's list of functions (its 插入函数 button).
+inline constexpr const char* kFunctionHelp = "CDialogEDITZBGSHS";
 // The dialog of an indicator's parameters (double click on its title).
 inline constexpr const char* kIndicatorParams = "CKlineDlgChangeIndexParam";
 // The disclaimer asked before a fast trade mode.
@@ -218,6 +220,8 @@ inline constexpr ControlName kSettingsOk{kSystemSettings, 1};
 inline constexpr ControlName kFormulaManagerClose{kFormulaManager, 1};
 // The formula editor's confirm button.
 inline constexpr ControlName kFormulaEditorOk{kFormulaEditor, 1};
+// The formula editor's insert-function button.
+inline constexpr ControlName kFormulaEditorInsertFunction{kFormulaEditor, 4};
 // The formula editor's test button.
 inline constexpr ControlName kFormulaEditorTest{kFormulaEditor, 1126};
 // The indicator parameters' confirm button.
