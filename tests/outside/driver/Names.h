@@ -49,6 +49,10 @@ inline constexpr const char* kSystemSettings = "CDlgSysSetting";
 inline constexpr const char* kFormulaManager = "Watched<CKlineIndicatorsManage>";
 // The formula editor (the manager's 新增公式 or 修改公式).
 inline constexpr const char* kFormulaEditor = "Watched<CKlineDlgEditIndecator>";
+// The formula manager's export dialog (its 公式导出 button).
+inline constexpr const char* kFormulaExport = "Watched<CExportFormular>";
+// The import's question before it replaces a formula of the same name.
+inline constexpr const char* kFormulaOverwrite = "Watched<CDlgFormularFugai>";
 // The formula editor's list of functions (its 插入函数 button).
 inline constexpr const char* kFunctionHelp = "CDialogEDITZBGSHS";
 // The dialog of an indicator's parameters (double click on its title).
@@ -218,6 +222,8 @@ inline constexpr ControlName kFourCharts{kSystemSettings, 4005};
 inline constexpr ControlName kSettingsOk{kSystemSettings, 1};
 // The formula manager's close button.
 inline constexpr ControlName kFormulaManagerClose{kFormulaManager, 1};
+// The export dialog's confirm button.
+inline constexpr ControlName kFormulaExportOk{kFormulaExport, 1};
 // The formula editor's confirm button.
 inline constexpr ControlName kFormulaEditorOk{kFormulaEditor, 1};
 // The formula editor's insert-function button.
