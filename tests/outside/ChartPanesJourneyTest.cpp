@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <fstream>
 #include <regex>
+#include <sstream>
 
 using namespace outside;
 
@@ -267,4 +270,63 @@ TEST_F(WindowJourney, AFormulaWrittenInTheEditorGoesOnAPaneAndStaysAfterARestart
     ASSERT_TRUE(RestartAndLogIn());
     EXPECT_TRUE(WaitUntil(drawn)) << "the formula or its pane was lost across the restart";
     SavePicture("after-restart");
+}
+
+// A reference line from the chart menu's 参考线: the price typed in the
+// dialog's first box is written to the product's reference-line file, and
+// the dialog shows it again after a restart.
+TEST_F(WindowJourney, AReferenceLineIsKeptInItsFileAndOfferedAgainAfterARestart)
+{
+    ASSERT_TRUE(StartAndLogIn());
+    const auto chart = ChartWithData();
+    ASSERT_TRUE(chart);
+    const int x = chart->x + chart->w / 3, y = chart->y + chart->h / 3;
+    const auto openDialog = [&]() -> std::optional<Rect> {
+        if (!RightClickForMenu(x, y, "参考线") || !ChooseDrawn({"参考线"})) return std::nullopt;
+        const auto dialog = WaitWindow(kReferenceLines);
+        if (!dialog) return std::nullopt;
+        // The first box: the topmost edit of the dialog.
+        std::optional<CensusWindow> first;
+        for (const CensusWindow& w : census.Windows())
+            if (w.cls == "QLineEdit" && census.Within(w, *dialog) && (!first || w.rect.y < first->rect.y)) first = w;
+        if (!first) return std::nullopt;
+        return first->rect;
+    };
+    auto box = openDialog();
+    ASSERT_TRUE(box) << census.Dump();
+    ClickAt(*box);
+    screen.Key("ctrl+a");
+    screen.Type("2400.5");
+    SavePicture("reference-lines");
+    ASSERT_TRUE(ClickButton("确定"));
+    ASSERT_TRUE(WaitGone(kReferenceLines));
+
+    // The product's file under the user's DrawLineData, "<code>.xml".
+    std::string held;
+    const bool written = WaitUntil([&](const Census&) {
+        std::error_code ec;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(program->File("UserData"), ec)) {
+            const std::string name = e.path().filename().string();
+            if (e.path().parent_path().filename() != "DrawLineData" || name.find('_') != std::string::npos) continue;
+            std::ifstream in(e.path());
+            std::stringstream text;
+            text << in.rdbuf();
+            if (text.str().find("price=\"2400.500000\"") != std::string::npos) {
+                held = text.str();
+                return true;
+            }
+        }
+        return false;
+    });
+    EXPECT_TRUE(written) << "no reference-line file holds the price";
+
+    ASSERT_TRUE(RestartAndLogIn());
+    ASSERT_TRUE(ChartWithData());
+    box = openDialog();
+    ASSERT_TRUE(box);
+    SavePicture("reference-lines-again");
+    std::string shown;
+    for (const CensusWindow& w : census.Windows())
+        if (w.cls == "QLineEdit" && w.rect.y == box->y && w.rect.x == box->x) shown = w.text;
+    EXPECT_NE(shown.find("2400.5"), std::string::npos) << "the dialog's first box shows '" << shown << "'";
 }

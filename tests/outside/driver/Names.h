@@ -45,6 +45,8 @@ inline constexpr const char* kProxyDialog = "CDlgSetWeb";
 inline constexpr const char* kStopDialog = "CDlgSettingStopLoseWin";
 // The system settings.
 inline constexpr const char* kSystemSettings = "CDlgSysSetting";
+// The chart's reference-line dialog (its menu's 参考线).
+inline constexpr const char* kReferenceLines = "CReferenceLineDlg";
 // The formula manager (Tools → 指标管理).
 inline constexpr const char* kFormulaManager = "Watched<CKlineIndicatorsManage>";
 // The formula editor (the manager's 新增公式 or 修改公式).
