@@ -7,26 +7,7 @@
 
 using namespace outside;
 
-class ChartLayoutJourney : public PageJourney
-{
-protected:
-    // The toolbar's settings, the chart layout's box, confirmed.
-    bool ChooseLayout(const ControlName& box)
-    {
-        if (!ClickText("设置", kToolBar)) return false;
-        if (!WaitWindow(kSystemSettings)) return false;
-        const CensusWindow dialog = *census.Find(kSystemSettings);
-        const CensusWindow* choice = census.Control(dialog, box);
-        if (!choice) return false;
-        ClickAt(choice->rect);
-        const CensusWindow* ok = nullptr;
-        for (const CensusWindow& w : census.Windows())
-            if (w.ctrl == kSettingsOk.id && w.cls == kPictureButton && census.Within(w, dialog)) ok = &w;
-        if (!ok) return false;
-        ClickAt(ok->rect);
-        return WaitGone(kSystemSettings);
-    }
-};
+using ChartLayoutJourney = PageJourney;
 
 TEST_F(ChartLayoutJourney, ChoosingALayoutAfterTheFirstChartWasReplacedLeavesThatManyCharts)
 {
@@ -40,7 +21,7 @@ TEST_F(ChartLayoutJourney, ChoosingALayoutAfterTheFirstChartWasReplacedLeavesTha
     const std::pair<ControlName, size_t> layouts[] = {
         {kTwoCharts, 2}, {kFourCharts, 4}, {kOneChart, 1}, {kTwoCharts, 2}};
     for (const auto& [box, count] : layouts) {
-        ASSERT_TRUE(ChooseLayout(box)) << census.Dump();
+        ASSERT_TRUE(ChooseChartLayout(box)) << census.Dump();
         EXPECT_TRUE(WaitCharts(count)) << "the layout of " << count << " charts left "
                                        << PageViewsOf(census, kChartView).size();
         SavePicture("charts-" + std::to_string(count));
