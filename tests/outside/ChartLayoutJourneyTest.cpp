@@ -66,7 +66,7 @@ TEST_F(ChartLayoutJourney, ANewWindowOnTheRightLeavesTheChartsTheirShare)
 {
     ASSERT_TRUE(StartFirstTime());
     ASSERT_TRUE(WaitCharts(1));
-    ASSERT_TRUE(ChooseLayout(kFourCharts)) << census.Dump();
+    ASSERT_TRUE(ChooseChartLayout(kFourCharts)) << census.Dump();
     ASSERT_TRUE(WaitCharts(4));
     auto narrowest = [](const Census& c) {
         int w = 1 << 30;
