@@ -198,6 +198,7 @@ void CKDataLibrary::Run()
             if (!SleepUnlessStopped(g_nReconnectMs.load())) break;
             continue;
         }
+        const bool again = everConnected;
         everConnected = true;
         {
             std::lock_guard<std::mutex> g(m_sendLock);
@@ -205,6 +206,13 @@ void CKDataLibrary::Run()
         }
         m_connected = true;
         PlatformLogF(1, u"%s: connected to %s:%d", LibName(m_kind), CString(Utf8ToUtf16(s.host)), int(s.port));
+        if (again) {
+            // Connected again: what was received before the loss is stale
+            // until the next login, which the server's own state report
+            // (asked for below) starts.
+            tagKServerState st{3, 1, m_kind};
+            m_sink->OnServerState(&st);
+        }
         if (m_kind == 0) {
             tagKDataSourceState st{1};
             m_sink->OnDataSourceState(&st);
@@ -214,8 +222,10 @@ void CKDataLibrary::Run()
         CloseSocket();
         m_connected = false;
         if (m_stop) break;
-        // What was received from this server is stale until the next login.
-        tagKServerState st{3, 1, m_kind};
+        // Lost: down, and being connected again (the loop below), until a
+        // server answers; a state of 1 or 3 here would tell the status bar
+        // and the network tip that the link is up.
+        tagKServerState st{kKDataStateReconnecting, 1, m_kind};
         m_sink->OnServerState(&st);
         if (m_kind == 0) {
             tagKDataSourceState ds{0};

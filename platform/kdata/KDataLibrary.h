@@ -77,6 +77,11 @@ private:
     ravn5tls::TlsTrust m_trust;
 };
 
+// The state a library reports of a link lost after it was up, while it
+// connects again (1 is connected, 3 connected again with what came before
+// stale, 4 unreachable from the start).
+constexpr int32_t kKDataStateReconnecting = 5;
+
 // The pause before a library connects again after a failed or lost
 // connection, for both libraries; a value of 0 or less restores the default.
 constexpr int kDefaultKDataReconnectMs = 1000;

@@ -5,9 +5,11 @@
 #include "core/LangPublic.h"
 #include "shell/BusinessWnd.h"
 #include "shell/LayoutRecord.h"
+#include "shell/MainFrm.h"
 #include "shell/ToolDrawPalette.h"
 #include "widgets/MemDCLy.h"
 #include "win/Messages.h"
+#include "win/WindowPlacement.h"
 
 #include <QColorDialog>
 #include <QWidget>
@@ -299,7 +301,18 @@ void CDlgDrawTool::Show(const POINT* pTopLeft)
     // Made once per page: each showing takes the language and skin in use.
     LoadToolTexts();
     ApplySkin();
-    if (pTopLeft) MoveWindow(pTopLeft->x, pTopLeft->y, kPaletteWidth, kPaletteHeight);
+    if (pTopLeft) {
+        // Placed beside a chart at the program window's right edge it would
+        // hang past the window (and off the screen).
+        int x = pTopLeft->x;
+        if (CMainFrame* frame = CMainFrame::GetMainFrame(); frame && frame->GetSafeHwnd()) {
+            CRect rc;
+            frame->GetWindowRect(&rc);
+            x = std::max(rc.left, std::min(x, rc.right - kPaletteWidth));
+        }
+        MoveWindow(x, pTopLeft->y, kPaletteWidth, kPaletteHeight);
+        KeepInsideWorkArea(this);
+    }
     ShowWindow(SW_SHOW);
 }
 

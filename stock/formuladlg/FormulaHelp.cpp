@@ -412,6 +412,11 @@ BOOL CDialogEDITZBGSHS::OnInitDialog()
     QObject::connect(tree, &QTreeWidget::itemDoubleClicked,
                      [h](QTreeWidgetItem*, int) { ::PostMessageW(h, WM_HELP_TREE_ACTIVATE, 0, 0); });
 
+    // The list and the description stand on the skin's ground as the
+    // editor's and the manager's boxes do: white boxes in the black skin's
+    // dark dialog read as holes in it.
+    formuladlg::ApplySkinBoxLook(tree);
+    formuladlg::ApplySkinBoxLook(desc);
     PlaceDialogButton(*this, m_btnOk, 23711, IDOK, WM_HELP_OK, IDOK, &m_font);
     PlaceDialogButton(*this, m_btnCancel, 23714, IDCANCEL, WM_HELP_CANCEL, IDCANCEL, &m_font);
     m_btnOk.EnableAndRefresh(FALSE);
@@ -574,6 +579,7 @@ BOOL CDialogLOGGSSM::OnInitDialog()
     m_wndEdit.CreateOverWidget(this, edit, MapDialogUnits(CRect(7, 7, 7 + 239, 7 + 99)), IDC_NOTE_EDIT);
     edit->setReadOnly(m_bReadOnly == 1);
     edit->setPlainText(ToQString(m_strText));
+    formuladlg::ApplySkinBoxLook(edit);
     SetWindowText(LoadLangText(m_nCaptionKind == 1 ? 4078 : 4074));
     PlaceDialogButton(*this, m_btnOk, 4649, IDOK, WM_HELP_OK, IDOK, &m_font);
     PlaceDialogButton(*this, m_btnCancel, 2062, IDCANCEL, WM_HELP_CANCEL, IDCANCEL, &m_font);

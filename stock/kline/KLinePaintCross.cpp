@@ -153,32 +153,78 @@ void CKLineWnd::DrawCrossHairLines(CDC* pDC)
     pDC->FillSolidRect(CRect(x, GetPaneTop(0), x + 1, m_nHeight - 1), cm->GetColor(58));
 }
 
-int CKLineWnd::InfoBoxWidth() const
+int CKLineWnd::InfoBoxWidth() const { return InfoBoxGrid().nWidth; }
+
+CKLineWnd::tagInfoBoxGrid CKLineWnd::InfoBoxGrid() const
 {
     // 60 pixels, wider when a line (a date with its separators) needs it.
     // Measured once per set of lines: a move places and paints the box
     // several times.
     if (m_nInfoBoxWidth < 0) {
-        int widest = 0;
-        for (const auto& line : m_infoLines) widest = std::max(widest, TextSize(2, line.first).cx);
+        int widest = 0, label = 0, value = 0;
+        for (size_t i = 0; i < m_infoLines.size(); ++i) {
+            const int cx = TextSize(2, m_infoLines[i].first).cx;
+            widest = std::max(widest, cx);
+            // After the date the lines alternate: a label, then its value.
+            if (i > 0) {
+                int& column = i % 2 ? label : value;
+                column = std::max(column, cx);
+            }
+        }
         m_nInfoBoxWidth = std::max(60, widest + 6);
+        m_nInfoBoxDateWidth = m_infoLines.empty() ? 0 : TextSize(2, m_infoLines[0].first).cx + 6;
+        m_nInfoBoxLabelColumn = label + 8;
+        m_nInfoBoxPairWidth = m_nInfoBoxLabelColumn + value + 8;
     }
-    return m_nInfoBoxWidth;
+    tagInfoBoxGrid g;
+    g.nRowHeight = TextSize(2, CString(u"0")).cy;
+    const int n = int(m_infoLines.size());
+    g.nWidth = m_nInfoBoxWidth;
+    if (g.nRowHeight <= 0) return g;
+    const int top = GetPanePlotTop(0);
+    const int room = std::max(1, (m_nHeight - top) / g.nRowHeight);
+    if (n <= room || n <= 2) {
+        g.nHeight = std::min(n * g.nRowHeight, m_nHeight - top);
+        return g;
+    }
+    g.bPairs = true;
+    const int pairs = n / 2; // the lines after the date, two a row
+    const int perColumn = std::max(1, room - 1);
+    g.nColumns = (pairs + perColumn - 1) / perColumn;
+    g.nPairRows = (pairs + g.nColumns - 1) / g.nColumns;
+    g.nWidth = std::max({60, m_nInfoBoxDateWidth, g.nColumns * m_nInfoBoxPairWidth});
+    g.nHeight = std::min((1 + g.nPairRows) * g.nRowHeight, m_nHeight - top);
+    return g;
+}
+
+CRect CKLineWnd::InfoBoxCell(const tagInfoBoxGrid& g, CPoint o, size_t i) const
+{
+    const int h = g.nRowHeight;
+    if (!g.bPairs || i == 0) return CRect(o.x, o.y + int(i) * h, o.x + g.nWidth, o.y + (int(i) + 1) * h);
+    const int pair = int(i - 1) / 2;
+    const int column = pair / g.nPairRows, row = 1 + pair % g.nPairRows;
+    const int x = o.x + column * m_nInfoBoxPairWidth;
+    const int top = o.y + row * h;
+    return i % 2 ? CRect(x, top, x + m_nInfoBoxLabelColumn, top + h)
+                 : CRect(x + m_nInfoBoxLabelColumn, top, x + m_nInfoBoxPairWidth, top + h);
 }
 
 CPoint CKLineWnd::GetInfoBoxOrigin()
 {
     const int L = GetLeftAxisWidth(), R = GetPlotRight(), x = m_nCursorX, W = InfoBoxWidth();
+    // A box wider than half a short chart's plot covers the cursor at both
+    // ends: it stays where it is rather than jump at every call.
+    const bool coversLeft = L + W >= x, coversRight = x >= R - W;
     int left;
     if (m_nInfoBoxSide == 1) {
         left = L;
-        if (L + W >= x) {
+        if (coversLeft && !coversRight) {
             left = R - W;
             m_nInfoBoxSide = 0;
         }
     } else {
         left = R - W;
-        if (x >= R - W) {
+        if (coversRight && !coversLeft) {
             left = L;
             m_nInfoBoxSide = 1;
         }
@@ -201,25 +247,25 @@ void CKLineWnd::PaintInfoBox(CDC* pDC)
     const CColorManager* cm = CColorManager::GetInstance();
     CDcScope scope(pDC);
     scope.Font(&m_font);
-    const int h = TextSize(2, CString(u"0")).cy;
-    if (h <= 0) return;
-    const int n = int(m_infoLines.size());
+    const tagInfoBoxGrid g = InfoBoxGrid();
+    if (g.nRowHeight <= 0) return;
     const CPoint o = GetInfoBoxOrigin();
-    const int w = InfoBoxWidth();
+    const CRect box(o.x, o.y, o.x + g.nWidth, o.y + g.nHeight);
     CPen border(PS_SOLID, 1, cm->GetColor(54));
     CBrush fill(cm->GetColor(55));
     scope.Pen(&border);
     scope.Brush(&fill);
-    pDC->Rectangle(o.x, o.y, o.x + w, o.y + n * h);
+    pDC->Rectangle(box.left, box.top, box.right, box.bottom);
     // Inside the frame lies only the fill: a line seen before is copied from
     // its kept picture (the box repaints at every cursor move).
     const COLORREF boxFill = cm->GetColor(55);
-    const CRect inside(o.x + 1, o.y + 1, o.x + w - 1, o.y + n * h - 1);
-    for (int i = 0; i < n; ++i) {
-        CRect rc(o.x, o.y + i * h, o.x + w, o.y + (i + 1) * h);
-        if (!pDC->RectVisible(&rc)) continue;
-        pDC->SetTextColor(m_infoLines[size_t(i)].second);
-        const CString& text = m_infoLines[size_t(i)].first;
+    const CRect inside(box.left + 1, box.top + 1, box.right - 1, box.bottom - 1);
+    for (size_t i = 0; i < m_infoLines.size(); ++i) {
+        CRect rc = InfoBoxCell(g, o, i);
+        // A row the widget's bottom would cut is left out whole.
+        if (rc.bottom > box.bottom || !pDC->RectVisible(&rc)) continue;
+        pDC->SetTextColor(m_infoLines[i].second);
+        const CString& text = m_infoLines[i].first;
         pDC->DrawTextOver(text.GetString(), text.GetLength(), &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE, boxFill,
                           inside);
     }
@@ -259,13 +305,10 @@ void CKLineWnd::CollectInfoBoxRect(std::vector<CRect>& list)
     int pane = -1;
     bool overBar = false;
     if (!m_bCrossHair || !CrossHairState(pane, overBar) || !overBar || m_infoLines.empty()) return;
-    CDC& dc = klinepaint::MeasureDC();
-    CDcScope scope(&dc);
-    scope.Font(&m_font);
-    const int h = TextSize(2, CString(u"0")).cy;
-    if (h <= 0) return;
+    const tagInfoBoxGrid g = InfoBoxGrid();
+    if (g.nRowHeight <= 0) return;
     const CPoint o = GetInfoBoxOrigin();
-    list.push_back(CRect(o.x, o.y, o.x + InfoBoxWidth(), o.y + int(m_infoLines.size()) * h));
+    list.push_back(CRect(o.x, o.y, o.x + g.nWidth, o.y + g.nHeight));
 }
 
 void CKLineWnd::CollectRubberBandRects(std::vector<CRect>& list)

@@ -216,6 +216,10 @@ public:
     // The K-line chart's trade lines shown (kept per chart number).
     int m_bTradeLines = 1;
     bool m_bPaneMenuOpen = false;
+    // The indicator parameters are open: a double click on a title name asks
+    // for them twice (its press and its double click), the second time while
+    // the first dialog runs.
+    bool m_bParamsOpen = false;
     CPoint m_ptMenu;
     // The chart came back from a page record with its charts' layouts: its
     // period and overlay are the page's, not the chart number's last choice.

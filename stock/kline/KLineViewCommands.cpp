@@ -98,6 +98,9 @@ void CKLineView::ApplyPaneCount(int n)
     switch (m_nChartMode) {
     case CHART_MODE_KLINE:
         m_kline.SetVisiblePaneCount(n);
+        // The panes the count filled are kept as chosen: at the next start the
+        // same count would fill them from another set of shown names.
+        m_kline.SaveSubIndicators();
         habit->SetKLineViewCount(m_nChartNumber, n);
         habit->SetFenShiViewCount(m_nChartNumber, n);
         habit->SetTickViewCount(m_nChartNumber, n);
@@ -380,8 +383,12 @@ bool CKLineView::OnChartCommand(UINT nId)
     }
     case ID_KLINE_INDICATOR_PARAMS: {
         if (!hasChart) return true;
+        if (m_bParamsOpen) return true;
         const CString name = intraday ? intraday->GetMainIndicatorName() : m_kline.GetSelectedIndicatorName();
-        if (!name.IsEmpty() && GetChartViewHooks()->EditIndicatorParams(this, name)) {
+        m_bParamsOpen = true;
+        const bool changed = !name.IsEmpty() && GetChartViewHooks()->EditIndicatorParams(this, name);
+        m_bParamsOpen = false;
+        if (changed) {
             if (intraday)
                 intraday->RecalcMainIndicator();
             else
@@ -578,11 +585,17 @@ void CKLineView::ShowDrawPalette()
         m_pPalette->Show(nullptr);
         return;
     }
-    CRect rc;
-    GetClientRect(&rc);
-    POINT pt{rc.right - 420, rc.top + 24};
-    if (pt.x < rc.left) pt.x = rc.left;
-    ClientToScreen(&pt);
+    // Its first place is beside the title bar's link button, level with the
+    // button's top: it hangs over the title row and the chart's right edge,
+    // not over the candles' top, which in a short chart is a third of it.
+    const CRect link = m_title.GetLinkButtonRect();
+    POINT pt{link.right, link.top};
+    if (link.IsRectEmpty()) {
+        CRect rc;
+        GetClientRect(&rc);
+        pt = {std::max(rc.left, rc.right - 420), rc.top};
+        ClientToScreen(&pt);
+    }
     m_pPalette->Show(&pt);
     m_bPalettePlaced = 1;
 }

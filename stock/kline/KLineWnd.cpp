@@ -584,6 +584,14 @@ void CKLineWnd::LoadSubIndicatorsFromPrefs()
     }
 }
 
+void CKLineWnd::SaveSubIndicators()
+{
+    for (int pane = 1; pane < kPaneCount; ++pane) {
+        const CString& name = m_subIndicators[size_t(pane - 1)]->strName;
+        if (m_panes[pane].nVisible && !name.IsEmpty()) SetSubChartIndicator(0, m_nViewNumber, pane, name.GetString());
+    }
+}
+
 void CKLineWnd::SetIndicator(const CString& name)
 {
     CFormularContent* f = Source()->FindFormula(name);

@@ -90,6 +90,9 @@ public:
     void SaveMainIndicators();
     void LoadMainIndicatorsFromPrefs();
     void LoadSubIndicatorsFromPrefs();
+    // Stores the indicator of every visible sub-pane as the person's choice
+    // for that pane, so that a restart brings the same ones back.
+    void SaveSubIndicators();
 
     // ---- overlay ----
     void AddOverlay(DWORD codeId);
@@ -278,6 +281,21 @@ public:
     void DrawRubberBand(CDC* pDC);
     CPoint GetInfoBoxOrigin();
     int InfoBoxWidth() const;
+    // How the box's lines stand: one a row while they fit above the
+    // widget's bottom; else the date on a row of its own and each label
+    // beside its value, in as many columns of such pairs as the rows need.
+    struct tagInfoBoxGrid
+    {
+        int nRowHeight = 0;
+        bool bPairs = false;
+        int nColumns = 1;
+        int nPairRows = 0; // rows of pairs in a column, under the date
+        int nWidth = 0;
+        int nHeight = 0; // ends at the widget's bottom at the latest
+    };
+    tagInfoBoxGrid InfoBoxGrid() const;
+    // The cell of line i in a box at the origin.
+    CRect InfoBoxCell(const tagInfoBoxGrid& g, CPoint origin, size_t i) const;
     void CollectCrossHairLabelRects(std::vector<CRect>& list);
     void CollectCrossHairLineRects(std::vector<CRect>& list);
     void CollectInfoBoxRect(std::vector<CRect>& list);
@@ -377,6 +395,9 @@ public:
     CPoint m_ptBandNow;
     std::vector<std::pair<CString, COLORREF>> m_infoLines;
     mutable int m_nInfoBoxWidth = -1; // the box's width for those lines (-1: not measured yet)
+    mutable int m_nInfoBoxDateWidth = 0;   // the width of its first line (the date)
+    mutable int m_nInfoBoxPairWidth = 0;   // the width of a column of label and value pairs
+    mutable int m_nInfoBoxLabelColumn = 0; // the labels' part of that column
     std::unique_ptr<CGifPlayer> m_pLoading;
     BOOL m_bSizeChanged = FALSE;
     BOOL m_bFirstComputationDone = FALSE;

@@ -244,7 +244,7 @@ int CTitleWnd::GetOverflowCount() const
     // The tools begin after the price-line button (x 400 in the K-line mode,
     // 337 in the intraday modes while the labels fit their usual buttons).
     const int m = GetChartMode();
-    const int start = GetToolStart(m);
+    const int start = m_nUsualToolStart > 0 ? m_nUsualToolStart : GetToolStart(m);
     int slots = 0, n = 0;
     switch (m) {
     case 0:
@@ -310,15 +310,31 @@ void CTitleWnd::FitTextPositions()
     // The usual labels fit their buttons and the bar keeps its usual places;
     // a longer label (another language, a wider font) widens its button and
     // moves the ones after it, so no label runs under its arrow or its
-    // neighbour.
+    // neighbour. In a bar too narrow for the row (four charts, another
+    // language) the product button gives up the room its label does not use.
     if (m_textPos.size() != 5) return;
     const tagTitleDropButton* buttons[5] = {&m_product, &m_period, &m_barStyle, &m_indicator, &m_priceLine};
-    int x = kTitleTextPos[0];
-    for (int i = 0; i < 5; ++i) {
-        m_textPos[size_t(i)] = x;
-        const int w = kTitleTextPos[i + 1 < 5 ? i + 1 : 4] - kTitleTextPos[i] - 3;
-        x += FitTextButtonWidth(buttons[i]->btn, i < 4 ? w : 60) + 3;
+    for (const bool tight : {false, true}) {
+        int x = kTitleTextPos[0];
+        for (int i = 0; i < 5; ++i) {
+            m_textPos[size_t(i)] = x;
+            const int w = kTitleTextPos[i + 1 < 5 ? i + 1 : 4] - kTitleTextPos[i] - 3;
+            x += FitTextButtonWidth(buttons[i]->btn, i == 0 && tight ? 60 : i < 4 ? w : 60) + 3;
+        }
+        // The tools' overflow keeps counting from the usual row: the room a
+        // narrowed product button gives goes to the drop-downs.
+        if (!tight) m_nUsualToolStart = GetToolStart(GetChartMode());
+        if (GetToolStart(GetChartMode()) - 3 <= m_nWidth) break;
     }
+}
+
+bool CTitleWnd::TextButtonFits(UINT nId) const
+{
+    // A label cut by the bar's right edge reads as another word ("Indic");
+    // the button stays away until the bar is wide enough for it (its menu
+    // is also on the chart's own menu).
+    const auto it = m_rects.find(nId);
+    return it == m_rects.end() || it->second.right <= m_nWidth;
 }
 
 void CTitleWnd::LayoutControls()
@@ -380,11 +396,11 @@ void CTitleWnd::ShowModeTools(int nMode)
     if (nMode < 0 || nMode > 2) return;
     const int h = m_nOverflow;
     HideAllTools();
-    ShowButton(m_indicator.btn, m_indicator.bShown, true);
+    ShowButton(m_indicator.btn, m_indicator.bShown, TextButtonFits(TITLE_BTN_INDICATOR));
     ShowButton(m_collapseLeft.btn, m_collapseLeft.bShown, false);
     ShowButton(m_collapseRight.btn, m_collapseRight.bShown, false);
     ShowButton(m_list.btn, m_list.bShown, false);
-    ShowButton(m_barStyle.btn, m_barStyle.bShown, nMode == 0);
+    ShowButton(m_barStyle.btn, m_barStyle.bShown, nMode == 0 && TextButtonFits(TITLE_BTN_BARSTYLE));
     int i = h - 3;
     for (auto& b : m_tools[nMode]) {
         if (m_pScreen) m_pScreen->ShowWnd(b.get(), i < int(m_tools[nMode].size()));
@@ -397,8 +413,8 @@ void CTitleWnd::ShowModeTools(int nMode)
     }
     ShowButton(m_list.btn, m_list.bShown, h >= 1);
     ShowButton(m_product.btn, m_product.bShown, true);
-    ShowButton(m_period.btn, m_period.bShown, true);
-    ShowButton(m_priceLine.btn, m_priceLine.bShown, true);
+    ShowButton(m_period.btn, m_period.bShown, TextButtonFits(TITLE_BTN_PERIOD));
+    ShowButton(m_priceLine.btn, m_priceLine.bShown, TextButtonFits(TITLE_BTN_PRICELINE));
 }
 
 void CTitleWnd::UpdateToolChecks()

@@ -204,6 +204,8 @@ private:
     // At least nWidth; wider when the label and its arrow need it.
     int FitTextButtonWidth(const CPngButtonEx& btn, int nWidth) const;
     void FitTextPositions();
+    // Whether the text button's place ends inside the bar.
+    bool TextButtonFits(UINT nId) const;
     void CreateDropButton(tagTitleDropButton& b, UINT nId, UINT nMsg, const CString& text, const CRect& rc);
     void CreateImageButton(tagImageButton& b, UINT nId, UINT nMsg, const char16_t* image, int nFrames);
     void BuildToolSets();
@@ -211,6 +213,7 @@ private:
     CPoint BelowButton(const CPngButtonEx& btn) const;
     void OnPeriodEntry(int nEntry);
     std::map<UINT, CRect> m_rects;
+    int m_nUsualToolStart = 0; // where the tools start with the product button at its usual width
 };
 
 // The tool's tooltip when the bar is created.

@@ -1644,6 +1644,9 @@ void CDlgLogin::LoginDone()
     m_bLoginEnded = true;
     CSorvandApp* app = CSorvandApp::GetApp();
     CMainFrame* frame = LgnFrame();
+    // The user's display time zone before any question is asked: what shows
+    // meanwhile (the welcome notice's pop-up) tells its time in it.
+    LoginDoneSyncTimeZone();
     if (frame && !frame->IsWindowVisible() && NeedFirstUseDefaultSetting()) {
         // A user who never confirmed the display defaults chooses them once,
         // before the frame shows.
@@ -1665,7 +1668,6 @@ void CDlgLogin::LoginDone()
             }
         }
     }
-    LoginDoneSyncTimeZone();
     // The last account of the environment just used.
     if (m_bDemo) {
         cfg->m_strLastDemoUser = m_bRemember ? m_strAccount : CString();

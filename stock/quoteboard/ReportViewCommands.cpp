@@ -8,6 +8,7 @@
 #include "core/Log.h"
 #include "core/SettingsBlobs.h"
 #include "core/StockPublic.h"
+#include "core/StringConv.h"
 #include "core/UserUsageHabit.h"
 #include "grid/GridCellCombo.h"
 #include "marketdata/Data.h"
@@ -341,7 +342,8 @@ LRESULT CReportView::OnNotify(WPARAM, LPARAM lParam)
         auto product = FindBoardProduct(q->nCodeId);
         if (!product || !product->pSymbol) return 0;
         int err = 0;
-        if (!CTradeData::GetInstance()->IsSymbolTradable(&err, product->strTradeName)) return 0;
+        // The trade data knows a product's trading state by its display name.
+        if (!CTradeData::GetInstance()->IsSymbolTradable(&err, CStringToAnsi(product->strDisplayName))) return 0;
         std::vector<CString> options;
         for (double v : product->pSymbol->PresetVolumes) {
             CString s;

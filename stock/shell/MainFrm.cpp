@@ -412,8 +412,10 @@ LRESULT CMainFrame::OnShowWindowMsg(WPARAM bShow, LPARAM)
     m_bMainShownFlag = bShow ? 1 : 0;
     if (bShow) return 0;
     // A hidden frame takes every floating palette with it: its own and the
-    // chart pages' (they come back when a person opens them again).
+    // chart pages' (they come back when a person opens them again), and the
+    // network tip, which tells of the frame's links.
     ShowDrawingPalette(false);
+    CDlgNetTip::HideWithFrame();
     if (m_pView) m_pView->HideChartDrawPalettes();
     return 0;
 }

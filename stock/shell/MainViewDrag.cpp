@@ -12,11 +12,24 @@
 
 #include <QWidget>
 
+#include <algorithm>
+
 namespace {
 constexpr int kDragLine = 3;
 constexpr int kMinBoardWidthDrag = 400;
 
 bool SideBySide(int orientation) { return orientation == SPLIT_FIRST_LEFT || orientation == SPLIT_FIRST_RIGHT; }
+
+// The width the panes of a tree that keep a fixed width hold across it:
+// side by side they add up, stacked the widest counts.
+int FixedWidthAcross(CTreeNode* node)
+{
+    if (!node) return 0;
+    if (node->IsLeaf()) return node->m_nFixedWidth;
+    auto* bar = static_cast<CSeparateBar*>(node);
+    const int first = FixedWidthAcross(bar->m_pFirst), second = FixedWidthAcross(bar->m_pSecond);
+    return SideBySide(bar->m_nOrientation) ? first + second : std::max(first, second);
+}
 
 // The line that follows the mouse while a bar or strip is dragged: a white
 // window over the panes (the panes are child windows, so the view's own
@@ -84,6 +97,14 @@ void CMainView::AddEdgePane(double dShare, int nSide)
     CTreeNode* old = m_layout.m_pRoot;
     // Every side puts the new pane along its own edge with 30 %: bottom and
     // right keep the old tree first, left and top put the new pane first.
+    // Beside the page, the 30 % are of the room its panes of a fixed width
+    // (the quote board, the trade-detail column) leave: they keep their
+    // widths, and the charts would give up the whole width alone.
+    if ((nSide == 0 || nSide == 2) && old && work.Width() > 0) {
+        const int flexible = std::max(0, work.Width() - FixedWidthAcross(old));
+        const double newShare = (nSide == 0 ? dShare : 1.0 - dShare) * flexible / work.Width();
+        dShare = nSide == 0 ? newShare : 1.0 - newShare;
+    }
     CSeparateBar* bar = nullptr;
     switch (nSide) {
     case 0: bar = new CSeparateBar(dShare, work, SPLIT_FIRST_LEFT, pane, old, nullptr, kDragBarThickness); break;
@@ -222,6 +243,8 @@ void CMainView::EndDrag(CPoint point)
             const int h = rc.bottom - std::min(std::max(m_nDragPos, 100), rc.bottom - 3 - 10) - 2;
             SetTradePaneHeight(h);
             if (m_pPaneManager) m_pPaneManager->m_nHeight = h;
+            // The person's height for the docked pane, in this session and the next.
+            SetUserSettingInt(u"IndentInfo", u"DockHeight", h);
         } else {
             CRect work = rc;
             work.DeflateRect(3, 3);

@@ -4,6 +4,7 @@
 #include "core/ColorManager.h"
 #include "core/HttpRequest.h"
 #include "core/LangPublic.h"
+#include "core/PublicDraw.h"
 #include "core/UserUsageHabit.h"
 #include "shell/MainFrm.h"
 #include "widgets/DlgMessage.h"
@@ -160,10 +161,14 @@ void CAboutDlg::OnPaint()
     CRect rc;
     GetClientRect(&rc);
     CMemDCLy mem(&dc, rc);
-    mem.FillSolidRect(&rc, CColorManager::GetInstance()->GetColor(48));
+    CColorManager* cm = CColorManager::GetInstance();
+    mem.FillSolidRect(&rc, cm->GetColor(48));
+    // The ground is the dialogs' own, which is also the ground of the charts
+    // behind the box: its edge, in the dialogs' border colour, shows where it ends.
+    DrawSolidFrame(&mem, cm->GetColor(166), rc);
     CFont* old = mem.SelectObject(&m_font);
     mem.SetBkMode(TRANSPARENT);
-    mem.SetTextColor(CColorManager::GetInstance()->GetColor(89));
+    mem.SetTextColor(cm->GetColor(89));
     CRect r1(rc.left + 62, rc.top + 20, rc.left + 212, rc.top + 45);
     CRect r2(rc.left + 62, rc.top + 50, rc.left + 212, rc.top + 75);
     const UINT fmt = DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_END_ELLIPSIS;

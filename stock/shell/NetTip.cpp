@@ -5,6 +5,7 @@
 #include "core/Config.h"
 #include "core/ImageHelpers.h"
 #include "core/LangPublic.h"
+#include "marketdata/DataInterface.h"
 #include "marketdata/State.h"
 #include "shell/ChromeDraw.h"
 #include "shell/MainFrm.h"
@@ -46,6 +47,12 @@ bool NetTipPlacement(const CRect& frameRect, CRect& tipRect)
     return true;
 }
 
+bool QuoteSourceUp() { return NetTipSourceUp(CState::GetInstance()->m_nQuoteServerState.load()); }
+
+bool SecondSourcePresent() { return CDataInterface::GetInstance()->m_pHistory != nullptr; }
+
+bool SecondSourceUp() { return NetTipSourceUp(CState::GetInstance()->m_nHistoryServerState.load()); }
+
 BEGIN_MESSAGE_MAP(CDlgNetTip, CWnd)
 ON_WM_PAINT()
 ON_WM_SIZE()
@@ -76,6 +83,15 @@ CDlgNetTip* CDlgNetTip::GetInstance()
 
 void CDlgNetTip::Destroy() { g_pNetTip.reset(); }
 
+void CDlgNetTip::HideWithFrame()
+{
+    CDlgNetTip* tip = g_pNetTip.get();
+    if (!tip || !tip->GetSafeHwnd()) return;
+    tip->ShowWindow(SW_HIDE);
+    tip->KillTimer(TIMER_NET_TIP_DOTS);
+    tip->KillTimer(TIMER_NET_TIP_HIDE);
+}
+
 BOOL CDlgNetTip::CreateTip(CWnd* pFrame)
 {
     m_pFrame = pFrame;
@@ -95,15 +111,17 @@ BOOL CDlgNetTip::CreateTip(CWnd* pFrame)
 
 bool CDlgNetTip::AllUp()
 {
-    CState* st = CState::GetInstance();
-    return st->m_nTradeServerState.load() != 0 && NetTipSourceUp(st->m_nQuoteServerState.load()) &&
-        NetTipSourceUp(st->m_nOtherQuoteServerState.load());
+    return CState::GetInstance()->m_nTradeServerState.load() != 0 && QuoteSourceUp() &&
+        (!SecondSourcePresent() || SecondSourceUp());
 }
 
 void CDlgNetTip::Show(bool bShow, bool bKeep)
 {
     if (bShow) {
         if (m_pFrame && m_pFrame->GetWidget() && m_pFrame->GetWidget()->isMinimized()) return;
+        // Nor over the login window: a hover the bar heard as its frame was
+        // being hidden tells of a frame no longer shown.
+        if (m_pFrame && m_pFrame->GetSafeHwnd() && !m_pFrame->IsWindowVisible()) return;
         if (!GetSafeHwnd()) return;
         UpdateLines();
         ShowWindow(SW_SHOWNA);
@@ -111,7 +129,7 @@ void CDlgNetTip::Show(bool bShow, bool bKeep)
         SetTimer(TIMER_NET_TIP_DOTS, 500);
         return;
     }
-    if (!NetTipSourceUp(CState::GetInstance()->m_nQuoteServerState.load())) return;
+    if (!QuoteSourceUp()) return;
     if (bKeep) {
         SetTimer(TIMER_NET_TIP_HIDE, 5000);
     } else {
@@ -123,11 +141,11 @@ void CDlgNetTip::Show(bool bShow, bool bKeep)
 void CDlgNetTip::UpdateLines()
 {
     CState* st = CState::GetInstance();
-    m_strLine[0] = NetTipSourceUp(st->m_nQuoteServerState.load()) ? LoadLangText(IDS_SOURCE1_UP)
-                                                                   : LoadLangText(IDS_SOURCE1_DOWN) + Dots(m_nDots[0]);
-    m_strLine[1] = NetTipSourceUp(st->m_nOtherQuoteServerState.load())
-        ? LoadLangText(IDS_SOURCE2_UP)
-        : LoadLangText(IDS_SOURCE2_DOWN) + Dots(m_nDots[1]);
+    m_strLine[0] = QuoteSourceUp() ? LoadLangText(IDS_SOURCE1_UP) : LoadLangText(IDS_SOURCE1_DOWN) + Dots(m_nDots[0]);
+    if (!SecondSourcePresent())
+        m_strLine[1].Empty();
+    else
+        m_strLine[1] = SecondSourceUp() ? LoadLangText(IDS_SOURCE2_UP) : LoadLangText(IDS_SOURCE2_DOWN) + Dots(m_nDots[1]);
     CGoldTraderDlg* c = GetGoldTraderDlg();
     const bool tradeUp = st->m_nTradeServerState.load() != 0 && (!c || !c->GetSafeHwnd() || c->IsLoggedIn());
     m_strLine[2] = LoadLangText(tradeUp ? IDS_TRADE_UP : IDS_TRADE_DOWN);
@@ -150,8 +168,8 @@ LRESULT CDlgNetTip::OnChange(WPARAM code, LPARAM)
     }
     CState* st = CState::GetInstance();
     FollowCounter(m_nDots[2], st->m_nTradeServerState.load() != 0);
-    FollowCounter(m_nDots[0], NetTipSourceUp(st->m_nQuoteServerState.load()));
-    FollowCounter(m_nDots[1], NetTipSourceUp(st->m_nOtherQuoteServerState.load()));
+    FollowCounter(m_nDots[0], QuoteSourceUp());
+    FollowCounter(m_nDots[1], !SecondSourcePresent() || SecondSourceUp());
     if (AllUp()) SetTimer(TIMER_NET_TIP_HIDE, 5000);
     return 0;
 }

@@ -22,6 +22,9 @@ public:
     // (null before); Destroy ends it.
     static CDlgNetTip* GetInstance();
     static void Destroy();
+    // The frame was hidden (the login window back after a network break,
+    // the tray): the tip, if any, goes with it.
+    static void HideWithFrame();
 
     BOOL CreateTip(CWnd* pFrame);
     void Show(bool bShow, bool bKeep);
@@ -51,3 +54,11 @@ private:
 // the frame's window rectangle; false (leave it) for a frame of 180 x 108 or
 // less.
 bool NetTipPlacement(const CRect& frameRect, CRect& tipRect);
+
+// The data links the tip and the status bar tell about, as the connection
+// store has them (1 or 3 is up). The environment's second data source is its
+// history link: an environment without one has nothing to say about it, and
+// it never counts as down.
+bool QuoteSourceUp();
+bool SecondSourcePresent();
+bool SecondSourceUp();

@@ -241,7 +241,7 @@ bool CZQStatusBar::IsAnyConnectionDown()
 {
     CState* st = CState::GetInstance();
     return st->m_nTradeServerState.load() == 0 || !SourceUp(st->m_nQuoteServerState.load()) ||
-        !SourceUp(st->m_nOtherQuoteServerState.load());
+        (SecondSourcePresent() && !SecondSourceUp());
 }
 
 void CZQStatusBar::UpdateConnectionTip()

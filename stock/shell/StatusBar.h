@@ -47,7 +47,8 @@ public:
     // Up when the trade server is logged in, the first data source is
     // connected (1 or 3) and the trading controller (if any) is logged in.
     static bool IsConnectionUp();
-    // Any connection down (trade server, either data source).
+    // Any connection down (trade server, the quote link, the history link
+    // where the environment has one).
     static bool IsAnyConnectionDown();
     // "%04u-%02u-%02u %02u:%02u:%02u" of the server clock in the display
     // time zone (all zero without a server time).

@@ -293,14 +293,27 @@ std::vector<UINT> CZQToolBar::OverflowCommands() const
     return ids;
 }
 
+void CZQToolBar::FillOverflowMenu(CPngMenu& menu)
+{
+    for (UINT id : OverflowCommands()) {
+        menu.InsertItem(static_cast<UINT>(-1), MF_BYPOSITION, id, m_overflow[id].text);
+        // Each item shows its button's picture. The drop-down is drawn light
+        // in both schemes, so the light scheme's pictures are the ones that
+        // read on it.
+        const int index = CommandToIndex(id);
+        Image* icon = nullptr;
+        if (index >= 0 && static_cast<size_t>(index) < m_picWhite.size() &&
+            LoadImageFromFile(m_picWhite[static_cast<size_t>(index)], &icon))
+            menu.GetItem(menu.GetItemCount() - 1)->pIcon = icon;
+    }
+}
+
 UINT CZQToolBar::ShowOverflowMenu(CWnd* pOwner)
 {
     CZQToolBar* bar = g_pToolBar;
-    if (!bar) return 0;
-    const std::vector<UINT> ids = bar->OverflowCommands();
-    if (ids.empty()) return 0;
+    if (!bar || bar->OverflowCommands().empty()) return 0;
     CPngMenu menu;
-    for (UINT id : ids) menu.InsertItem(static_cast<UINT>(-1), MF_BYPOSITION, id, bar->m_overflow[id].text);
+    bar->FillOverflowMenu(menu);
     CPoint at(bar->m_rcOverflow.left, bar->m_rcOverflow.bottom);
     if (bar->GetSafeHwnd()) bar->ClientToScreen(&at);
     const UINT chosen = TrackChromeMenu(CHROME_MENU_OVERFLOW, menu, at.x, at.y, pOwner);

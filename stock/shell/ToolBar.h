@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+class CPngMenu;
+
 constexpr UINT AFX_IDW_TOOLBAR = 59392;
 constexpr UINT ID_TOOLBAR_OVERFLOW = 33430;
 constexpr UINT ID_NEXT_PERIOD = 33479;
@@ -36,6 +38,9 @@ public:
     // The drop-down of the hidden buttons; the chosen command goes to the
     // owner. Returns the command chosen (0 none).
     static UINT ShowOverflowMenu(CWnd* pOwner);
+    // The drop-down's items: the hidden buttons by ascending command, each
+    // with its text and picture.
+    void FillOverflowMenu(CPngMenu& menu);
     static void SelectPeriodButton(UINT nCommand);
     static void RestoreSelectedPeriod();
     int GetButtonTextWidth(UINT nCommand);

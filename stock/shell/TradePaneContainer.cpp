@@ -13,6 +13,8 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace {
 
 // The container of the main view (one main view per process; it lives as
@@ -191,10 +193,27 @@ void CPaneManager::DockPane(CWnd* pPane)
         if (floatWnd->GetSafeHwnd()) floatWnd->ShowWindow(SW_HIDE);
         floatWnd->DetachPane();
     }
-    SetBand(m_nHeight > 0 ? m_nHeight : kDefaultTradePaneHeight);
+    SetBand(DockedHeight());
     CRect rc;
     GetClientRect(&rc);
     pPane->MoveWindow(rc, TRUE);
+}
+
+int CPaneManager::DockedHeight()
+{
+    // The height the person last dragged the docked pane to (any session),
+    // as far as the view leaves its charts the room a drag leaves them.
+    const int stored = GetUserSettingInt(u"IndentInfo", u"DockHeight", 0);
+    if (stored > 0) {
+        int most = stored;
+        if (CWnd* view = GetParent()) {
+            CRect rc;
+            view->GetClientRect(&rc);
+            if (rc.Height() > 0) most = std::max(kMinDockedHeight, rc.Height() - 102);
+        }
+        m_nHeight = std::clamp(stored, kMinDockedHeight, most);
+    }
+    return m_nHeight > 0 ? m_nHeight : kDefaultTradePaneHeight;
 }
 
 void CPaneManager::UndockPane()

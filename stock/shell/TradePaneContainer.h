@@ -46,6 +46,8 @@ constexpr WPARAM TRADE_PANE_RELAYOUT = 180;
 constexpr WPARAM CHANGE_TRADE_PANE_MODE = 133;
 // The docked pane's band until the user drags its edge.
 constexpr int kDefaultTradePaneHeight = 220;
+// The lowest docked height a drag of the pane's edge leaves.
+constexpr int kMinDockedHeight = 11;
 
 // Messages of the floating window's buttons.
 constexpr UINT WM_DRAGWND_DOCK = 0xB6D;
@@ -159,6 +161,9 @@ public:
     LRESULT OnPaneRequest(WPARAM request, LPARAM pane);
     void FloatPane(CWnd* pPane);
     void DockPane(CWnd* pPane);
+    // The docked band's height: the one the person dragged to (stored per
+    // user), else the default.
+    int DockedHeight();
     void UndockPane();
     CSize GetFloatFrameExtra() const;
     // The pane the trading panels' factory created in the container.

@@ -420,6 +420,51 @@ TEST_F(PaintTest, PriceLabelTextStandsOutFromItsFill)
     cfg->m_curColors[20] = saved;
 }
 
+// In a short chart the data box would run past the chart's bottom with one
+// line a row: each label then stands beside its value (in more columns when
+// the rows still do not fit), every line it paints lies inside the chart,
+// and the rectangle repainted around it is the one painted.
+TEST_F(PaintTest, ShortChartsFitTheDataBoxInside)
+{
+    Start(MixedBars(30));
+    chart.m_bCrossHair = 1;
+    for (const int height : {600, 240, 150, 110}) {
+        SCOPED_TRACE(testing::Message() << "height " << height);
+        host.MoveWnd(&chart, CRect(0, 0, 768, height));
+        ASSERT_EQ(chart.m_nHeight, height);
+        const QPoint at(Centre(15) + (height % 7), chart.GetPanePlotTop(0) + 10);
+        Move(host.GetWidget(), at);
+        ASSERT_GE(chart.m_infoLines.size(), 13u);
+        const CKLineWnd::tagInfoBoxGrid g = chart.InfoBoxGrid();
+        ASSERT_GT(g.nRowHeight, 0);
+        EXPECT_EQ(g.bPairs, chart.GetPanePlotTop(0) + int(chart.m_infoLines.size()) * g.nRowHeight > height);
+        std::vector<CRect> box;
+        chart.CollectInfoBoxRect(box);
+        ASSERT_EQ(box.size(), 1u);
+        EXPECT_LE(box[0].bottom, height);
+        EXPECT_EQ(box[0].Width(), g.nWidth);
+        const CPoint o = chart.GetInfoBoxOrigin();
+        // The lines that fit whole: all of them once the box fits the chart.
+        size_t whole = 0;
+        for (size_t i = 0; i < chart.m_infoLines.size(); ++i) {
+            const CRect cell = chart.InfoBoxCell(g, o, i);
+            EXPECT_GE(cell.left, box[0].left);
+            EXPECT_LE(cell.right, box[0].right);
+            whole += cell.bottom <= box[0].bottom ? 1 : 0;
+            // In pairs a label and its value share a row, the label first.
+            if (g.bPairs && i > 0 && i % 2 == 1 && i + 1 < chart.m_infoLines.size()) {
+                const CRect value = chart.InfoBoxCell(g, o, i + 1);
+                EXPECT_EQ(value.top, cell.top);
+                EXPECT_EQ(value.left, cell.right);
+            }
+        }
+        const int rows = (height - chart.GetPanePlotTop(0)) / g.nRowHeight;
+        if (rows >= 2) {
+            EXPECT_EQ(whole, chart.m_infoLines.size());
+        }
+    }
+}
+
 TEST_F(PaintTest, CrossHairLinesLabelsAndInfoBox)
 {
     Start(MixedBars(30));

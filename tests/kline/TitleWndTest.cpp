@@ -333,6 +333,49 @@ TEST_F(TitleWndTest, DropDownLabelsFitTheirButtons)
     Title().UpdateLang();
 }
 
+// A bar narrower than its row of drop-downs (four charts, English labels):
+// the product button gives up the room its label does not use, and a
+// button that still does not fit whole stays away instead of showing a cut
+// label ("Indic"). Each shown button ends inside the bar.
+TEST_F(TitleWndTest, NarrowBarsShowOnlyWholeDropDowns)
+{
+    const int before = CTextRes::GetInstance()->GetLangType();
+    struct Case
+    {
+        int lang, mode, width;
+    };
+    for (const Case& c : {Case{before, 0, 283}, Case{2, 0, 283}, Case{2, 0, 430}, Case{2, 1, 283}, Case{2, 2, 330},
+                          Case{2, 0, 798}}) {
+        SCOPED_TRACE(testing::Message() << "language " << c.lang << ", mode " << c.mode << ", width " << c.width);
+        CTextRes::GetInstance()->SetLangType(c.lang);
+        Title().UpdateLang();
+        view->MoveWindow(CRect(0, 0, c.width + 2, 400));
+        SetBar(c.mode, c.width);
+        int shown = 0;
+        for (UINT id : {TITLE_BTN_PRODUCT, TITLE_BTN_PERIOD, TITLE_BTN_BARSTYLE, TITLE_BTN_INDICATOR,
+                        TITLE_BTN_PRICELINE}) {
+            if (id == TITLE_BTN_BARSTYLE && c.mode != 0) continue;
+            const CRect rc = Title().GetButtonRect(id);
+            const bool visible = Title().ButtonById(id)->IsWindowVisible();
+            EXPECT_EQ(visible, rc.right <= c.width) << "button " << id << " at " << rc.left << ".." << rc.right;
+            shown += visible ? 1 : 0;
+        }
+        // The product's label stays whole in its narrowed button.
+        CDC dc;
+        dc.CreateCompatibleDC(nullptr);
+        CFont* old = dc.SelectObject(&Title().m_titleFont);
+        const int text = dc.GetTextExtent(Title().GetButtonText(TITLE_BTN_PRODUCT)).cx;
+        dc.SelectObject(old);
+        EXPECT_LE(text + 12 + 10, Title().GetButtonRect(TITLE_BTN_PRODUCT).Width());
+        EXPECT_GE(shown, 2);
+        if (c.width >= 798) {
+            EXPECT_EQ(shown, c.mode == 0 ? 5 : 4);
+        }
+    }
+    CTextRes::GetInstance()->SetLangType(before);
+    Title().UpdateLang();
+}
+
 TEST_F(TitleWndTest, OverflowChoicesActLikeTheirButtons)
 {
     SetBar(0, 600);

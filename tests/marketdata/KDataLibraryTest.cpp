@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <mutex>
 #include <cstring>
 #include <thread>
 
@@ -70,9 +71,16 @@ public:
     {
         ++serverStates;
         lastState = static_cast<const tagKServerState*>(rec)->nState;
+        std::lock_guard<std::mutex> g(m_statesLock);
+        m_states.push_back(lastState.load());
         return 0;
     }
     std::atomic<int> lastState{0};
+    std::vector<int> States()
+    {
+        std::lock_guard<std::mutex> g(m_statesLock);
+        return m_states;
+    }
     int OnBourseInfo(const void*) override
     {
         ++other;
@@ -155,6 +163,10 @@ public:
     int OnReserved28(const void* r) override { return Reserved(r); }
     int OnReserved30(const void* r) override { return Reserved(r); }
     int OnReserved31(const void* r) override { return Reserved(r); }
+
+private:
+    std::mutex m_statesLock;
+    std::vector<int> m_states;
 };
 
 // Accepts connections one by one; each gets TLS (the test certificate),
@@ -224,6 +236,12 @@ std::vector<uint8_t> Frame(uint16_t cmd, const std::vector<uint8_t>& payload)
     std::vector<uint8_t> out;
     wire::EncodeFrame(out, cmd, 0, payload.data(), payload.size());
     return out;
+}
+
+std::vector<uint8_t> Joined(std::vector<uint8_t> a, const std::vector<uint8_t>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
 }
 
 } // namespace
@@ -301,6 +319,38 @@ TEST(KDataLibrary, RefusesAQuoteServerItDoesNotTrust)
     EXPECT_TRUE(testsupport::WaitUntil([&] { return sink.connected > 0; }, testsupport::kEventWaitMs));
     lib->Exit();
     SetKDataServerTrust(testsupport::DealerCaFile().c_str(), "");
+}
+
+// A server that answers "connected" and then drops the link, again and
+// again: while the link is lost the library says it is down (never 1 or 3,
+// which the status bar and the network tip read as up), and each time it is
+// connected again it first says so with 3, so that what came before is
+// cleared at the next login, before the server's own report.
+TEST(KDataLibrary, ALostLinkIsDownUntilItIsConnectedAgain)
+{
+    // The server's report of its state, then an unknown command that makes
+    // the library hang up.
+    BadServer server({Joined(Frame(kdata::kCmdServerState, kdata::EncodeTriple(1, 1, 0)), Frame(999, {}))});
+    SetKDataReconnectDelay(20);
+    struct RestoreDelay
+    {
+        ~RestoreDelay() { SetKDataReconnectDelay(0); }
+    } restore;
+
+    Sink sink;
+    SetKDataServerTrust(testsupport::DealerCaFile().c_str(), "");
+    IKDataInterface* lib = GetKDataInterface_Market();
+    tagKServerList list{};
+    list.nCount = 1;
+    list.entries[0].nKind = 1;
+    std::memcpy(list.entries[0].szHost, u"127.0.0.1", sizeof(u"127.0.0.1"));
+    list.entries[0].nPort = server.Port();
+    ASSERT_EQ(lib->Initialize(&sink, &list), 0);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return sink.States().size() >= 7; }, testsupport::kEventWaitMs));
+    lib->Exit();
+    const std::vector<int> states = sink.States();
+    const std::vector<int> expected = {1, kKDataStateReconnecting, 3, 1, kKDataStateReconnecting, 3, 1};
+    EXPECT_EQ(std::vector<int>(states.begin(), states.begin() + 7), expected);
 }
 
 // A quote server that refuses the connection (nothing listens on its port)

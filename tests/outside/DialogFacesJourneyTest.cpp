@@ -135,6 +135,10 @@ protected:
         ASSERT_TRUE(drawn) << "the about box's button shows no word";
         SavePicture("about-" + skin);
         EXPECT_NE(p.Commonest(ok), p.Commonest(ground)) << "the OK button has no face of its own";
+        // Its ground is the charts' too: an edge of another colour shows where the box ends.
+        const int midY = dlg.rect.CenterY();
+        for (int x : {dlg.rect.x, dlg.rect.Right() - 1})
+            EXPECT_NE(p.At(x, midY), p.Commonest(ground)) << "the about box has no edge at x " << x;
         ClickAt(ok);
         ASSERT_TRUE(WaitGone(kAboutBox));
     }

@@ -164,6 +164,46 @@ protected:
         ClickAt(close->rect);
         ASSERT_TRUE(WaitUntil([](const Census& c) { return !Manager(c); }));
     }
+
+    // Opens the editor's list of functions and looks at its two boxes, the
+    // list and the description: on the skin's ground, their texts readable.
+    void LookAtFunctionList(const std::string& skin, bool white)
+    {
+        SCOPED_TRACE(skin);
+        ASSERT_TRUE(ChooseMenu({"工具(O)", "指标管理"}));
+        ASSERT_TRUE(WaitUntil([](const Census& c) { return Manager(c) && c.Control(*Manager(c), kNew); }));
+        ClickAt(census.Control(*Manager(census), kNew)->rect);
+        ASSERT_TRUE(WaitWindow(kFormulaEditor));
+        ASSERT_TRUE(ClickControl(kFormulaEditorInsertFunction));
+        const auto help = WaitWindow(kFunctionHelp);
+        ASSERT_TRUE(help);
+        // Its two boxes laid out.
+        ASSERT_TRUE(WaitUntil([&](const Census& c) {
+            const CensusWindow* h = c.Find(kFunctionHelp);
+            return h && BoxOf(c, *h, "QTreeWidget") && BoxOf(c, *h, "QPlainTextEdit");
+        }));
+        const Rect list = BoxOf(census, *census.Find(kFunctionHelp), "QTreeWidget")->rect;
+        const Rect description = BoxOf(census, *census.Find(kFunctionHelp), "QPlainTextEdit")->rect;
+        // The dialog's own ground: right of the description, above the buttons.
+        const Rect ground{description.Right() + 4, description.y, 8, 20};
+        Picture p;
+        ASSERT_TRUE(WaitScreen([&](const Picture& q) { return ButtonTextContrast(q, list) > 90; }, p))
+            << "the list's categories do not read on its ground";
+        SavePicture("function-list-" + skin);
+        for (const Rect& box : {list, description}) {
+            const int inside = Luma(p.Commonest(box));
+            EXPECT_TRUE(white ? inside > 180 : inside < 100) << "a box's ground is not the " << skin << " skin's";
+            EXPECT_LT(std::abs(inside - Luma(p.Commonest(ground))), 40) << "a box stands apart from the dialog";
+        }
+        screen.Key("Escape");
+        ASSERT_TRUE(WaitGone(kFunctionHelp));
+        screen.Key("Escape");
+        ASSERT_TRUE(WaitGone(kFormulaEditor));
+        const CensusWindow* close = Manager(census) ? census.Control(*Manager(census), kClose) : nullptr;
+        ASSERT_TRUE(close);
+        ClickAt(close->rect);
+        ASSERT_TRUE(WaitUntil([](const Census& c) { return !Manager(c); }));
+    }
 };
 
 TEST_F(FormulaManagerJourney, ButtonsThatWaitForAFormulaLookDisabledInBothSkins)
@@ -180,4 +220,12 @@ TEST_F(FormulaManagerJourney, TheEditorsSourceBoxStandsOnTheSkinsGroundWithItsFr
     ASSERT_NO_FATAL_FAILURE(LookAtSourceBox("black", false));
     ASSERT_TRUE(ChooseMenu({"工具(O)", "配色", "白色"}));
     ASSERT_NO_FATAL_FAILURE(LookAtSourceBox("white", true));
+}
+
+TEST_F(FormulaManagerJourney, TheEditorsFunctionListStandsOnTheSkinsGroundInBothSkins)
+{
+    ASSERT_TRUE(StartAndLogIn());
+    ASSERT_NO_FATAL_FAILURE(LookAtFunctionList("black", false));
+    ASSERT_TRUE(ChooseMenu({"工具(O)", "配色", "白色"}));
+    ASSERT_NO_FATAL_FAILURE(LookAtFunctionList("white", true));
 }

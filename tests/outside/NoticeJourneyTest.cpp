@@ -31,3 +31,32 @@ TEST_F(Journey, ANoticeFromTheDealerPopsUpAndItsLinkOpensTheMessageCentre)
     EXPECT_TRUE(WaitPageDrawn(census.Find(kMessageCentre)->rect, before));
     SavePicture("message-centre");
 }
+
+// The welcome notice pops up while the first-use questions are still open:
+// its time is told in the display time zone from the first moment, and
+// answering the questions changes nothing of it.
+TEST_F(Journey, TheWelcomeNoticeTellsItsTimeInTheDisplayZoneFromTheFirstMoment)
+{
+    ASSERT_TRUE(Launch());
+    ASSERT_TRUE(LogIn(kDemoAccount, kDemoPassword));
+    ASSERT_TRUE(WaitWindow(kFirstUseSettings));
+    // The notice's time: the text of its window that reads as a clock.
+    auto timeOf = [](const Census& c) {
+        for (const CensusText& t : c.TextsIn(c.Find(kNoticePopup)->rect))
+            if (t.text.find(':') != std::string::npos && t.text.find_first_of("0123456789") == 0) return t.text;
+        return std::string();
+    };
+    std::string during;
+    ASSERT_TRUE(WaitUntil([&](const Census& c) {
+        if (!c.Find(kNoticePopup) || !c.Find(kFirstUseSettings)) return false;
+        during = timeOf(c);
+        return !during.empty();
+    })) << "no welcome notice with its time while the first-use questions are open\n"
+        << census.Dump();
+    SavePicture("welcome-during-questions");
+    ASSERT_TRUE(AnswerFirstUse(true));
+    ASSERT_TRUE(WaitMainFrame());
+    ASSERT_TRUE(WaitWindow(kNoticePopup));
+    EXPECT_EQ(timeOf(census), during) << "the welcome's time changed once the questions were answered";
+    SavePicture("welcome-after-questions");
+}

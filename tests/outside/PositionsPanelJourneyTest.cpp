@@ -66,3 +66,28 @@ TEST_F(Journey, TornOffPositionsPanelStaysWhereTheButtonWasLetGo)
 }
 
 JOURNEY_UNDER_WINDOW_MANAGER(Journey, TornOffPositionsPanelStaysWhereTheButtonWasLetGo);
+
+// The trade pane made taller by dragging its top edge keeps that height in
+// the next session of the program.
+TEST_F(Journey, TheTradePanesDraggedHeightHoldsAfterARestart)
+{
+    ASSERT_TRUE(StartAndLogIn());
+    std::optional<CensusWindow> pane = WaitWindow(kTradePane);
+    ASSERT_TRUE(pane);
+    const int before = pane->rect.h;
+    // The edge is the strip just above the pane; the pointer takes it 100 px up.
+    const int x = pane->rect.x + pane->rect.w / 2;
+    screen.Drag(x, pane->rect.y - 2, x, pane->rect.y - 102);
+    ASSERT_TRUE(WaitUntil([&](const Census& c) {
+        const CensusWindow* p = c.Find(kTradePane);
+        return p && p->rect.h >= before + 90;
+    })) << "the drag did not make the trade pane taller: " << census.Summary();
+    const int dragged = census.Find(kTradePane)->rect.h;
+    SavePicture("dragged");
+
+    ASSERT_TRUE(RestartAndLogIn());
+    ASSERT_TRUE(WaitUntil([](const Census& c) { return c.Find(kTradePane) != nullptr; }));
+    SavePicture("after-restart");
+    EXPECT_NEAR(census.Find(kTradePane)->rect.h, dragged, 2) << "the trade pane came back " << census.Find(kTradePane)->rect.h
+                                                             << " px high, not the " << dragged << " it was dragged to";
+}

@@ -4,8 +4,11 @@
 #include "core/Config.h"
 #include "core/LangPublic.h"
 #include "marketdata/Data.h"
+#include "marketdata/DataInterface.h"
 #include "marketdata/MarketFormat.h"
 #include "marketdata/State.h"
+#include "kdata/KDataLibrary.h"
+#include "platform/KDataInterface.h"
 #include "platform/TextRes.h"
 #include "shell/ChromeMenu.h"
 #include "shell/NetTip.h"
@@ -13,6 +16,7 @@
 #include "shell/TitleBar.h"
 #include "shell/ToolBar.h"
 #include "support/TestSupport.h"
+#include "win/GdiplusImage.h"
 
 #include <gtest/gtest.h>
 
@@ -121,6 +125,36 @@ TEST_F(ChromeBars, ToolbarHidesFromTheRightAndShowsBackInToolbarOrder)
     EXPECT_EQ(HiddenIndexes(bar), (std::vector<int>{6, 7, 8, 9}));
     EXPECT_FALSE(bar.m_rects[5].IsRectEmpty());
     EXPECT_EQ(bar.m_rects[5].left, bar.m_rects[4].right) << "no gap in the row";
+}
+
+// The drop-down shows each hidden button with its picture (the light
+// scheme's, which reads on the drop-down's light ground); a button without
+// a picture gets none.
+TEST_F(ChromeBars, ToolbarDropDownShowsTheHiddenButtonsPictures)
+{
+    std::string pictures;
+    for (int n = 1; n <= 9; ++n)
+        pictures += "buttonimage_white" + std::to_string(n) + "=toolbar/board_white.png\nbuttonimage_black" +
+            std::to_string(n) + "=toolbar/board_black.png\n";
+    WriteToolbarIni(pictures);
+    CZQToolBar bar;
+    ASSERT_TRUE(bar.CreateBar(&parent));
+    const int w = bar.GetButtonTextWidth(kBarIds[0]);
+    bar.MoveWindow(0, 0, 225 + 5 * w + bar.GetButtonTextWidth(ID_TOOLBAR_OVERFLOW), kToolBarHeight);
+    bar.HideOverflowButtons();
+    ASSERT_EQ(bar.OverflowCommands(), (std::vector<UINT>{101, 103, 105, 107, 109}));
+    CPngMenu menu;
+    bar.FillOverflowMenu(menu);
+    ASSERT_EQ(menu.GetItemCount(), 5);
+    for (int i = 0; i < menu.GetItemCount(); ++i) {
+        const tagPNGMENUITEM* item = menu.GetItem(i);
+        // Button 10 (id 105) has no picture in the ini.
+        const bool pictured = item->nId != 105;
+        EXPECT_EQ(item->pIcon != nullptr, pictured) << item->nId;
+        if (item->pIcon) {
+            EXPECT_GT(item->pIcon->GetWidth(), 0u) << item->nId;
+        }
+    }
 }
 
 TEST_F(ChromeBars, ToolbarSkipsUnshownEntriesAndStopsAtTheFirstMissingId)
@@ -267,9 +301,13 @@ TEST_F(ChromeBars, NetworkTipDotsCycleAndChangesBeforeLoginAreIgnored)
     CDlgNetTip tip;
     ASSERT_TRUE(tip.CreateTip(&parent));
     CState* st = CState::GetInstance();
+    // The environment's second data source is its history link.
+    CDataInterface* di = CDataInterface::GetInstance();
+    IKDataInterface* const historyBefore = di->m_pHistory;
+    di->m_pHistory = GetKDataInterface();
     st->m_nTradeServerState = 1;
     st->m_nQuoteServerState = 2;
-    st->m_nOtherQuoteServerState = 1;
+    st->m_nHistoryServerState = 1;
 
     CConfig::GetInstance()->m_bLoginRecorded = 0;
     tip.SendMessage(WM_USER + 1, 18, 0);
@@ -298,12 +336,57 @@ TEST_F(ChromeBars, NetworkTipDotsCycleAndChangesBeforeLoginAreIgnored)
     st->m_nTradeServerState = 1;
     tip.SendMessage(WM_TIMER, TIMER_NET_TIP_HIDE, 0);
     EXPECT_FALSE(tip.IsWindowVisible());
+    di->m_pHistory = historyBefore;
 
     CRect place;
     EXPECT_FALSE(NetTipPlacement(CRect(0, 0, 180, 500), place));
     EXPECT_FALSE(NetTipPlacement(CRect(0, 0, 500, 108), place));
     ASSERT_TRUE(NetTipPlacement(CRect(100, 50, 1300, 850), place));
     EXPECT_EQ(place, CRect(805, 707, 985, 815));
+}
+
+// Each line tells its own link: the quote link, the history link (left out
+// where the environment has none, and then never counted down), the trading
+// session; hovering the status bar's picture opens the tip only while a
+// link it tells is down.
+TEST_F(ChromeBars, NetworkTipLinesTellTheirOwnLinks)
+{
+    CDlgNetTip tip;
+    ASSERT_TRUE(tip.CreateTip(&parent));
+    CState* st = CState::GetInstance();
+    CDataInterface* di = CDataInterface::GetInstance();
+    IKDataInterface* const historyBefore = di->m_pHistory;
+    const CString q1 = LoadLangText(50273), q0 = LoadLangText(50274), h1 = LoadLangText(50275),
+                  h0 = LoadLangText(50276), t1 = LoadLangText(50217);
+    struct Case
+    {
+        bool history;
+        int quote, historyState, other;
+        CString line1, line2;
+        bool anyDown;
+    } cases[] = {
+        // Every link up; the second source of another kind was never reported.
+        {true, 1, 1, 0, q1, h1, false},
+        {false, 1, 2, 0, q1, CString(), false},
+        // Both quote links lost: the library is connecting them again.
+        {true, kKDataStateReconnecting, kKDataStateReconnecting, 0, q0, h0, true},
+        {false, kKDataStateReconnecting, 1, 0, q0, CString(), true},
+        // Connected again after a loss.
+        {true, 3, 3, 0, q1, h1, false},
+    };
+    for (const Case& c : cases) {
+        di->m_pHistory = c.history ? GetKDataInterface() : nullptr;
+        st->m_nTradeServerState = 1;
+        st->m_nQuoteServerState = c.quote;
+        st->m_nHistoryServerState = c.historyState;
+        st->m_nOtherQuoteServerState = c.other;
+        tip.UpdateLines();
+        EXPECT_EQ(tip.m_strLine[0], c.line1) << c.quote;
+        EXPECT_EQ(tip.m_strLine[1], c.line2) << c.history << " " << c.historyState;
+        EXPECT_EQ(tip.m_strLine[2], t1);
+        EXPECT_EQ(CZQStatusBar::IsAnyConnectionDown(), c.anyDown) << c.history << " " << c.quote << " " << c.historyState;
+    }
+    di->m_pHistory = historyBefore;
 }
 
 TEST_F(ChromeBars, TitleBarPlacesLogoMenuAndAccountBar)

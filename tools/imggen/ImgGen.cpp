@@ -14,6 +14,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -826,6 +827,27 @@ QImage LotsSpin(bool up)
     return img;
 }
 
+
+// A picture button of the full-screen toolbar: 15 x 15, the glyph in the
+// toolbar's blue on its white ground; the ground then becomes the key colour
+// the toolbar masks with (magenta, or silver for the button that leaves full
+// screen), so that the smoothed edges blend into the white it is drawn on.
+QImage FloatingIcon(const std::function<void(QPainter&)>& glyph, QColor key = QColor(255, 0, 255))
+{
+    QImage img = NewImage(15, 15, Qt::white);
+    {
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setPen(QPen(QColor(40, 110, 200), 1.3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        glyph(p);
+    }
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (img.pixelColor(x, y) == QColor(Qt::white)) img.setPixelColor(x, y, key);
+    return img;
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -948,6 +970,137 @@ int main(int argc, char** argv)
          [&] {
              return WithGlyph(Button(16, 48, 3, QColor(47, 47, 47), darkBorder, false), 3, false, QColor(200, 200, 200),
                               [](QPainter& p, QRectF r) { Chevron(p, r, 3); });
+         }},
+        // The full-screen toolbar's picture buttons: leave full screen, trade,
+        // indicators, settings, refresh, news, members, comments, service,
+        // deposit, customer centre, trade report, open a real account; 165
+        // only gives the size of the logo's double-click area.
+        {165, [] { return NewImage(60, 30, kMagenta); }},
+        {201,
+         [] {
+             return FloatingIcon(
+                 [](QPainter& p) {
+                     // Four corners turned inwards.
+                     p.drawPolyline(QPolygonF() << QPointF(2, 5.5) << QPointF(5.5, 5.5) << QPointF(5.5, 2));
+                     p.drawPolyline(QPolygonF() << QPointF(9.5, 2) << QPointF(9.5, 5.5) << QPointF(13, 5.5));
+                     p.drawPolyline(QPolygonF() << QPointF(2, 9.5) << QPointF(5.5, 9.5) << QPointF(5.5, 13));
+                     p.drawPolyline(QPolygonF() << QPointF(9.5, 13) << QPointF(9.5, 9.5) << QPointF(13, 9.5));
+                 },
+                 QColor(192, 192, 192));
+         }},
+        {202,
+         [] {
+             return FloatingIcon([](QPainter& p) {
+                 // An arrow up and an arrow down: buy and sell.
+                 p.drawLine(QPointF(4.5, 13), QPointF(4.5, 2.5));
+                 p.drawPolyline(QPolygonF() << QPointF(2, 5) << QPointF(4.5, 2.5) << QPointF(7, 5));
+                 p.drawLine(QPointF(10.5, 2), QPointF(10.5, 12.5));
+                 p.drawPolyline(QPolygonF() << QPointF(8, 10) << QPointF(10.5, 12.5) << QPointF(13, 10));
+             });
+         }},
+        {203,
+         [] {
+             return FloatingIcon([](QPainter& p) {
+                 // A curve over axes.
+                 p.drawPolyline(QPolygonF() << QPointF(1.5, 1.5) << QPointF(1.5, 13.5) << QPointF(13.5, 13.5));
+                 p.drawPolyline(QPolygonF() << QPointF(3, 11) << QPointF(6, 6) << QPointF(9, 8.5) << QPointF(13, 3));
+             });
+         }},
+        {205,
+         [] {
+             return FloatingIcon([](QPainter& p) {
+                 // A cog: a ring with eight teeth.
+                 const QPointF c(7.5, 7.5);
+                 p.drawEllipse(c, 2, 2);
+                 p.drawEllipse(c, 4.5, 4.5);
+                 for (int k = 0; k < 8; ++k) {
+                     const double a = k * 3.14159265 / 4;
+                     p.drawLine(c + QPointF(4.5 * std::cos(a), 4.5 * std::sin(a)),
+                                c + QPointF(6.5 * std::cos(a), 6.5 * std::sin(a)));
+                 }
+             });
+         }},
+        {211,
+         [] {
+             return FloatingIcon([](QPainter& p) {
+                 // A circular arrow.
+                 p.drawArc(QRectF(2, 2, 11, 11), 60 * 16, 280 * 16);
+                 p.drawPolyline(QPolygonF() << QPointF(9, 1.5) << QPointF(11.5, 3) << QPointF(9.5, 5.5));
+             });
+         }},
+        {206,
+         [] {
+             return FloatingIcon([](QPainter& p) {
+                 // A page of news.
+                 p.drawRect(QRectF(2.5, 1.5, 10, 12));
+                 for (int k = 0; k < 4; ++k) p.drawLine(QPointF(4.5, 4 + k * 2.5), QPointF(10.5, 4 + k * 2.5));
+             });
+         }},
+        {207,
+         [] {
+             return FloatingIcon([](QPainter& p) {
+                 // A member: head and shoulders.
+                 p.drawEllipse(QPointF(7.5, 4.5), 2.8, 2.8);
+                 p.drawArc(QRectF(2, 8.5, 11, 10), 0, 180 * 16);
+             });
+         }},
+        {200,
+         [] {
+             return FloatingIcon([](QPainter& p) {
+                 // A speech bubble.
+                 p.drawRoundedRect(QRectF(1.5, 2, 12, 8), 2, 2);
+                 p.drawPolyline(QPolygonF() << QPointF(4, 10) << QPointF(3.5, 13.5) << QPointF(7.5, 10));
+             });
+         }},
+        {198,
+         [] {
+             return FloatingIcon([](QPainter& p) {
+                 // A headset.
+                 p.drawArc(QRectF(2.5, 2, 10, 10), 0, 180 * 16);
+                 p.drawRect(QRectF(1.5, 7, 2.5, 4));
+                 p.drawRect(QRectF(11, 7, 2.5, 4));
+                 p.drawPolyline(QPolygonF() << QPointF(12.5, 11) << QPointF(12.5, 13) << QPointF(8.5, 13.5));
+             });
+         }},
+        {208,
+         [] {
+             return FloatingIcon([](QPainter& p) {
+                 // A plus on a coin.
+                 p.drawEllipse(QPointF(7.5, 7.5), 6, 6);
+                 p.drawLine(QPointF(7.5, 4.5), QPointF(7.5, 10.5));
+                 p.drawLine(QPointF(4.5, 7.5), QPointF(10.5, 7.5));
+             });
+         }},
+        {209,
+         [] {
+             return FloatingIcon([](QPainter& p) {
+                 // A card with its holder.
+                 p.drawRoundedRect(QRectF(1.5, 3, 12, 9), 1.5, 1.5);
+                 p.drawEllipse(QPointF(5, 6.5), 1.6, 1.6);
+                 p.drawLine(QPointF(3.5, 10), QPointF(6.5, 10));
+                 p.drawLine(QPointF(8.5, 6), QPointF(11.5, 6));
+                 p.drawLine(QPointF(8.5, 9), QPointF(11.5, 9));
+             });
+         }},
+        {210,
+         [] {
+             return FloatingIcon([](QPainter& p) {
+                 // A report: bars on a page.
+                 p.drawRect(QRectF(2.5, 1.5, 10, 12));
+                 p.drawLine(QPointF(5, 11), QPointF(5, 8));
+                 p.drawLine(QPointF(7.5, 11), QPointF(7.5, 5));
+                 p.drawLine(QPointF(10, 11), QPointF(10, 7));
+             });
+         }},
+        {192,
+         [] {
+             return FloatingIcon([](QPainter& p) {
+                 // A person and a plus: a new account.
+                 p.drawEllipse(QPointF(5.5, 4.5), 2.5, 2.5);
+                 p.drawArc(QRectF(1, 8.5, 9, 9), 0, 180 * 16);
+                 p.drawLine(QPointF(11.5, 4), QPointF(11.5, 10));
+                 p.drawLine(QPointF(8.5, 7), QPointF(14, 7));
+             });
          }},
         // The document's tree pictures, in the order its image list takes
         // them (148, 150, 149, 156): a page, a folder, a formula, a lock.

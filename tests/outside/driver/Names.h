@@ -35,6 +35,8 @@ inline constexpr const char* kMessageBox = "CDlgMessage";
 inline constexpr const char* kMiniWindow = "CDlgMiniMode";
 // The mini window's product list.
 inline constexpr const char* kMiniProductList = "CDlgMiniProduct";
+// The disclaimer that the status bar's link opens.
+inline constexpr const char* kStatusDisclaimer = "CDialogMZSM";
 // The status bar's network tip.
 inline constexpr const char* kNetworkTip = "CDlgNetTip";
 // The order ticket.
@@ -54,6 +56,20 @@ inline constexpr const char* kProxyDialog = "CDlgSetWeb";
 inline constexpr const char* kStopDialog = "CDlgSettingStopLoseWin";
 // The system settings.
 inline constexpr const char* kSystemSettings = "CDlgSysSetting";
+// The chart's reference-line dialog (its menu's 参考线).
+inline constexpr const char* kReferenceLines = "CReferenceLineDlg";
+// The formula manager (Tools → 指标管理).
+inline constexpr const char* kFormulaManager = "Watched<CKlineIndicatorsManage>";
+// The formula editor (the manager's 新增公式 or 修改公式).
+inline constexpr const char* kFormulaEditor = "Watched<CKlineDlgEditIndecator>";
+// The formula manager's export dialog (its 公式导出 button).
+inline constexpr const char* kFormulaExport = "Watched<CExportFormular>";
+// The import's question before it replaces a formula of the same name.
+inline constexpr const char* kFormulaOverwrite = "Watched<CDlgFormularFugai>";
+// The formula editor's list of functions (its 插入函数 button).
+inline constexpr const char* kFunctionHelp = "CDialogEDITZBGSHS";
+// The dialog of an indicator's parameters (double click on its title).
+inline constexpr const char* kIndicatorParams = "CKlineDlgChangeIndexParam";
 // The disclaimer asked before a fast trade mode.
 inline constexpr const char* kTradeDisclaimer = "CDlgTradeMZSM";
 // The trade preferences.
@@ -72,6 +88,8 @@ inline constexpr const char* kQuitBox = "CExitMarket";
 inline constexpr const char* kQuotePanel = "CFenbiView";
 // The prompt before full screen.
 inline constexpr const char* kFullScreenPrompt = "CFullScreenTishi";
+// The toolbar that hangs at the top edge in full screen.
+inline constexpr const char* kFloatingToolbar = "CFloatingToolbar";
 // A grid: the quote list, the hot-key list.
 inline constexpr const char* kGrid = "CGridCtrl";
 // A grid of the trade panel: positions, orders, deals.
@@ -206,6 +224,12 @@ inline constexpr ControlName kNetworkTipClose{kNetworkTip, 20001};
 inline constexpr ControlName kTitleProduct{kChart, 5103};
 // A chart title's period button.
 inline constexpr ControlName kTitlePeriod{kChart, 5105};
+// A chart title's bar-style button.
+inline constexpr ControlName kTitleBarStyle{kChart, 5104};
+// A chart title's indicator button.
+inline constexpr ControlName kTitleIndicator{kChart, 5101};
+// A chart title's price-line button.
+inline constexpr ControlName kTitlePriceLine{kChart, 5106};
 // The trade panel's close-mode button.
 inline constexpr ControlName kCloseModeButton{kPositionsPanel, 5005};
 // The trade panel's button that opens the positions' summary.
@@ -218,5 +242,17 @@ inline constexpr ControlName kTwoCharts{kSystemSettings, 4004};
 inline constexpr ControlName kFourCharts{kSystemSettings, 4005};
 // The system settings' 确定.
 inline constexpr ControlName kSettingsOk{kSystemSettings, 1};
+// The formula manager's close button.
+inline constexpr ControlName kFormulaManagerClose{kFormulaManager, 1};
+// The export dialog's confirm button.
+inline constexpr ControlName kFormulaExportOk{kFormulaExport, 1};
+// The formula editor's confirm button.
+inline constexpr ControlName kFormulaEditorOk{kFormulaEditor, 1};
+// The formula editor's insert-function button.
+inline constexpr ControlName kFormulaEditorInsertFunction{kFormulaEditor, 4};
+// The formula editor's test button.
+inline constexpr ControlName kFormulaEditorTest{kFormulaEditor, 1126};
+// The indicator parameters' confirm button.
+inline constexpr ControlName kParamOk{kIndicatorParams, 1};
 
 } // namespace outside

@@ -42,6 +42,9 @@ protected:
     bool SavePageAs(const std::string& name);
     // The census's views, once the page shows that many charts.
     bool WaitCharts(size_t count);
+    // The toolbar's settings, the chart layout's box (kOneChart, kTwoCharts,
+    // kFourCharts) chosen, confirmed.
+    bool ChooseChartLayout(const ControlName& box);
 };
 
 } // namespace outside

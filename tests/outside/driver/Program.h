@@ -28,6 +28,9 @@ public:
     // person's folder keeps what earlier runs left) and points it at the
     // dealer's ports of now.
     bool Prepare(const DemoDealer& dealer);
+    // The quote links go to this port (a relay in front of the dealer's
+    // quote port) at the next Prepare; 0 for the dealer's own.
+    void RouteQuotesThrough(uint16_t port) { m_quoteRoute = port; }
     // The locale the program finds on the machine (its first language).
     void SetLocale(const std::string& locale) { m_locale = locale; }
     // Starts the program (arguments as on its command line).
@@ -67,6 +70,7 @@ public:
 private:
     XScreen& m_screen;
     std::string m_folder;
+    uint16_t m_quoteRoute = 0;
     std::string m_output;
     std::string m_runtime; // the program's XDG runtime folder
     ChildProcess m_process;

@@ -10,6 +10,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <cctype>
@@ -148,7 +149,12 @@ bool XScreen::StartWindowManager(const std::string& home, const std::string& log
                                        "GSETTINGS_BACKEND=memory",
                                        "-DBUS_SESSION_BUS_ADDRESS",
                                        "-SESSION_MANAGER"};
-    if (!m_manager.Start("/usr/bin/metacity", {"--sm-disable", "--no-composite"}, env, logFile, logFile)) return false;
+    // RAVN5_JOURNEY_WM=openbox runs the same steps under openbox, by hand.
+    const char* chosen = std::getenv("RAVN5_JOURNEY_WM");
+    const bool openbox = chosen && std::string(chosen) == "openbox";
+    if (!(openbox ? m_manager.Start("/usr/bin/openbox", {"--sm-disable"}, env, logFile, logFile)
+                  : m_manager.Start("/usr/bin/metacity", {"--sm-disable", "--no-composite"}, env, logFile, logFile)))
+        return false;
     m_wmStarted = WaitManaged(kWaitMs);
     return m_wmStarted;
 }
