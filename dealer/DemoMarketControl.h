@@ -4,6 +4,11 @@
 //   once, so that stop-loss, take-profit and pending orders the price crosses
 //   trigger as they would in a fast market.
 //     {"code":"success","bid":..,"ask":..} or {"code":"fail","msg":..}
+//   POST /demo/fillBook?account=demo01&symbol=EURUSD&lots=0.01&positions=50&pending=50
+//   opens the positions and places limit buys below the market for the
+//   account, as its own orders would (a benchmark's full book, up to 500
+//   of each).
+//     {"code":"success"} or {"code":"fail","msg":..}
 //   POST /demo/settlement[?weekend=1] settles the trading day now: the day's
 //   deals leave today's lists and the logged-in clients get the settlement
 //   notice.
