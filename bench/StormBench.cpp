@@ -129,11 +129,12 @@ std::set<uint32_t> ShownProducts(const Census& c, const std::set<int>& windows,
 }
 
 // The entries of a folder of /proc (a process's threads, its open files).
+// 0 when the process is gone.
 int CountEntries(const std::string& dir)
 {
     int n = 0;
-    for (const auto& e : std::filesystem::directory_iterator(dir, std::filesystem::directory_options::skip_permission_denied))
-        (void)e, ++n;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) ++n;
     return n;
 }
 
