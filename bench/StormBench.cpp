@@ -175,7 +175,8 @@ struct StormEnv
         person.program =
             std::make_unique<Program>(person.screen, scratch.File("storm"), scratch.File("storm-out"));
         // The first start answers the first login's questions: four charts,
-        // the disclaimer agreed once and for all.
+        // the disclaimer agreed once and for all; and the first chart's
+        // trade lines are turned on.
         if (!person.Launch() || !person.LogIn(Person::kDemoAccount, Person::kDemoPassword)) {
             why = "no first login";
             return;
@@ -187,8 +188,9 @@ struct StormEnv
             return;
         }
         person.ClickAt(four->rect);
-        if (!person.AnswerFirstUse(true) || !person.WaitMainFrame() || person.program->Stop() != 0) {
-            why = "the first login did not end in the main frame";
+        if (!person.AnswerFirstUse(true) || !person.WaitMainFrame() || !ShowTradeLines() ||
+            person.program->Stop() != 0) {
+            why = "the first login did not end in the main frame with the chart's trade lines";
             return;
         }
         ok = true;
@@ -215,6 +217,16 @@ struct StormEnv
             person.WaitMainFrame();
         ::unsetenv("RAVN5_PAINT_TRACE");
         return in ? trace : std::string();
+    }
+
+    // The first chart (a K-line) draws the book's lines: its own menu's
+    // trade lines ticked once (the chart keeps the choice).
+    bool ShowTradeLines()
+    {
+        const auto chart = person.WaitWindow(kChart);
+        if (!chart) return false;
+        person.RightClickAt(Rect{chart->rect.x + chart->rect.w / 2, chart->rect.y + chart->rect.h / 3, 1, 1});
+        return person.ChoosePopup("交易线") && person.WaitGone(kDrawnMenu);
     }
 
     // The board shows its list (or its tiles), switched through its own

@@ -122,7 +122,9 @@ COUNTERS = [
     ("StormBench", "BM_Storm/1", ["client_cpu_pct"], "storm on X, list: client CPU of one core", 40.0, "%"),
     ("StormBench", "BM_Storm/1", ["click_to_ticket_ms"], "storm on X, list: menu click to the ticket on screen", 50.0, "ms"),
     ("StormBench", "BM_LongSession", ["resident_growth_mb"], "long session: resident growth after the first part", 10.0, "MB"),
+    ("StormBench", "BM_LongSession", ["resident_first_part_mb"], "long session: resident at the end of the first part", None, "MB"),
     ("StormBench", "BM_LongSession", ["resident_end_mb"], "long session: resident at the end", None, "MB"),
+    ("StormBench", "BM_LongSession", ["client_cpu_pct"], "long session: client CPU of one core", 40.0, "%"),
 ]
 # Counts of a case that must come back to their level: (benchmark, case,
 # counter at the end of the first part, counter at the end, text).
