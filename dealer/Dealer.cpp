@@ -38,6 +38,7 @@ struct Dealer::Impl
         : cfg(std::move(c)), trade(io, "trade"), msg(io, "msg"), quote(io, "quote"), web(cfg),
           quoteServer(io, quote, market, cfg.quoteIntervalMs, cfg.seed), gateway(io, trade, msg, market)
     {
+        quoteServer.SetQuoteEveryStep(cfg.quoteEveryStep);
         AddWebServices(web.Http(), cfg);
         AddClientStartServices(web.Http(), cfg);
         AddLiveSchedule(web.Http());

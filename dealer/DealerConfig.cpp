@@ -163,6 +163,13 @@ bool ParseDealerConfig(const std::string& text, DealerConfig& cfg, std::string& 
         if (!ReadUInt(root["quoteIntervalMs"], "quoteIntervalMs", 60000, v, error)) return false;
         c.quoteIntervalMs = static_cast<uint32_t>(v < 10 ? 10 : v);
     }
+    if (root.isMember("quoteEveryStep")) {
+        if (!root["quoteEveryStep"].isBool()) {
+            error = "\"quoteEveryStep\" must be true or false";
+            return false;
+        }
+        c.quoteEveryStep = root["quoteEveryStep"].asBool();
+    }
     if (root.isMember("host")) {
         if (!root["host"].isString()) {
             error = "\"host\" must be a string";

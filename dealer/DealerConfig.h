@@ -19,6 +19,11 @@ struct DealerConfig
     uint16_t portWeb = 18080;
     // Step of the quote stream's random walk ("quoteIntervalMs").
     uint32_t quoteIntervalMs = 250;
+    // Every step of the quote stream moves every product ("quoteEveryStep"):
+    // within a second a few points about the walk's price, a fast market for
+    // the benchmarks. Off, the walk moves once a second however often the
+    // stream steps.
+    bool quoteEveryStep = false;
     // Folder of the dealer's own state (trading state, TLS certificate and key):
     // "stateDir", relative to the folder of the configuration file, or
     // --state-dir. Created (0700) when missing.

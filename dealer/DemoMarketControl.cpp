@@ -34,6 +34,19 @@ bool ParsePrice(const std::string& text, double& out)
     return errno == 0 && end == text.c_str() + text.size() && std::isfinite(out) && out > 0;
 }
 
+// The most positions and pending orders one book fill makes.
+constexpr long kMaxBook = 500;
+
+// A count from 0 to kMaxBook (absent: 0); -1 otherwise.
+long Count(const std::string& text)
+{
+    if (text.empty()) return 0;
+    if (text.size() > 4) return -1;
+    char* end = nullptr;
+    const long n = std::strtol(text.c_str(), &end, 10);
+    return end == text.c_str() + text.size() && n >= 0 && n <= kMaxBook ? n : -1;
+}
+
 } // namespace
 
 void AddDemoMarketControl(httplib::Server& http, Market& market, TradeGateway& gateway,
@@ -75,6 +88,27 @@ void AddDemoMarketControl(httplib::Server& http, Market& market, TradeGateway& g
         root["code"] = "success";
         root["bid"] = q.bid;
         root["ask"] = q.ask;
+        res.set_content(ToJson(root), "application/json");
+    });
+
+    // A full book for a benchmark: the account's positions and pending orders.
+    http.Post("/demo/fillBook", [&gateway, onIo](const httplib::Request& req, httplib::Response& res) {
+        const std::string account = req.get_param_value("account"), symbol = req.get_param_value("symbol");
+        const long positions = Count(req.get_param_value("positions")), pending = Count(req.get_param_value("pending"));
+        double lots = 0;
+        if (account.empty() || account.size() > 64 || symbol.empty() || symbol.size() > 32 || positions < 0 ||
+            pending < 0 || !ParsePrice(req.get_param_value("lots"), lots))
+            return res.set_content(Fail("account, symbol, lots and counts of positions and pending orders up to " +
+                                        std::to_string(kMaxBook) + " are needed"),
+                                   "application/json");
+        bool filled = false;
+        std::string why = "the dealer is stopping";
+        if (!onIo ||
+            !onIo([&] { filled = gateway.FillBookForDemo(account, symbol, int(positions), lots, int(pending), why); }))
+            filled = false;
+        if (!filled) return res.set_content(Fail(why), "application/json");
+        Json::Value root(Json::objectValue);
+        root["code"] = "success";
         res.set_content(ToJson(root), "application/json");
     });
 

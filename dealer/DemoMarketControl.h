@@ -6,6 +6,11 @@
 //     {"code":"success","bid":..,"ask":..} or {"code":"fail","msg":..}
 //   GET /demo/quote?symbol=XAUUSD tells the product's quote now, in the same
 //   answer.
+//   POST /demo/fillBook?account=demo01&symbol=EURUSD&lots=0.01&positions=50&pending=50
+//   opens the positions and places limit buys below the market for the
+//   account, as its own orders would (a benchmark's full book, up to 500
+//   of each).
+//     {"code":"success"} or {"code":"fail","msg":..}
 //   POST /demo/settlement[?weekend=1] settles the trading day now: the day's
 //   deals leave today's lists and the logged-in clients get the settlement
 //   notice.

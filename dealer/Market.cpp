@@ -219,6 +219,7 @@ bool Market::Load(const Json::Value& products, uint32_t seed, std::string& error
     for (const Product& p : m_products) m_paths.emplace_back(p, seed);
     m_tradingDays.assign(m_products.size(), 0);
     m_moves.assign(m_products.size(), 1.0);
+    m_within.assign(m_products.size(), 0);
     m_quotes.assign(m_products.size(), MarketQuote{});
     for (size_t i = 0; i < m_products.size(); ++i) {
         const Product& p = m_products[i];
@@ -273,7 +274,7 @@ void Market::OnQuote(std::function<void(const Product&, double, double, uint32_t
     m_listeners.push_back(std::move(fn));
 }
 
-std::vector<uint32_t> Market::Step(uint32_t now)
+std::vector<uint32_t> Market::Step(uint32_t now, uint32_t within)
 {
     struct Moved
     {
@@ -287,10 +288,17 @@ std::vector<uint32_t> Market::Step(uint32_t now)
         for (size_t i = 0; i < m_products.size(); ++i) {
             const Product& p = m_products[i];
             MarketQuote& q = m_quotes[i];
-            if (q.time == now && now != 0) continue;
+            if (q.time == now && now != 0 && m_within[i] == within) continue;
+            m_within[i] = within;
             double price = m_paths[i].PriceAt(now);
             if (m_moves[i] != 1.0)
                 price = std::clamp(RoundTo(price * m_moves[i], p.digits), p.basePrice * 0.5, p.basePrice * 1.5);
+            if (within) {
+                // Up to two points either way, the same for the same step.
+                uint64_t j = ((uint64_t(m_seed) << 32 ^ p.codeId) * 0x9E3779B97F4A7C15ull ^ now) * 31 + within;
+                j = (j ^ (j >> 33)) * 0xFF51AFD7ED558CCDull;
+                price = RoundTo(price + (double((j ^ (j >> 29)) % 5) - 2.0) * std::pow(10.0, -p.digits), p.digits);
+            }
             // The day turns when the sessions close, as the time-sharing
             // history cuts its days; its figures start at the prior trading
             // day's last minute, the price that history lists as its close.

@@ -95,8 +95,9 @@ public:
 
     // Moves every product to its price at `now` (UTC seconds). Returns the
     // products with a new quote (a step within the same second as the one
-    // before brings none).
-    std::vector<uint32_t> Step(uint32_t now);
+    // before brings none). A step numbered within the second (`within` from
+    // 1) moves every product again, a few points about the second's price.
+    std::vector<uint32_t> Step(uint32_t now, uint32_t within = 0);
 
     // Moves one product's price to `bid` now, as a market jump would (a test
     // makes a stop-loss or a pending order trigger); the walk goes on from
@@ -115,6 +116,7 @@ private:
     // at the next second. Parallel to m_products.
     std::vector<double> m_moves;
     std::vector<uint32_t> m_tradingDays; // the trading day each quote's figures belong to
+    std::vector<uint32_t> m_within; // the step within the second each quote is of
     uint32_t m_seed = 0;
     std::mutex m_listenerLock;
     std::vector<std::function<void(const Product&, double, double, uint32_t)>> m_listeners;

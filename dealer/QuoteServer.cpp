@@ -85,6 +85,8 @@ struct QuoteServer::Impl : std::enable_shared_from_this<QuoteServer::Impl>
     Market& market;
     asio::steady_timer timer;
     uint32_t intervalMs;
+    bool everyStep = false;
+    uint32_t stepSecond = 0, stepWithin = 0; // the second of the last step and its number in it
     bool running = false;
     uint32_t lastTimePush = 0;
     std::map<uint64_t, Client> clients;
@@ -352,7 +354,11 @@ struct QuoteServer::Impl : std::enable_shared_from_this<QuoteServer::Impl>
     {
         if (!running) return;
         const uint32_t now = NowUtc();
-        const std::vector<uint32_t> moved = market.Step(now);
+        if (now != stepSecond) {
+            stepSecond = now;
+            stepWithin = 0;
+        }
+        const std::vector<uint32_t> moved = market.Step(now, everyStep ? ++stepWithin : 0);
         std::map<uint32_t, tagKQuoteRecord> records;
         for (uint32_t code : moved) {
             MarketQuote mq;
@@ -402,6 +408,8 @@ void QuoteServer::SetGuestPolicy(uint32_t maxGuests,
     m->maxGuests = maxGuests;
     m->ownsAccount = std::move(ownsAccount);
 }
+
+void QuoteServer::SetQuoteEveryStep(bool every) { m->everyStep = every; }
 
 void QuoteServer::Start()
 {

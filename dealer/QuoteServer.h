@@ -35,6 +35,9 @@ public:
     // Without it every login is a guest's without a cap.
     void SetGuestPolicy(uint32_t maxGuests,
                         std::function<bool(const std::string& user, const std::string& token)> ownsAccount);
+    // Before Start: every step moves every product (a fast market), not only
+    // the first step of each second.
+    void SetQuoteEveryStep(bool every);
     // Registers the handlers (before the server listens) and starts the walk.
     void Start();
     void Stop();

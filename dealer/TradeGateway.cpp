@@ -228,6 +228,17 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         store.PutBalance(accountId, st.balance, st.margin);
     }
 
+    // The account's balance starts from the configuration the first time it
+    // is used (its first login); false when that could not be stored.
+    bool StartAccount(const TradeAccount& acc)
+    {
+        if (state.count(acc.accountId)) return true;
+        state[acc.accountId].balance = acc.balance;
+        store.Begin();
+        StoreBalance(acc.accountId);
+        return Commit();
+    }
+
     // ---- lists ----------------------------------------------------------
     std::vector<Symbol> Symbols(const TradeAccount& acc) const
     {
@@ -595,17 +606,11 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
             conn->Send(kCmdUserLoginInfo, seq, Encode(info));
             return;
         }
-        if (!state.count(acc->accountId)) {
-            // The account's first login: its balance starts from the configuration.
-            state[acc->accountId].balance = acc->balance;
-            store.Begin();
-            StoreBalance(acc->accountId);
-            if (!Commit()) {
-                info.ret = kRetCommonError;
-                info.comment = "server error";
-                conn->Send(kCmdUserLoginInfo, seq, Encode(info));
-                return;
-            }
+        if (!StartAccount(*acc)) {
+            info.ret = kRetCommonError;
+            info.comment = "server error";
+            conn->Send(kCmdUserLoginInfo, seq, Encode(info));
+            return;
         }
         // One login per account: an older session is told and dropped.
         if (auto old = ConnOf(acc->accountId); old && old->Id() != conn->Id()) {
@@ -1013,6 +1018,61 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         return o.type == kOrderLimit ? o.price > bid : o.price < bid;
     }
 
+    // A full book for the benchmarks, as the account's own orders would
+    // make it: `count` market buys of the symbol filled at the ask, and
+    // `pending` limit buys placed below the market half a tenth of a percent
+    // apart, each stored and pushed to the account's clients.
+    bool FillBookForDemo(const std::string& name, const std::string& symbol, int count, double lots, int pending,
+                         std::string& why)
+    {
+        const TradeAccount* found = accounts.Find(name);
+        TradeAccount* acc = found ? accounts.FindById(found->accountId) : nullptr;
+        if (!acc) return why = "no such account", false;
+        Order o;
+        o.symbol = symbol;
+        o.dr = 1;
+        o.type = kOrderMarket;
+        o.volume = lots;
+        o.accountId = acc->accountId;
+        o.userId = acc->userId;
+        const Product* prod = nullptr;
+        double bid = 0, ask = 0;
+        if (CheckOrder(o, prod, bid, ask) != kRetOk) return why = "the symbol does not trade those lots now", false;
+        if (!StartAccount(*acc)) return why = "the trading state could not be stored", false;
+        AccountState& st = state[acc->accountId];
+        for (int i = 0; i < count; ++i) {
+            const double margin = RequiredMargin(*prod, lots, acc->currency);
+            if (margin > st.balance + FloatingProfit(acc->accountId) - st.margin) return why = "no money", false;
+            o.id = nextOrder++;
+            o.price = ask;
+            o.status = kOrderFilled;
+            o.time = Now();
+            store.Begin();
+            const Change opened = OpenPosition(*acc, o, ask, margin, kDealMarketOpen);
+            if (!Commit()) return why = "the trading state could not be stored", false;
+            Push(acc->accountId, kCmdOrderAdd, o, 0);
+            SendChange(opened, kCmdPositionAdd, 0);
+        }
+        const double scale = std::pow(10.0, prod->digits);
+        for (int i = 0; i < pending; ++i) {
+            Order p = o;
+            p.type = kOrderLimit;
+            p.price = std::round(bid * (1.0 - 0.0005 * (i + 1)) * scale) / scale;
+            if (!PendingPriceValid(p, bid, ask)) return why = "a pending price fell outside the band", false;
+            p.id = nextOrder++;
+            p.status = kOrderPlaced;
+            p.time = Now();
+            orders[p.id] = p;
+            store.Begin();
+            store.PutOrder(p);
+            if (!Commit()) return why = "the trading state could not be stored", false;
+            Push(acc->accountId, kCmdOrderAdd, p, 0);
+        }
+        DealerLog("gateway: demo book of " + name + ": " + std::to_string(count) + " positions, " +
+                  std::to_string(pending) + " pending orders of " + symbol);
+        return true;
+    }
+
     void OnUpdateOrder(const std::shared_ptr<FrameConnection>& conn, const wire::Frame& f)
     {
         Order req;
@@ -1392,6 +1452,12 @@ int TradeGateway::SendNotice(uint32_t type, const std::string& json) { return m-
 
 int TradeGateway::Settle(uint32_t weekend) { return m->Settle(weekend); }
 bool TradeGateway::CloseAtDesk(uint32_t posid) { return m->CloseAtDesk(posid); }
+
+bool TradeGateway::FillBookForDemo(const std::string& account, const std::string& symbol, int positions, double lots,
+                                   int pending, std::string& why)
+{
+    return m->FillBookForDemo(account, symbol, positions, lots, pending, why);
+}
 
 std::string TradeGateway::NoticeJson(int dataId, const std::string& lang, const std::string& title,
                                      const std::string& description, int column)

@@ -105,6 +105,13 @@ public:
     // client of the account learns it from the pushed position and deal.
     // False when there is no such position or no price for it. io thread only.
     bool CloseAtDesk(uint32_t posid);
+    // A full book for a benchmark: `positions` market buys of `lots` of the
+    // symbol and `pending` limit buys below the market, for the account, as
+    // its own orders would open and place them (stored, pushed to its
+    // clients). False with the reason when one could not be made. io thread
+    // only.
+    bool FillBookForDemo(const std::string& account, const std::string& symbol, int positions, double lots,
+                         int pending, std::string& why);
 
     // The JSON text of a notice.
     static std::string NoticeJson(int dataId, const std::string& lang, const std::string& title,

@@ -6,6 +6,11 @@
 #   scripts/bench.sh                 every benchmark
 #   scripts/bench.sh Grid KLine      those whose name contains one of the words
 #
+# The storm (StormBench: the program on a virtual X display while the dealer
+# steps every product every 10 ms) runs each case RAVN5_STORM_SECONDS (20) and
+# a long session of RAVN5_STORM_MINUTES (3; 120 for the full two hours):
+#   RAVN5_STORM_MINUTES=120 scripts/bench.sh Storm
+#
 # RAVN5_BENCH_CPU=N pins each run to that core (taskset), which steadies the
 # figures on a shared machine; ratios (cross-hair and flush against a full
 # repaint) come from one process, so both halves meet the same machine.
@@ -68,6 +73,8 @@ TARGETS = {
     ("DetailBench", "BM_QuoteToShortListAndPrices"): ("short trade list and price panel, one quote", 0.2, "ms", "max"),
     ("DetailBench", "BM_FullListPageOlder"): ("full trade list, one page of 20,000 trades", 2.0, "ms", "max"),
     ("ScreenStartupBench", "BM_ExecToLoginWindow"): ("on X: exec to the login window drawn", 300.0, "ms", "max"),
+    ("StormBench", "BM_Storm/0"): ("storm on X, tiles: quote to the end of the paint that drew it, median", 8.0, "ms", "max"),
+    ("StormBench", "BM_Storm/1"): ("storm on X, list: quote to the end of the paint that drew it, median", 8.0, "ms", "max"),
     ("ScreenStartupBench", "BM_FourChartsMessageCentreFormulaManager"): ("on X: message centre's item to its page drawn", 1000.0, "ms", "max"),
 }
 RATIOS = [
@@ -92,6 +99,41 @@ COUNTERS = [
     ("ScreenStartupBench", "BM_LoginClickToMainFrame", ["client_pss_mb", "helpers_pss_mb"], "on X: client and helpers proportional, default page", None, "MB"),
     ("ScreenStartupBench", "BM_FourChartsMessageCentreFormulaManager", ["client_resident_mb"], "on X: client resident, four charts, centre, formulas", None, "MB"),
     ("ScreenStartupBench", "BM_FourChartsMessageCentreFormulaManager", ["client_pss_mb", "helpers_pss_mb"], "on X: client and helpers proportional, same", 250.0, "MB"),
+    ("StormBench", "BM_Storm/0", ["median_ms"], "storm on X, tiles: quote to the end of its paint, median", 8.0, "ms"),
+    ("StormBench", "BM_Storm/0", ["p99_ms"], "storm on X, tiles: the same, 99th percentile", 16.0, "ms"),
+    ("StormBench", "BM_Storm/0", ["coalesced_pct"], "storm on X, tiles: quotes replaced before a paint", None, "%"),
+    ("StormBench", "BM_Storm/0", ["stale_median_ms"], "storm on X, tiles: until it or a newer quote is drawn, median", 8.0, "ms"),
+    ("StormBench", "BM_Storm/0", ["stale_p99_ms"], "storm on X, tiles: the same, 99th percentile", 16.0, "ms"),
+    ("StormBench", "BM_Storm/0", ["chart_median_ms"], "storm on X, tiles: quote to the end of a chart's paint, median", 8.0, "ms"),
+    ("StormBench", "BM_Storm/0", ["chart_p99_ms"], "storm on X, tiles: the same, 99th percentile", 16.0, "ms"),
+    ("StormBench", "BM_Storm/0", ["chart_stale_median_ms"], "storm on X, tiles: until a chart draws it or a newer one, median", 8.0, "ms"),
+    ("StormBench", "BM_Storm/0", ["longest_paint_ms"], "storm on X, tiles: longest paint of any window", 33.0, "ms"),
+    ("StormBench", "BM_Storm/0", ["client_cpu_pct"], "storm on X, tiles: client CPU of one core", 40.0, "%"),
+    ("StormBench", "BM_Storm/0", ["click_to_ticket_ms"], "storm on X, tiles: menu click to the ticket on screen", 50.0, "ms"),
+    ("StormBench", "BM_Storm/1", ["median_ms"], "storm on X, list: quote to the end of its paint, median", 8.0, "ms"),
+    ("StormBench", "BM_Storm/1", ["p99_ms"], "storm on X, list: the same, 99th percentile", 16.0, "ms"),
+    ("StormBench", "BM_Storm/1", ["coalesced_pct"], "storm on X, list: quotes replaced before a paint", None, "%"),
+    ("StormBench", "BM_Storm/1", ["stale_median_ms"], "storm on X, list: until it or a newer quote is drawn, median", 8.0, "ms"),
+    ("StormBench", "BM_Storm/1", ["stale_p99_ms"], "storm on X, list: the same, 99th percentile", 16.0, "ms"),
+    ("StormBench", "BM_Storm/1", ["chart_median_ms"], "storm on X, list: quote to the end of a chart's paint, median", 8.0, "ms"),
+    ("StormBench", "BM_Storm/1", ["chart_p99_ms"], "storm on X, list: the same, 99th percentile", 16.0, "ms"),
+    ("StormBench", "BM_Storm/1", ["chart_stale_median_ms"], "storm on X, list: until a chart draws it or a newer one, median", 8.0, "ms"),
+    ("StormBench", "BM_Storm/1", ["longest_paint_ms"], "storm on X, list: longest paint of any window", 33.0, "ms"),
+    ("StormBench", "BM_Storm/1", ["client_cpu_pct"], "storm on X, list: client CPU of one core", 40.0, "%"),
+    ("StormBench", "BM_Storm/1", ["click_to_ticket_ms"], "storm on X, list: menu click to the ticket on screen", 50.0, "ms"),
+    ("StormBench", "BM_LongSession", ["resident_growth_mb"], "long session: resident growth after the first part", 10.0, "MB"),
+    ("StormBench", "BM_LongSession", ["resident_first_part_mb"], "long session: resident at the end of the first part", None, "MB"),
+    ("StormBench", "BM_LongSession", ["resident_end_mb"], "long session: resident at the end", None, "MB"),
+    ("StormBench", "BM_LongSession", ["client_cpu_pct"], "long session: client CPU of one core", 40.0, "%"),
+]
+# Counts of a case that must come back to their level: (benchmark, case,
+# counter at the end of the first part, counter at the end, text).
+LEVELS = [
+    ("StormBench", "BM_LongSession", "windows_first_part", "windows_end", "long session: the layer's windows"),
+    ("StormBench", "BM_LongSession", "timers_first_part", "timers_end", "long session: timers running"),
+    ("StormBench", "BM_LongSession", "widgets_first_part", "widgets_end", "long session: widgets"),
+    ("StormBench", "BM_LongSession", "threads_first_part", "threads_end", "long session: threads"),
+    ("StormBench", "BM_LongSession", "files_first_part", "files_end", "long session: open files"),
 ]
 SCALE = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
 
@@ -145,11 +187,17 @@ for name, case, counters, text, limit, unit in COUNTERS:
     if not b or b.get("error_occurred") or any(k not in b for k in counters):
         continue
     v = sum(b[k] for k in counters)
-    shown = f"{v:.0f} {unit}" if unit == "MB" else span(v)
+    shown = f"{v:.1f} {unit}" if unit in ("MB", "%") else span(v)
     if limit is None:
         line(text, shown, "-", None)
     else:
         line(text, shown, f"<= {limit:g} {unit}", v <= limit)
+
+for name, case, at_first, at_end, text in LEVELS:
+    b = next((b for (n, c), b in results.items() if n == name and c.startswith(case)), None)
+    if not b or b.get("error_occurred") or at_first not in b or at_end not in b:
+        continue
+    line(text, f"{b[at_first]:.0f} -> {b[at_end]:.0f}", "its level", b[at_end] <= b[at_first])
 
 for name, part, whole, text, limit in RATIOS:
     a = next((b for (n, c), b in results.items() if n == name and c.startswith(part)), None)

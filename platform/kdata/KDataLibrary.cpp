@@ -3,6 +3,7 @@
 
 #include "kdata/KDataCache.h"
 
+#include "win/PaintTrace.h"
 #include "win/PlatformLog.h"
 #include "win/Utf.h"
 #include "platform/KDataProtocol.h"
@@ -312,6 +313,10 @@ bool CKDataLibrary::Dispatch(const wire::Frame& f)
     case kdata::kCmdQuotes: {
         std::vector<tagKQuoteRecord> quotes;
         if (!kdata::DecodeQuotes(f.payload, quotes)) return bad(u"quote batch");
+        if (painttrace::On()) {
+            const int64_t arrived = painttrace::Now();
+            for (const auto& q : quotes) painttrace::Quote(arrived, q.nCodeId, q.fPrice);
+        }
         for (const auto& q : quotes) m_sink->OnNotifyMarket(&q, 0);
         return true;
     }

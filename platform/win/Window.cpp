@@ -2,6 +2,7 @@
 
 #include "win/AppMessageFilter.h"
 #include "win/Dialog.h"
+#include "win/PaintTrace.h"
 #include "win/Clock.h"
 #include "win/WidgetOwner.h"
 #include "win/ControlMessages.h"
@@ -253,6 +254,7 @@ public:
         setFocusPolicy(Qt::StrongFocus);
     }
     CWnd* m_owner;
+    int m_traceSerial = 0; // the window's number in the paint trace
 
 protected:
     LRESULT Send(UINT m, WPARAM w, LPARAM l) { return m_owner ? SafeCall(m_owner, m, w, l) : 0; }
@@ -260,6 +262,7 @@ protected:
     void paintEvent(QPaintEvent* e) override
     {
         if (!m_owner) return;
+        const int64_t begun = painttrace::On() ? painttrace::Now() : 0;
         QPainter p(this);
         CPaintingWindowScope painting(this);
         m_owner->SetPaintPainter(&p);
@@ -267,7 +270,12 @@ protected:
         m_owner->m_rcPaint = CRect(r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
         CWnd* owner = m_owner;
         Send(WM_PAINT, 0, 0);
-        if (m_owner == owner) owner->SetPaintPainter(nullptr);
+        if (m_owner != owner) return; // the window went during its paint
+        owner->SetPaintPainter(nullptr);
+        if (painttrace::On()) {
+            p.end(); // what the window drew is in its backing store now
+            painttrace::Paint(m_traceSerial, owner, begun);
+        }
     }
     void resizeEvent(QResizeEvent*) override { Send(WM_SIZE, SIZE_RESTORED, MAKELPARAM(width(), height())); }
     void mousePressEvent(QMouseEvent* e) override
@@ -861,6 +869,16 @@ LRESULT SendMessageW(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
     std::unique_lock<std::mutex> lock(state->m);
     state->cv.wait(lock, [&] { return state->done; });
     return state->result;
+}
+
+WindowHoldings CountWindowHoldings()
+{
+    WindowHoldings h;
+    std::lock_guard<std::mutex> lock(g_regLock);
+    h.windows = g_windows.size();
+    for (const auto& [handle, w] : g_windows)
+        if (w->m_pTimers) h.timers += w->m_pTimers->byId.size();
+    return h;
 }
 
 UINT_PTR SetTimer(HWND hWnd, UINT_PTR id, UINT elapse, TIMERPROC proc)

@@ -159,6 +159,15 @@ inline bool IsValidCtrlId(UINT id) { return id <= kMaxCtrlId; }
 // ---- windows ------------------------------------------------------------
 using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);
 
+// What the layer holds now: its live windows and the timers running on them
+// (GUI thread). The census reports them, so that a long session shows
+// whether they return to their level.
+struct WindowHoldings
+{
+    size_t windows = 0, timers = 0;
+};
+WindowHoldings CountWindowHoldings();
+
 class CWnd : public CCmdTarget
 {
 public:
@@ -249,6 +258,7 @@ private:
     friend class WndTimerHost;
     friend UINT_PTR SetTimer(HWND, UINT_PTR, UINT, TIMERPROC);
     friend BOOL KillTimer(HWND, UINT_PTR);
+    friend WindowHoldings CountWindowHoldings();
     HWND Register();
     void Teardown();
 

@@ -53,15 +53,7 @@ QRect OnScreen(QWidget* w, const QRect& local) { return QRect(w->mapToGlobal(loc
 // toolkit's for the rest.
 QString ClassOf(QWidget* w)
 {
-    if (CWnd* wnd = WndFromWidget(w)) {
-        const char* mangled = typeid(*wnd).name();
-        int status = 0;
-        std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
-        QString cls = QString::fromUtf8(status == 0 && name ? name.get() : mangled);
-        // A class of one file's own is named as it is written there.
-        cls.remove(QStringLiteral("(anonymous namespace)::"));
-        return cls;
-    }
+    if (CWnd* wnd = WndFromWidget(w)) return QString::fromStdString(ClassNameOf(wnd));
     return QString::fromLatin1(w->metaObject()->className());
 }
 
@@ -209,6 +201,20 @@ void AddCensusFacts(std::function<void(CensusFacts&)> contributor)
     Contributors().push_back(std::move(contributor));
 }
 
+std::string ClassNameOf(const CWnd* wnd)
+{
+    if (!wnd) return {};
+    const char* mangled = typeid(*wnd).name();
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+    std::string cls = status == 0 && name ? name.get() : mangled;
+    // A class of one file's own is named as it is written there.
+    static const std::string kAnonymous = "(anonymous namespace)::";
+    for (size_t at = cls.find(kAnonymous); at != std::string::npos; at = cls.find(kAnonymous))
+        cls.erase(at, kAnonymous.size());
+    return cls;
+}
+
 bool WriteWindowCensus(const std::string& path)
 {
     QJsonArray windows;
@@ -232,6 +238,11 @@ bool WriteWindowCensus(const std::string& path)
     QJsonObject facts;
     CensusFacts pairs;
     for (const auto& contribute : Contributors()) contribute(pairs);
+    // What the program holds, shown or not: a long session's growth.
+    const WindowHoldings held = CountWindowHoldings();
+    pairs.emplace_back("held_windows", std::to_string(held.windows));
+    pairs.emplace_back("held_timers", std::to_string(held.timers));
+    pairs.emplace_back("held_widgets", std::to_string(QApplication::allWidgets().size()));
     for (const auto& [key, value] : pairs) facts[QString::fromStdString(key)] = QString::fromStdString(value);
 
     QWidget* focus = QApplication::focusWidget();

@@ -25,6 +25,10 @@ class CWnd;
 // toolkit knows only its own buttons' states).
 void ReportShownCheck(CWnd* wnd, bool checked);
 
+// The program's class of the window as the census names it ("CChartHost";
+// a class of one file's own without its anonymous namespace).
+std::string ClassNameOf(const CWnd* wnd);
+
 // Writes the census to the file; false when it cannot be written.
 bool WriteWindowCensus(const std::string& path);
 

@@ -44,10 +44,14 @@ TEST(DealerConfig, ReadsValuesAndRejectsBadOnes)
     DealerConfig cfg;
     std::string error;
     ASSERT_TRUE(ParseDealerConfig(
-        R"({"seed": 4294967295, "host": "127.0.0.1", "ports": {"trade": 0, "web": 65535}, "accounts": [{"id": "a"}]})",
+        R"({"seed": 4294967295, "host": "127.0.0.1", "ports": {"trade": 0, "web": 65535}, "accounts": [{"id": "a"}],
+            "quoteIntervalMs": 10, "quoteEveryStep": true})",
         cfg, error))
         << error;
     EXPECT_EQ(cfg.seed, 4294967295u);
+    EXPECT_EQ(cfg.quoteIntervalMs, 10u);
+    EXPECT_TRUE(cfg.quoteEveryStep);
+    EXPECT_FALSE(DealerConfig{}.quoteEveryStep) << "the walk moves once a second unless asked";
     EXPECT_EQ(cfg.portTrade, 0);
     EXPECT_EQ(cfg.portWeb, 65535);
     EXPECT_EQ(cfg.portMsg, 18002) << "a port not given keeps its default";
@@ -80,6 +84,7 @@ TEST(DealerConfig, ReadsValuesAndRejectsBadOnes)
         {R"({"limits": {"webMaxBodyBytes": -1}})", "limits.webMaxBodyBytes"},
         {R"({"limits": {"maxConnections": 100, "maxGuestSessions": 100}})", "limits.maxGuestSessions"},
         {R"({"limits": {"maxConnectionBytes": 1024}})", "limits.maxConnectionBytes"},
+        {R"({"quoteEveryStep": 1})", "\"quoteEveryStep\""},
     };
     for (const auto& c : bad) {
         SCOPED_TRACE(c.json);

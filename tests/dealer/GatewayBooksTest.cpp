@@ -323,6 +323,78 @@ TEST_F(GatewayBooksTest, TheSettlementStartsANewTradingDay)
     EXPECT_GT(st.nextDeal, today.front().id);
 }
 
+// A benchmark's book is the account's own: the positions opened at the ask
+// and the limit orders placed below the bid reach the logged-in client as
+// its own orders would, and stay in the trading state. A book the gateway
+// cannot make is refused with its reason, and opens nothing.
+TEST_F(GatewayBooksTest, ABookFilledForABenchmarkIsTheAccountsOwn)
+{
+    const dealer::Product* p = market.FindBySymbol("EURUSD");
+    ASSERT_TRUE(p);
+    MoveBid("EURUSD", p->basePrice);
+    const double bid = Bid("EURUSD");
+    const struct
+    {
+        const char* account;
+        const char* symbol;
+        double lots;
+        const char* why;
+    } refused[] = {
+        {"nobody", "EURUSD", 0.01, "no such account"},
+        {"demo01", "NOSUCH", 0.01, "the symbol does not trade those lots now"},
+        {"demo01", "EURUSD", 0.001, "the symbol does not trade those lots now"},
+    };
+    for (const auto& r : refused) {
+        bool filled = true;
+        std::string why;
+        OnIo([&] { filled = gateway.FillBookForDemo(r.account, r.symbol, 2, r.lots, 2, why); });
+        EXPECT_FALSE(filled) << r.account << " " << r.symbol;
+        EXPECT_EQ(why, r.why);
+    }
+
+    bool filled = false;
+    std::string why;
+    OnIo([&] { filled = gateway.FillBookForDemo("demo01", "EURUSD", 3, 0.02, 2, why); });
+    ASSERT_TRUE(filled) << why;
+    for (int i = 0; i < 3; ++i) {
+        const Position pos = NextRecord<Position>(kCmdPositionAdd);
+        EXPECT_EQ(pos.symbol, "EURUSD");
+        EXPECT_DOUBLE_EQ(pos.volume, 0.02) << "a refused book opened a position";
+        EXPECT_GT(pos.price, bid) << "a buy opens at the ask";
+    }
+    std::vector<Order> placed;
+    while (placed.size() < 2) {
+        const Order o = NextRecord<Order>(kCmdOrderAdd);
+        if (o.type != kOrderLimit) continue; // the filled market orders come first
+        EXPECT_EQ(o.status, kOrderPlaced);
+        EXPECT_LT(o.price, bid);
+        if (!placed.empty()) {
+            EXPECT_LT(o.price, placed.back().price) << "each further below the market";
+        }
+        placed.push_back(o);
+    }
+
+    // An account that never logged in starts from its configured balance,
+    // as at its first login.
+    dealer::TradeAccount second;
+    bool known = false;
+    OnIo([&] { known = gateway.FindAccount("demo02", second); });
+    ASSERT_TRUE(known);
+    OnIo([&] { filled = gateway.FillBookForDemo("demo02", "EURUSD", 1, 0.01, 0, why); });
+    EXPECT_TRUE(filled) << why;
+
+    dealer::StateStore stored;
+    dealer::TradingState st;
+    std::string error;
+    ASSERT_TRUE(stored.Open(state.file("dealer.db"), error)) << error;
+    ASSERT_TRUE(stored.Load(st, error)) << error;
+    EXPECT_EQ(st.positions.size(), 4u);
+    EXPECT_EQ(st.orders.size(), 2u);
+    ASSERT_EQ(st.balances.count(second.accountId), 1u);
+    EXPECT_DOUBLE_EQ(st.balances.at(second.accountId).balance, second.balance);
+    EXPECT_GT(st.balances.at(second.accountId).margin, 0.0);
+}
+
 } // namespace
 
 // A price moved through the demo control stays moved: the walk goes on from

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <json/reader.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -76,6 +77,41 @@ TEST(QuoteMarket, SameSeedGivesSameStreamAndOtherSeedAnother)
     const auto a = Walk(7, 20), b = Walk(7, 20), c = Walk(8, 20);
     EXPECT_EQ(a, b);
     EXPECT_NE(a, c);
+}
+
+// Within a second the walk stands still, unless each step is numbered in
+// it (a fast market): then every product moves at every step, at most two
+// points from the second's price, the same for the same seed and step.
+TEST(QuoteMarket, StepsWithinASecondMoveEveryProductAFewPoints)
+{
+    const uint32_t t = 1700000000u;
+    dealer::Market once, fast, again;
+    std::string error;
+    ASSERT_TRUE(once.Load(DealerProducts(), 3, error)) << error;
+    ASSERT_TRUE(fast.Load(DealerProducts(), 3, error)) << error;
+    ASSERT_TRUE(again.Load(DealerProducts(), 3, error)) << error;
+    const size_t products = once.Products().size();
+    ASSERT_EQ(once.Step(t).size(), products);
+    EXPECT_TRUE(once.Step(t).empty()) << "a second step in the same second moved the walk";
+
+    std::set<double> seen; // of the first product, across the steps
+    for (uint32_t within = 1; within <= 20; ++within) {
+        ASSERT_EQ(fast.Step(t, within).size(), products) << "step " << within;
+        ASSERT_EQ(again.Step(t, within).size(), products);
+        for (const auto& p : once.Products()) {
+            double bid0, ask0, bid, ask, bidAgain, askAgain;
+            uint32_t time;
+            ASSERT_TRUE(once.CurrentQuote(p.codeId, bid0, ask0, time));
+            ASSERT_TRUE(fast.CurrentQuote(p.codeId, bid, ask, time));
+            ASSERT_TRUE(again.CurrentQuote(p.codeId, bidAgain, askAgain, time));
+            EXPECT_LE(std::fabs(bid - bid0), 2.0 * std::pow(10.0, -p.digits) + 1e-9) << p.symbol;
+            EXPECT_GT(ask, bid) << p.symbol;
+            EXPECT_EQ(bid, bidAgain) << p.symbol << " at step " << within;
+            if (&p == &once.Products().front()) seen.insert(bid);
+        }
+    }
+    EXPECT_GE(seen.size(), 3u) << "the steps within the second hardly moved the price";
+    EXPECT_TRUE(fast.Step(t, 20).empty()) << "the same step again moved it";
 }
 
 TEST(QuoteMarket, CatalogueMatchesClientConfiguration)

@@ -190,6 +190,8 @@ inline constexpr ControlName kAboutOk{kAboutBox, 1};
 inline constexpr ControlName kPickerConfirm{kMiniProductList, 1};
 // The display defaults' 确定.
 inline constexpr ControlName kFirstUseOk{kFirstUseSettings, 4100};
+// The display defaults' layout of four charts.
+inline constexpr ControlName kFirstUseFourCharts{kFirstUseSettings, 4005};
 // The login disclaimer's "do not show again".
 inline constexpr ControlName kLoginDisclaimerNotAgain{kLoginDisclaimer, 2001};
 // The login disclaimer's 同意.
