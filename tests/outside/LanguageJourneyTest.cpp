@@ -361,7 +361,8 @@ std::pair<int, int> WordInkSpan(const Picture& p, const Rect& r)
         for (int y = 0; y < r.h; ++y) {
             const Rgb c = p.At(r.x + x, r.y + y);
             if (std::abs(Red(c) - Red(ground)) + std::abs(Green(c) - Green(ground)) +
-                    std::abs(Blue(c) - Blue(ground)) <= 120)
+                    std::abs(Blue(c) - Blue(ground)) <=
+                120)
                 continue;
             if (first < 0) first = x;
             last = x;
@@ -392,34 +393,44 @@ TEST_F(LanguageJourney, TheFavouritesManagerShowsItsEnglishWordsWhole)
             const CensusWindow* dlg = c.Find(kFavouritesEditor);
             if (!dlg) return false;
             for (const char* text : labels)
-                if (!c.Find("QLabel") || std::none_of(c.Windows().begin(), c.Windows().end(), [&](const CensusWindow& w) {
-                        return w.text == text && c.Within(w, *dlg);
-                    }))
+                if (!c.Find("QLabel") ||
+                    std::none_of(c.Windows().begin(), c.Windows().end(),
+                                 [&](const CensusWindow& w) { return w.text == text && c.Within(w, *dlg); }))
                     return false;
             return true;
         })) << census.Dump();
         const CensusWindow dlg = *census.Find(kFavouritesEditor);
-        // The dialog drawn whole: its last button's word stands on its face.
-        Picture shot;
-        ASSERT_TRUE(WaitScreen(
-            [&](const Picture& p) {
-                for (const CensusWindow& w : census.Windows())
-                    if (w.text == "Remove all ->" && census.Within(w, dlg))
-                        return WordInkSpan(p, Rect{w.rect.x + 4, w.rect.y + 4, w.rect.w - 8, w.rect.h - 8}).first >= 0;
-                return false;
-            },
-            shot));
-        SavePicture("favourites-" + skin);
-        for (const CensusWindow& w : census.Windows()) {
-            if (!census.Within(w, dlg)) continue;
-            const bool label = std::find(std::begin(labels), std::end(labels), w.text) != std::end(labels);
+        // Each word on its own ground, clear of the edges: (first, last) ink
+        // columns of the word, and whether they are clear.
+        const auto wordOf = [&](const Picture& p, const CensusWindow& w) {
             const bool button = std::find(std::begin(buttons), std::end(buttons), w.text) != std::end(buttons);
-            if (!label && !button) continue;
             // A button's frame is left out; its word stands in the middle.
             const Rect inner = button ? Rect{w.rect.x + 4, w.rect.y + 4, w.rect.w - 8, w.rect.h - 8} : w.rect;
-            const auto [first, last] = WordInkSpan(shot, inner);
+            const auto span = WordInkSpan(p, inner);
+            const bool whole = span.first >= 0 && span.second < inner.w - 3 && (!button || span.first > 2);
+            return std::make_tuple(span.first, span.second, inner.w, button, whole);
+        };
+        const auto shown = [&](const CensusWindow& w) {
+            return census.Within(w, dlg) &&
+                (std::find(std::begin(labels), std::end(labels), w.text) != std::end(labels) ||
+                 std::find(std::begin(buttons), std::end(buttons), w.text) != std::end(buttons));
+        };
+        // The dialog is drawn a moment after it shows: the words are judged
+        // on a picture where all of them stand whole, or on the last one.
+        Picture shot;
+        WaitScreen(
+            [&](const Picture& p) {
+                for (const CensusWindow& w : census.Windows())
+                    if (shown(w) && !std::get<4>(wordOf(p, w))) return false;
+                return true;
+            },
+            shot);
+        SavePicture("favourites-" + skin);
+        for (const CensusWindow& w : census.Windows()) {
+            if (!shown(w)) continue;
+            const auto [first, last, width, button, whole] = wordOf(shot, w);
             EXPECT_GE(first, 0) << "'" << w.text << "' shows no word";
-            EXPECT_LT(last, inner.w - 3) << "'" << w.text << "' runs to its right edge at " << Box(w.rect);
+            EXPECT_LT(last, width - 3) << "'" << w.text << "' runs to its right edge at " << Box(w.rect);
             if (button) {
                 EXPECT_GT(first, 2) << "'" << w.text << "' runs to its left edge at " << Box(w.rect);
             }
