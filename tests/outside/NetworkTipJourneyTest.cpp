@@ -132,9 +132,13 @@ TEST_F(NetworkTipJourney, SilentQuoteLinksAreToldAsReconnectingWhileTheTradeLink
 
     quotes.Silence();
     std::vector<CensusText> lines;
+    // Each link finds its silence by itself: the tip may first tell one of
+    // them, and is read once it tells both (or the login window is back).
     ASSERT_TRUE(WaitUntil([&](const Census& c) {
-        lines = TipLines(c);
-        if (lines.size() == 3 || c.Find(kLoginWindow)) return true;
+        if (c.Find(kLoginWindow)) return true;
+        const std::vector<CensusText> now = TipLines(c);
+        if (now.size() == 3) lines = now;
+        if (now.size() == 3 && StartsWith(now[0].text, quotesDown) && StartsWith(now[1].text, historyDown)) return true;
         HoverPicture(picture);
         return false;
     })) << census.Dump();
