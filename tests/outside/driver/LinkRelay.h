@@ -5,10 +5,11 @@
 // for the network between a person and the dealer, an outside service.
 #pragma once
 
+#include "driver/LoopbackListener.h"
+
 #include <atomic>
 #include <cstdint>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace outside {
@@ -24,7 +25,7 @@ public:
     // Listens on a free loopback port and passes each connection on to the
     // target port; false when no port could be had.
     bool Start(uint16_t targetPort);
-    uint16_t Port() const { return m_port; }
+    uint16_t Port() const { return m_listener.Port(); }
     // Ends every connection through it and closes new ones until Restore.
     void Cut();
     // Ends every connection through it; new ones are taken and held open
@@ -35,19 +36,16 @@ public:
     int Passed() const { return m_passed; }
 
 private:
-    void Accept();
-    void Serve(int client, int server, unsigned generation);
+    void Take(int client);
 
-    int m_listen = -1;
-    uint16_t m_port = 0, m_target = 0;
-    std::atomic<bool> m_stop{false}, m_cut{false}, m_silent{false};
+    uint16_t m_target = 0;
+    std::atomic<bool> m_cut{false}, m_silent{false};
     // Each cut starts a new generation: a connection of an older one ends.
     std::atomic<unsigned> m_generation{0};
     std::atomic<int> m_passed{0};
-    std::thread m_acceptor;
     std::mutex m_lock;
-    std::vector<std::thread> m_workers;
     std::vector<int> m_held; // connections taken while silent
+    LoopbackListener m_listener;
 };
 
 } // namespace outside

@@ -5,11 +5,11 @@
 // network, an outside service.
 #pragma once
 
-#include <atomic>
+#include "driver/LoopbackListener.h"
+
 #include <cstdint>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace outside {
@@ -24,7 +24,7 @@ public:
 
     // Listens on a free loopback port; false when none could be had.
     bool Start();
-    uint16_t Port() const { return m_port; }
+    uint16_t Port() const { return m_listener.Port(); }
     // The destinations of the connections it made so far ("host:port"), in
     // the order they were asked for.
     std::vector<std::string> Destinations() const;
@@ -32,16 +32,11 @@ public:
     int ConnectionsTo(uint16_t port) const;
 
 private:
-    void Accept();
     void Serve(int client);
 
-    int m_listen = -1;
-    uint16_t m_port = 0;
-    std::atomic<bool> m_stop{false};
-    std::thread m_acceptor;
     mutable std::mutex m_lock;
-    std::vector<std::thread> m_workers;
     std::vector<std::string> m_destinations;
+    LoopbackListener m_listener;
 };
 
 } // namespace outside
