@@ -75,8 +75,8 @@ bool BoxLineWhole(const Census& c, const Rect& chart, const std::string& label, 
     for (const CensusText& t : c.TextsIn(chart)) {
         if (!std::regex_match(t.text, number) || !Inside(t.rect, chart)) continue;
         const bool beside = std::abs(t.rect.y - l.y) <= 3 && t.rect.x >= l.Right() - 2 && t.rect.x < l.Right() + 100;
-        const bool under = t.rect.y > l.y && t.rect.y <= l.Bottom() + 4 && t.rect.x < l.Right() + 30 &&
-            t.rect.Right() > l.x - 30;
+        const bool under =
+            t.rect.y > l.y && t.rect.y <= l.Bottom() + 4 && t.rect.x < l.Right() + 30 && t.rect.Right() > l.x - 30;
         if (beside || under) return true;
     }
     missing = label + "'s value";
@@ -105,9 +105,9 @@ TEST_F(WindowJourney, SubPaneIndicatorsComeBackAfterARestart)
     std::vector<std::string> before;
     ASSERT_TRUE(WaitUntil([&](const Census& c) {
         before = PaneTitles(c);
-        return std::count_if(before.begin(), before.end(), [](const std::string& s) { return s != "KDJ(9,3,3)"; }) >=
-            2;
-    })) << "the new panes show no indicators:" << Joined(before);
+        return std::count_if(before.begin(), before.end(), [](const std::string& s) { return s != "KDJ(9,3,3)"; }) >= 2;
+    })) << "the new panes show no indicators:"
+        << Joined(before);
     SavePicture("chosen");
 
     ASSERT_TRUE(RestartAndLogIn());
@@ -294,9 +294,13 @@ TEST_F(WindowJourney, AReferenceLineIsKeptInItsFileAndOfferedAgainAfterARestart)
     };
     auto box = openDialog();
     ASSERT_TRUE(box) << census.Dump();
-    ClickAt(*box);
-    screen.Key("ctrl+a");
-    screen.Type("2400.5");
+    TypeInto(*box, "2400.5");
+    // The box shows the price before 确定 is pressed.
+    ASSERT_TRUE(WaitUntil([&](const Census& c) {
+        for (const CensusWindow& w : c.Windows())
+            if (w.cls == "QLineEdit" && w.rect.y == box->y && w.rect.x == box->x) return w.text == "2400.5";
+        return false;
+    })) << census.Dump();
     SavePicture("reference-lines");
     ASSERT_TRUE(ClickButton("确定"));
     ASSERT_TRUE(WaitGone(kReferenceLines));

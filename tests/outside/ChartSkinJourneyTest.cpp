@@ -108,7 +108,7 @@ TEST_F(ChartSkinJourney, DataBoxAndMenuMarksReadInBothSkins)
     ASSERT_NO_FATAL_FAILURE(LookAtDataBox("black"));
     ASSERT_NO_FATAL_FAILURE(LookAtPriceLineMenu("black"));
     ASSERT_NO_FATAL_FAILURE(LookAtChartMenu("black"));
-    ASSERT_TRUE(ChooseMenu({"工具(O)", "配色", "白色"}));
+    ASSERT_TRUE(ChooseScheme("白色"));
     ASSERT_NO_FATAL_FAILURE(LookAtDataBox("white"));
     ASSERT_NO_FATAL_FAILURE(LookAtPriceLineMenu("white"));
     ASSERT_NO_FATAL_FAILURE(LookAtChartMenu("white"));

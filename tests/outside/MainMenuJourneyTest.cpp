@@ -72,6 +72,6 @@ TEST_F(MainMenuJourney, TheDisplayItemsAreTickedByWhatIsInForce)
     EXPECT_EQ(TicksIn(display, {"工具栏", "状态栏"}), (Ticks{"ticked", "clear"}));
 
     // The white scheme chosen: the tick moves to it.
-    ASSERT_TRUE(ChooseMenu({"工具(O)", "配色", "白色"}));
+    ASSERT_TRUE(ChooseScheme("白色"));
     EXPECT_EQ(TicksIn(scheme, {"黑色", "白色"}), (Ticks{"clear", "ticked"}));
 }

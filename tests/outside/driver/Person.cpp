@@ -145,6 +145,21 @@ std::string Person::Obstacle(int x, int y)
     return {};
 }
 
+bool Person::ChooseScheme(const std::string& scheme)
+{
+    if (!ChooseMenu({"工具(O)", "配色", scheme})) return false;
+    const bool light = scheme == "白色";
+    Picture shot;
+    return WaitScreen(
+        [&](const Picture& p) {
+            const CensusWindow* chart = census.Find(kChart);
+            if (!chart) return false;
+            const Rect ground{chart->rect.x + 8, chart->rect.y + 30, chart->rect.w / 2, chart->rect.h / 3};
+            return (Luma(p.Commonest(ground)) > 128) == light;
+        },
+        shot);
+}
+
 std::optional<CensusWindow> Person::WaitPlaced(const std::string& cls, int timeoutMs, const std::source_location& where)
 {
     const auto placed = [&](const Census& c) {

@@ -47,6 +47,10 @@ public:
     std::optional<CensusWindow> WaitWindow(const std::string& cls, int timeoutMs = kWaitMs,
                                            const std::source_location& where = std::source_location::current());
     // Waits for a painted text (in a window of the class, when given).
+    // 工具 → 配色 → the scheme ("黑色" or "白色"); true once the chart's
+    // ground shows it (dark or light): the program changes a scheme a
+    // moment after the menu is chosen.
+    bool ChooseScheme(const std::string& scheme);
     // Waits for a window of the class to stand on the X screen where the
     // program has it: a window manager frames and places a new window a
     // moment after it shows, and may move it then. Its place is read after this.
