@@ -56,11 +56,14 @@ protected:
     Rect m_where;
     int m_side = 1;
 
-    // Clicks the list's page button; the page shown once it differs from
-    // the one before and holds at least as many trades (the newest page may
-    // have been read while the list was still filling).
+    // Clicks the list's page button; the page shown once it has turned (its
+    // trades older than the page before for 下页, newer for 上页) and holds
+    // at least as many trades. The newest page may have been read while the
+    // list was still filling: its fill alone is no turn.
     bool Page(const std::string& button, const std::vector<std::string>& before, std::vector<std::string>& after)
     {
+        const auto time = [](const std::string& trade) { return trade.substr(0, trade.find(' ')); };
+        const bool back = button == "下页";
         std::optional<CensusText> at;
         for (const CensusText& t : census.TextsIn(m_where))
             if (t.text == button) at = t;
@@ -71,7 +74,8 @@ protected:
         screen.Click(at->rect.x + at->rect.w / 2 + m_side * 6, at->rect.y + at->rect.h / 2);
         return WaitUntil([&](const Census& c) {
             after = Trades(c, m_where);
-            return after.size() >= before.size() && after != before;
+            if (after.empty() || before.empty() || after.size() < before.size()) return false;
+            return back ? time(after.front()) <= time(before.back()) : time(after.back()) >= time(before.front());
         });
     }
 };
