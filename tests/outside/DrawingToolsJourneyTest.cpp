@@ -27,14 +27,30 @@ struct tagToolCell
 };
 
 constexpr tagToolCell kTools[] = {
-    {0, 0, "直线", 24, 2},        {0, 1, "线段", 0, 2},          {0, 2, "平行线", 4, 2},
-    {0, 3, "水平线", 1, 1},       {0, 4, "垂直线", 2, 1},        {0, 5, "矩形", 21, 2},
-    {0, 6, "线性回归带", 11, 2},  {0, 7, "回归通道", 12, 2},     {1, 0, "上45度", 3, 1},
-    {1, 1, "下45度", 25, 1},      {1, 2, "正弦线", 26, 2},       {1, 3, "圆弧", 27, 2},
-    {1, 4, "速阻线", 5, 2},       {1, 5, "甘氏线", 7, 2},        {1, 6, "黄金分割线", 8, 2},
-    {1, 7, "百分比线", 10, 2},    {1, 8, "复杂百分比线", 28, 2}, {1, 9, "周期线", 14, 2},
-    {1, 10, "斐波纳奇周期线", 15, 1}, {2, 0, "上涨箭头", 19, 1}, {2, 1, "右上箭头", 29, 1},
-    {2, 2, "左上箭头", 30, 1},    {2, 4, "下跌箭头", 20, 1},     {2, 5, "右下箭头", 31, 1},
+    {0, 0, "直线", 24, 2},
+    {0, 1, "线段", 0, 2},
+    {0, 2, "平行线", 4, 2},
+    {0, 3, "水平线", 1, 1},
+    {0, 4, "垂直线", 2, 1},
+    {0, 5, "矩形", 21, 2},
+    {0, 6, "线性回归带", 11, 2},
+    {0, 7, "回归通道", 12, 2},
+    {1, 0, "上45度", 3, 1},
+    {1, 1, "下45度", 25, 1},
+    {1, 2, "正弦线", 26, 2},
+    {1, 3, "圆弧", 27, 2},
+    {1, 4, "速阻线", 5, 2},
+    {1, 5, "甘氏线", 7, 2},
+    {1, 6, "黄金分割线", 8, 2},
+    {1, 7, "百分比线", 10, 2},
+    {1, 8, "复杂百分比线", 28, 2},
+    {1, 9, "周期线", 14, 2},
+    {1, 10, "斐波纳奇周期线", 15, 1},
+    {2, 0, "上涨箭头", 19, 1},
+    {2, 1, "右上箭头", 29, 1},
+    {2, 2, "左上箭头", 30, 1},
+    {2, 4, "下跌箭头", 20, 1},
+    {2, 5, "右下箭头", 31, 1},
     {2, 6, "左下箭头", 32, 1},
 };
 constexpr tagToolCell kDeleteAll{0, 9, "全部删除", -1, 0};
@@ -141,7 +157,13 @@ TEST_F(DrawingToolsJourney, EveryToolOfThePaletteDrawsItsObjectAndDeleteAllTakes
         // Deleting all takes it away, from the file and the pane.
         ASSERT_TRUE(ChooseToolCell(kDeleteAll.group, kDeleteAll.index, kDeleteAll.tip, false));
         EXPECT_TRUE(WaitFor([&] { return TypesIn(folder).empty(); })) << "delete all left the object in the file";
-        EXPECT_TRUE(WaitScreen(cleanAgain, shot)) << "delete all left the object on the screen";
+        // An object in the drawing colour is gone once none of that colour
+        // is left: the moving price lines cross the box meanwhile.
+        const bool inked = !PixelsOf(shot, box, kDrawColour).empty();
+        const auto gone = [&](const Picture& p) {
+            return inked ? PixelsOf(p, box, kDrawColour).empty() : cleanAgain(p);
+        };
+        EXPECT_TRUE(WaitScreen(gone, shot)) << "delete all left the object on the screen";
         if (HasFailure()) break;
     }
 
@@ -157,8 +179,10 @@ TEST_F(DrawingToolsJourney, EveryToolOfThePaletteDrawsItsObjectAndDeleteAllTakes
     for (const CensusText& t : census.TextsIn(Rect{sun->rect.x - 5, sun->rect.y - 20, 230, 140})) {
         const long day = CalendarDay(t.text);
         if (day < 0) continue;
-        if (t.rect.y < sun->rect.y) header = day;
-        else if (std::abs(t.rect.x - sun->rect.x) <= 3 && t.rect.y < firstRow) first = day, firstRow = t.rect.y;
+        if (t.rect.y < sun->rect.y)
+            header = day;
+        else if (std::abs(t.rect.x - sun->rect.x) <= 3 && t.rect.y < firstRow)
+            first = day, firstRow = t.rect.y;
     }
     EXPECT_GE(header, 0) << "no date in the calendar's header";
     EXPECT_EQ(first - header, 25) << "the Sun column's first date";
@@ -209,8 +233,7 @@ TEST_F(DrawingToolsJourney, ALineOnTheTimeSharingChartIsPickedUpMovedEditedAndDe
     std::pair<int, int> middle;
     auto lineAt = [&](std::pair<int, int>& at) {
         Picture shot;
-        return WaitScreen([&](const Picture& p) { return OneStraightLine(PixelsOf(p, plot, kDrawColour), at); },
-                          shot);
+        return WaitScreen([&](const Picture& p) { return OneStraightLine(PixelsOf(p, plot, kDrawColour), at); }, shot);
     };
     ASSERT_NO_FATAL_FAILURE(drawSegment());
     ASSERT_TRUE(lineAt(middle)) << "no line drawn";
@@ -231,7 +254,8 @@ TEST_F(DrawingToolsJourney, ALineOnTheTimeSharingChartIsPickedUpMovedEditedAndDe
     ASSERT_TRUE(WaitFor([&] {
         return lineAt(moved) && std::abs(moved.first - (middle.first + 60)) <= 3 &&
             std::abs(moved.second - (middle.second + 40)) <= 3;
-    })) << "the line did not follow the drag (" << moved.first << "," << moved.second << ")";
+    })) << "the line did not follow the drag ("
+        << moved.first << "," << moved.second << ")";
     EXPECT_TRUE(WaitFor([&] { return ReadText(FirstXml(folder)) != drawnFile; })) << "its file did not follow";
     SavePicture("moved");
 
@@ -338,9 +362,10 @@ TEST_F(DrawingToolsJourney, OnTheTickChartAnEndPointIsDraggedTheEraserDeletesAnd
     screen.MoveTo(plot.Right() + 30, plot.Bottom() + 30);
     std::pair<int, int> newLeft, newRight;
     EXPECT_TRUE(WaitFor([&] {
-        return ends(newLeft, newRight) && std::abs(newLeft.second - ty) <= 2 && std::abs(newLeft.first - left.first) <= 3;
-    })) << "the end point is at (" << newLeft.first << "," << newLeft.second << "), dropped at (" << left.first << ","
-        << ty << ")";
+        return ends(newLeft, newRight) && std::abs(newLeft.second - ty) <= 2 &&
+            std::abs(newLeft.first - left.first) <= 3;
+    })) << "the end point is at ("
+        << newLeft.first << "," << newLeft.second << "), dropped at (" << left.first << "," << ty << ")";
     // The other end stays on its tick (new ticks meanwhile move the window
     // along by a pixel or so each).
     EXPECT_LE(std::abs(newRight.first - right.first) + std::abs(newRight.second - right.second), 8)
@@ -376,7 +401,8 @@ TEST_F(DrawingToolsJourney, OnTheTickChartAnEndPointIsDraggedTheEraserDeletesAnd
     ASSERT_TRUE(WaitGone(kDrawnTextDialog));
     const auto text = WaitText("Gold", kChart);
     ASSERT_TRUE(text) << "the text is not on the chart";
-    EXPECT_LE(std::abs(text->rect.x - x0) + std::abs(text->rect.y - y0), 30) << "the text stands at " << Box(text->rect);
+    EXPECT_LE(std::abs(text->rect.x - x0) + std::abs(text->rect.y - y0), 30)
+        << "the text stands at " << Box(text->rect);
     EXPECT_TRUE(WaitFor([&] {
         return TypesIn(folder) == std::vector<int>{22} &&
             ReadText(FirstXml(folder)).find("text=\"Gold\"") != std::string::npos;
