@@ -222,12 +222,7 @@ TEST_F(DrawingToolsJourney, ALineOnTheTimeSharingChartIsPickedUpMovedEditedAndDe
     const int x0 = chart.x + chart.w / 6, y0 = chart.y + chart.h / 6;
     const int x1 = chart.x + chart.w / 3, y1 = chart.y + chart.h / 3;
     auto drawSegment = [&] {
-        ASSERT_TRUE(RightClickForMenu(x0, y0, "画线工具"));
-        ASSERT_TRUE(ChooseDrawn({"画线工具", "线段"}));
-        ASSERT_TRUE(WaitGone(kDrawnMenu));
-        screen.Click(x0, y0);
-        screen.MoveTo((x0 + x1) / 2, (y0 + y1) / 2);
-        screen.Click(x1, y1);
+        ASSERT_TRUE(DrawSegmentWithMenu(x0, y0, x1, y1));
         screen.MoveTo(chart.x + chart.w / 2, chart.Bottom() - 30);
     };
     std::pair<int, int> middle;

@@ -143,12 +143,7 @@ protected:
         ASSERT_FALSE(pane.Empty());
         const int x0 = pane.x + int(pane.w * from), y0 = pane.y + pane.h / 3;
         const int x1 = pane.x + int(pane.w * to), y1 = pane.y + pane.h * 2 / 3;
-        ASSERT_TRUE(RightClickForMenu(x0, y0, "画线工具"));
-        ASSERT_TRUE(ChooseDrawn({"画线工具", "线段"}));
-        ASSERT_TRUE(WaitGone(kDrawnMenu));
-        screen.Click(x0, y0);
-        screen.MoveTo((x0 + x1) / 2, (y0 + y1) / 2);
-        screen.Click(x1, y1);
+        ASSERT_TRUE(DrawSegmentWithMenu(x0, y0, x1, y1));
         screen.MoveTo(pane.x + pane.w / 2, pane.y + 8);
         Reading drawn;
         ASSERT_TRUE(WaitFor([&] { return ReadLine(withTime, drawn); }, kWaitMs)) << "no line drawn";

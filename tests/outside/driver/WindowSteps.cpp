@@ -105,6 +105,16 @@ bool WindowJourney::ChooseDrawn(const std::vector<std::string>& path)
     return true;
 }
 
+bool WindowJourney::DrawSegmentWithMenu(int x0, int y0, int x1, int y1)
+{
+    if (!RightClickForMenu(x0, y0, "画线工具") || !ChooseDrawn({"画线工具", "线段"}) || !WaitGone(kDrawnMenu))
+        return false;
+    screen.Click(x0, y0);
+    screen.MoveTo((x0 + x1) / 2, (y0 + y1) / 2);
+    screen.Click(x1, y1);
+    return true;
+}
+
 Rect WindowJourney::CheckSpotOf(const std::string& item)
 {
     const auto text = WaitText(item, kDrawnMenu);

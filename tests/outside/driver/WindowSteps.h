@@ -42,6 +42,10 @@ protected:
     // Clicks the items of the open drawn menus in turn (a popup's item opens
     // its submenu); false when one does not show.
     bool ChooseDrawn(const std::vector<std::string>& path);
+    // A segment from (x0, y0) to (x1, y1) with the chart menu's 画线工具 →
+    // 线段, the pointer passing between the two clicks; false when the menu
+    // does not offer it.
+    bool DrawSegmentWithMenu(int x0, int y0, int x1, int y1);
     // The place of a drawn menu's item left of its text, where a check mark
     // shows; empty when the item does not show.
     Rect CheckSpotOf(const std::string& item);
