@@ -41,8 +41,7 @@ TEST_F(WindowJourney, AFormulaExportedToAFileComesBackThroughTheImportAfterAskin
         << "the group is not ticked";
     ASSERT_TRUE(ClickControl(kFormulaExportOk));
     ASSERT_TRUE(WaitWindow("QFileDialog"));
-    screen.Type("walk.xj");
-    screen.Key("Return");
+    ASSERT_TRUE(NameFile("walk.xj"));
     ASSERT_TRUE(WaitGone("QFileDialog"));
     EXPECT_TRUE(WaitText("已导出 1 个公式。", kMessageBox)) << "the export does not report one formula";
     ASSERT_TRUE(ClickControl(kMessageBoxFirst));
@@ -54,8 +53,7 @@ TEST_F(WindowJourney, AFormulaExportedToAFileComesBackThroughTheImportAfterAskin
     ASSERT_TRUE(WaitGone(kFormulaExport));
     ASSERT_TRUE(ClickText("公式导入"));
     ASSERT_TRUE(WaitWindow("QFileDialog"));
-    screen.Type("walk.xj");
-    screen.Key("Return");
+    ASSERT_TRUE(NameFile("walk.xj"));
     ASSERT_TRUE(WaitWindow(kFormulaOverwrite)) << "the import replaced SAR without asking";
     EXPECT_TRUE(WaitText("公式“SAR”已存在，是否覆盖？", kFormulaOverwrite));
     SavePicture("import-asks");
@@ -66,7 +64,8 @@ TEST_F(WindowJourney, AFormulaExportedToAFileComesBackThroughTheImportAfterAskin
         const auto t = c.TextsContaining("已导入", kMessageBox);
         told = t.empty() ? std::string() : t.front().text;
         return told.find('1') != std::string::npos;
-    })) << "the import reports '" << told << "'";
+    })) << "the import reports '"
+        << told << "'";
     SavePicture("imported");
     ASSERT_TRUE(ClickControl(kMessageBoxFirst));
     // The manager stays for the next step.

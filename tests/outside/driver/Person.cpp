@@ -246,6 +246,41 @@ void Person::TypeInto(const Rect& box, const std::string& text)
     screen.Type(text);
 }
 
+bool Person::NameFile(const std::string& name, const std::source_location& where)
+{
+    Rect box;
+    const auto nameBox = [&](const Census& c) {
+        const CensusWindow* dialog = c.Find("QFileDialog");
+        if (!dialog) return false;
+        for (const CensusWindow& w : c.Windows())
+            if (w.cls == "QLineEdit" && c.Within(w, *dialog)) {
+                box = w.rect;
+                return true;
+            }
+        return false;
+    };
+    if (!WaitCensus(nameBox, kWaitMs, "the file dialog's name box", where)) return false;
+    // Keys typed while the dialog still settles its keyboard go astray: the
+    // name is typed again until the box holds it whole.
+    bool typed = false;
+    for (int attempt = 0; attempt < 3 && !typed; ++attempt) {
+        const Question asking;
+        TypeInto(box, name);
+        typed = WaitUntil(
+            [&](const Census& c) {
+                const CensusWindow* f = c.Focused();
+                return f && f->cls == "QLineEdit" && f->rect.x == box.x && f->rect.y == box.y && f->text == name;
+            },
+            5000);
+    }
+    if (!typed) {
+        Trail("the file dialog's name box never held '" + name + "'");
+        return false;
+    }
+    screen.Key("Return");
+    return true;
+}
+
 bool Person::ChooseMenu(const std::vector<std::string>& path, const std::source_location& where)
 {
     for (size_t i = 0; i < path.size(); ++i) {

@@ -71,16 +71,24 @@ bool WindowJourney::ChooseToolCell(int group, int index, const std::string& tip,
 {
     static constexpr int kLeft[3] = {5, 135, 290}, kColumns[3] = {5, 6, 4};
     if (group < 0 || group > 2) return false;
-    const auto palette = WaitWindow(kChartDrawingPalette);
+    // The palette's tips follow the pointer only once its window stands on
+    // the X screen: a pointer moved over it before then met the chart.
+    const auto palette = WaitPlaced(kChartDrawingPalette);
     if (!palette) return false;
     const int cols = kColumns[group];
     const int x = palette->rect.x + kLeft[group] + (index % cols) * 25 + 10;
     const int y = palette->rect.y + 25 + (index / cols) * 25 + 10;
     const Rect cell{x - 8, y - 8, 17, 17};
     if (!HiddenIn(*palette, cell).empty()) return false;
-    screen.MoveTo(x - 5, y);
-    screen.MoveTo(x, y);
-    const auto shown = WaitWindow("QTipLabel");
+    // A person whose tip does not come moves the pointer off the cell and
+    // back, as the tip shows after the pointer rests a moment.
+    std::optional<CensusWindow> shown;
+    for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
+        const Question asking;
+        screen.MoveTo(x - 5, y);
+        screen.MoveTo(x, y);
+        shown = WaitWindow("QTipLabel", 10000);
+    }
     if (!shown || shown->text != tip) {
         ADD_FAILURE() << "the cell's tip reads '" << (shown ? shown->text : "") << "', not '" << tip << "'";
         return false;
