@@ -286,15 +286,20 @@ TEST_F(DrawingToolsJourney, ALineOnTheTimeSharingChartIsPickedUpMovedEditedAndDe
         << "the Delete key left the line";
     EXPECT_TRUE(WaitFor([&] { return TypesIn(folder).empty(); }));
 
-    // A third stays, in its file and on the chart, through a restart.
+    // A third stays, in its file and on the chart, through a restart: at
+    // the price and time it was drawn at (a new high or low since moves the
+    // price axis, and the line with it).
     ASSERT_NO_FATAL_FAILURE(drawSegment());
-    ASSERT_TRUE(lineAt(middle));
+    DrawnLine drawn, back;
+    ASSERT_TRUE(WaitFor([&] { return ReadDrawnLine(true, drawn); })) << "no line drawn";
     ASSERT_TRUE(RestartAndLogIn());
     ASSERT_TRUE(WaitUntil(TimeSharingWithData, 30000));
     EXPECT_EQ(TypesIn(folder), std::vector<int>{0});
-    std::pair<int, int> back;
-    EXPECT_TRUE(lineAt(back) && std::abs(back.first - middle.first) <= 2 && std::abs(back.second - middle.second) <= 2)
-        << "the line is not back where it was";
+    ASSERT_TRUE(WaitFor([&] { return ReadDrawnLine(true, back); })) << "the line does not show after the restart";
+    EXPECT_NEAR(back.price, drawn.price, 3 * (drawn.pricePixel + back.pricePixel))
+        << "the line is back away from its price";
+    EXPECT_NEAR(back.minute, drawn.minute, 3 * (drawn.minutePixel + back.minutePixel))
+        << "the line is back away from its time";
 }
 
 JOURNEY_UNDER_WINDOW_MANAGER(DrawingToolsJourney, ALineOnTheTimeSharingChartIsPickedUpMovedEditedAndDeleted);

@@ -5,133 +5,11 @@
 // mouse finds it where it shows, and its properties open from there.
 #include "driver/WindowSteps.h"
 
-#include <algorithm>
-#include <cctype>
-#include <cmath>
-#include <cstdlib>
-
 using namespace outside;
-
-namespace {
-
-// A linear scale read off an axis: value = a + b * position.
-struct AxisScale
-{
-    double a = 0, b = 0;
-    double At(double position) const { return a + b * position; }
-    bool operator==(const AxisScale& o) const { return a == o.a && b == o.b; }
-};
-
-bool FitScale(const std::vector<std::pair<double, double>>& points, AxisScale& out)
-{
-    double n = 0, sx = 0, sv = 0, sxx = 0, sxv = 0;
-    for (const auto& [x, v] : points) n += 1, sx += x, sv += v, sxx += x * x, sxv += x * v;
-    const double d = n * sxx - sx * sx;
-    if (n < 2 || d == 0) return false;
-    out.b = (n * sxv - sx * sv) / d;
-    out.a = (sv - out.b * sx) / n;
-    return true;
-}
-
-// "13:00" (a clock time) or "12/15" (a day's date) with the separator given.
-bool IsAxisText(const std::string& t, char separator)
-{
-    return t.size() == 5 && std::isdigit(uint8_t(t[0])) && std::isdigit(uint8_t(t[1])) && t[2] == separator &&
-        std::isdigit(uint8_t(t[3])) && std::isdigit(uint8_t(t[4]));
-}
-
-// The row of the time axis under the price pane: its dates ("2026/10",
-// "12/15") or clock times ("13:00").
-int TimeAxisRow(const Census& c, const Rect& host)
-{
-    int row = host.Bottom();
-    for (const CensusText& t : c.TextsIn(host))
-        if (t.rect.y > host.y + 60 && (IsAxisText(t.text, ':') || t.text.find('/') != std::string::npos))
-            row = std::min(row, t.rect.y);
-    return row;
-}
-
-} // namespace
 
 class MaximisedChartJourney : public WindowJourney
 {
 protected:
-    struct Reading
-    {
-        std::pair<int, int> middle;
-        double price = 0, pricePixel = 0; // the price at the middle, the price of one pixel
-        double minute = 0, minutePixel = 0; // the same for the time, on a clock axis
-    };
-
-    Rect PricePane(const Census& c)
-    {
-        const CensusWindow* host = c.Find(kChart);
-        if (!host) return {};
-        Rect r = host->rect;
-        r.h = TimeAxisRow(c, r) - r.y;
-        return r;
-    }
-
-    // The price axis: the numbers at the pane's left or right edge (a
-    // percentage is not a price).
-    static bool ReadPrices(const Census& c, const Rect& pane, AxisScale& out)
-    {
-        std::vector<std::pair<double, double>> points;
-        for (const CensusText& t : c.TextsIn(pane)) {
-            if (t.rect.x > pane.x + 70 && t.rect.x < pane.Right() - 90) continue;
-            char* end = nullptr;
-            const double price = std::strtod(t.text.c_str(), &end);
-            if (t.text.empty() || !end || *end || t.text.find('.') == std::string::npos) continue;
-            points.push_back({t.rect.y + t.rect.h / 2.0, price});
-        }
-        return FitScale(points, out);
-    }
-
-    // The time axis under the pane, in minutes: over several days the dates
-    // at the days' starts, else the clock times, running on over midnight.
-    // (The cursor's own time box, "12/15 23:59", is neither.)
-    static bool ReadMinutes(const Census& c, const Rect& pane, AxisScale& out)
-    {
-        std::vector<std::pair<double, double>> clocks, days;
-        for (const CensusText& t : c.TextsIn(Rect{pane.x, pane.Bottom(), pane.w, 20})) {
-            if (IsAxisText(t.text, ':'))
-                clocks.push_back({double(t.rect.x), std::atoi(t.text.c_str()) * 60.0 + std::atoi(t.text.c_str() + 3)});
-            else if (IsAxisText(t.text, '/'))
-                days.push_back({double(t.rect.x), 0.0});
-        }
-        std::sort(days.begin(), days.end());
-        for (size_t i = 0; i < days.size(); ++i) days[i].second = 1440.0 * double(i);
-        if (days.size() >= 2) return FitScale(days, out);
-        std::sort(clocks.begin(), clocks.end());
-        for (size_t i = 1; i < clocks.size(); ++i)
-            while (clocks[i].second < clocks[i - 1].second) clocks[i].second += 1440;
-        return FitScale(clocks, out);
-    }
-
-    // The drawn line as the picture shows it, read against the axes of the
-    // same moment (two censuses that agree around the picture).
-    bool ReadLine(bool withTime, Reading& r)
-    {
-        const Census first = Look();
-        const Rect pane = PricePane(first);
-        const Picture picture = screen.Capture();
-        const Census second = Look();
-        AxisScale prices, pricesAgain, minutes, minutesAgain;
-        if (pane.Empty() || !ReadPrices(first, pane, prices) || !ReadPrices(second, PricePane(second), pricesAgain) ||
-            !(prices == pricesAgain))
-            return false;
-        if (withTime &&
-            (!ReadMinutes(first, pane, minutes) || !ReadMinutes(second, PricePane(second), minutesAgain) ||
-             !(minutes == minutesAgain)))
-            return false;
-        if (!OneStraightLine(PixelsOf(picture, pane, kDrawColour), r.middle)) return false;
-        r.price = prices.At(r.middle.second);
-        r.pricePixel = std::fabs(prices.b);
-        r.minute = withTime ? minutes.At(r.middle.first) : 0;
-        r.minutePixel = std::fabs(minutes.b);
-        return true;
-    }
-
     // Draws a segment with the drawing tool of the chart's menu between two
     // points of the pane, maximises the chart with F7 and checks the line;
     // F7 again gives the chart back its place.
@@ -145,8 +23,8 @@ protected:
         const int x1 = pane.x + int(pane.w * to), y1 = pane.y + pane.h * 2 / 3;
         ASSERT_TRUE(DrawSegmentWithMenu(x0, y0, x1, y1));
         screen.MoveTo(pane.x + pane.w / 2, pane.y + 8);
-        Reading drawn;
-        ASSERT_TRUE(WaitFor([&] { return ReadLine(withTime, drawn); }, kWaitMs)) << "no line drawn";
+        DrawnLine drawn;
+        ASSERT_TRUE(WaitFor([&] { return ReadDrawnLine(withTime, drawn); }, kWaitMs)) << "no line drawn";
         SavePicture(name + "-drawn");
 
         screen.Key("F7");
@@ -154,8 +32,8 @@ protected:
             const CensusWindow* host = now.Find(kChart);
             return host && host->rect.w > pane.w + 200;
         })) << "F7 did not maximise the chart";
-        Reading shown;
-        ASSERT_TRUE(WaitFor([&] { return ReadLine(withTime, shown); }, kWaitMs)) << "no whole line after F7";
+        DrawnLine shown;
+        ASSERT_TRUE(WaitFor([&] { return ReadDrawnLine(withTime, shown); }, kWaitMs)) << "no whole line after F7";
         SavePicture(name + "-maximised");
         EXPECT_NEAR(shown.price, drawn.price, 3 * (drawn.pricePixel + shown.pricePixel))
             << "the maximised chart shows the line away from its price";
@@ -169,8 +47,8 @@ protected:
         // and the line moves with it); its menu there opens its properties.
         std::pair<int, int> middle;
         const bool found = WaitFor([&] {
-            Reading now;
-            if (!ReadLine(withTime, now)) return false;
+            DrawnLine now;
+            if (!ReadDrawnLine(withTime, now)) return false;
             middle = now.middle;
             screen.MoveTo(middle.first - 1, middle.second);
             screen.MoveTo(middle.first, middle.second);

@@ -17,12 +17,15 @@ bool ChartHasData(const Census& c)
     return false;
 }
 
-// A clock time of the time axis ("13:00").
-bool IsClockText(const std::string& t)
+// "13:00" (a clock time of the time axis) or "12/15" (a day's date) with
+// the separator given.
+bool IsAxisText(const std::string& t, char separator)
 {
-    return t.size() == 5 && std::isdigit(uint8_t(t[0])) && std::isdigit(uint8_t(t[1])) && t[2] == ':' &&
+    return t.size() == 5 && std::isdigit(uint8_t(t[0])) && std::isdigit(uint8_t(t[1])) && t[2] == separator &&
         std::isdigit(uint8_t(t[3])) && std::isdigit(uint8_t(t[4]));
 }
+
+bool IsClockText(const std::string& t) { return IsAxisText(t, ':'); }
 
 // A price of the price axis ("1.0842").
 bool IsPriceText(const std::string& t)
@@ -30,6 +33,69 @@ bool IsPriceText(const std::string& t)
     char* end = nullptr;
     std::strtod(t.c_str(), &end);
     return !t.empty() && end && !*end && t.find('.') != std::string::npos;
+}
+
+// A linear scale read off an axis: value = a + b * position.
+struct AxisScale
+{
+    double a = 0, b = 0;
+    double At(double position) const { return a + b * position; }
+    bool operator==(const AxisScale& o) const { return a == o.a && b == o.b; }
+};
+
+bool FitScale(const std::vector<std::pair<double, double>>& points, AxisScale& out)
+{
+    double n = 0, sx = 0, sv = 0, sxx = 0, sxv = 0;
+    for (const auto& [x, v] : points) n += 1, sx += x, sv += v, sxx += x * x, sxv += x * v;
+    const double d = n * sxx - sx * sx;
+    if (n < 2 || d == 0) return false;
+    out.b = (n * sxv - sx * sv) / d;
+    out.a = (sv - out.b * sx) / n;
+    return true;
+}
+
+// The row of the time axis under the price pane: its dates ("2026/10",
+// "12/15") or clock times ("13:00").
+int TimeAxisRow(const Census& c, const Rect& host)
+{
+    int row = host.Bottom();
+    for (const CensusText& t : c.TextsIn(host))
+        if (t.rect.y > host.y + 60 && (IsClockText(t.text) || t.text.find('/') != std::string::npos))
+            row = std::min(row, t.rect.y);
+    return row;
+}
+
+// The price axis: the numbers at the pane's left or right edge (a
+// percentage is not a price).
+bool ReadPrices(const Census& c, const Rect& pane, AxisScale& out)
+{
+    std::vector<std::pair<double, double>> points;
+    for (const CensusText& t : c.TextsIn(pane)) {
+        if (t.rect.x > pane.x + 70 && t.rect.x < pane.Right() - 90) continue;
+        if (IsPriceText(t.text)) points.push_back({t.rect.y + t.rect.h / 2.0, std::strtod(t.text.c_str(), nullptr)});
+    }
+    return FitScale(points, out);
+}
+
+// The time axis under the pane, in minutes: over several days the dates
+// at the days' starts, else the clock times, running on over midnight.
+// (The cursor's own time box, "12/15 23:59", is neither.)
+bool ReadMinutes(const Census& c, const Rect& pane, AxisScale& out)
+{
+    std::vector<std::pair<double, double>> clocks, days;
+    for (const CensusText& t : c.TextsIn(Rect{pane.x, pane.Bottom(), pane.w, 20})) {
+        if (IsClockText(t.text))
+            clocks.push_back({double(t.rect.x), std::atoi(t.text.c_str()) * 60.0 + std::atoi(t.text.c_str() + 3)});
+        else if (IsAxisText(t.text, '/'))
+            days.push_back({double(t.rect.x), 0.0});
+    }
+    std::sort(days.begin(), days.end());
+    for (size_t i = 0; i < days.size(); ++i) days[i].second = 1440.0 * double(i);
+    if (days.size() >= 2) return FitScale(days, out);
+    std::sort(clocks.begin(), clocks.end());
+    for (size_t i = 1; i < clocks.size(); ++i)
+        while (clocks[i].second < clocks[i - 1].second) clocks[i].second += 1440;
+    return FitScale(clocks, out);
 }
 
 } // namespace
@@ -163,6 +229,37 @@ bool WindowJourney::OneStraightLine(const std::vector<std::pair<int, int>>& px, 
         if (gap > 2) return false;
     }
     middle = px[px.size() / 2];
+    return true;
+}
+
+Rect WindowJourney::PricePane(const Census& c)
+{
+    const CensusWindow* host = c.Find(kChart);
+    if (!host) return {};
+    Rect r = host->rect;
+    r.h = TimeAxisRow(c, r) - r.y;
+    return r;
+}
+
+bool WindowJourney::ReadDrawnLine(bool withTime, DrawnLine& line)
+{
+    const Census first = Look();
+    const Rect pane = PricePane(first);
+    const Picture picture = screen.Capture();
+    const Census second = Look();
+    AxisScale prices, pricesAgain, minutes, minutesAgain;
+    if (pane.Empty() || !ReadPrices(first, pane, prices) || !ReadPrices(second, PricePane(second), pricesAgain) ||
+        !(prices == pricesAgain))
+        return false;
+    if (withTime &&
+        (!ReadMinutes(first, pane, minutes) || !ReadMinutes(second, PricePane(second), minutesAgain) ||
+         !(minutes == minutesAgain)))
+        return false;
+    if (!OneStraightLine(PixelsOf(picture, pane, kDrawColour), line.middle)) return false;
+    line.price = prices.At(line.middle.second);
+    line.pricePixel = std::fabs(prices.b);
+    line.minute = withTime ? minutes.At(line.middle.first) : 0;
+    line.minutePixel = std::fabs(minutes.b);
     return true;
 }
 

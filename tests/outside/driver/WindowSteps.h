@@ -57,6 +57,18 @@ protected:
     // on the segment between the two outermost and the segment is covered
     // without gaps. Writes the middle pixel.
     static bool OneStraightLine(const std::vector<std::pair<int, int>>& px, std::pair<int, int>& middle);
+    // The chart's price pane: its host window down to the time axis.
+    Rect PricePane(const Census& c);
+    // A drawn line where the picture shows it, and the price (and, on a
+    // clock axis, the time) of its middle read off the axes of the same
+    // moment: two censuses that agree around the picture.
+    struct DrawnLine
+    {
+        std::pair<int, int> middle;
+        double price = 0, pricePixel = 0; // the price at the middle, the price of one pixel
+        double minute = 0, minutePixel = 0; // the same for the time
+    };
+    bool ReadDrawnLine(bool withTime, DrawnLine& line);
 };
 
 } // namespace outside
