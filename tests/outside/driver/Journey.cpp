@@ -55,6 +55,10 @@ void Journey::SetUp()
 
 void Journey::WaitUnmet(const std::string& message, const std::source_location& where)
 {
+    // The screen as the wait left it, before a census: a census paints the
+    // program's windows anew, and a stale picture would be gone from the
+    // failure's picture taken after it.
+    SavePicture("at-wait-" + std::to_string(m_failures + 1));
     // What the program showed at the end of the wait: a census of now, else
     // the last one the journey took (the program may be the one stuck).
     Census now;
