@@ -4,6 +4,7 @@
 // The program as a person runs it on an X display is ScreenStartupBench's.
 // Run by hand from the build folder: build/bench/StartupBench.
 #include "ProcessReadings.h"
+#include "dealerlaunch/DealerLauncher.h"
 
 #include "core/Config.h"
 #include "core/UserUsageHabit.h"
@@ -23,7 +24,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <spawn.h>
@@ -53,7 +53,7 @@ struct Env
 {
     std::string root;
     std::string home;
-    pid_t dealer = -1;
+    dealerlaunch::DealerLauncher dealer;
     bool ok = false;
 
     Env()
@@ -89,52 +89,24 @@ struct Env
     }
     ~Env()
     {
-        if (dealer > 0) {
-            ::kill(dealer, SIGTERM);
-            ::waitpid(dealer, nullptr, 0);
-        }
+        dealer.Stop();
         std::error_code ec;
         if (!root.empty()) fs::remove_all(root, ec);
     }
 
     bool StartDealer()
     {
-        const std::string out = root + "/dealer.out";
         const std::string state = root + "/state";
-        const std::string cmd = std::string(RAVN5_DEALER_PATH);
-        std::vector<std::string> args = {cmd,  "--state-dir", state,        "--port-trade", "0", "--port-msg",
-                                         "0",  "--port-quote", "0",         "--port-web",   "0"};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int rc = posix_spawn(&dealer, cmd.c_str(), &fa, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&fa);
-        if (rc != 0) return false;
-        for (int i = 0; i < 200; ++i) {
-            const std::string text = ReadAll(out);
-            const size_t at = text.find("RAVN5-DEALER READY");
-            if (at != std::string::npos && text.find('\n', at) != std::string::npos) {
-                int trade = 0, msg = 0;
-                const size_t t = text.find("trade=", at), m = text.find("msg=", at);
-                if (t == std::string::npos || m == std::string::npos) return false;
-                trade = std::atoi(text.c_str() + t + 6);
-                msg = std::atoi(text.c_str() + m + 4);
-                const size_t q = text.find("quote=", at);
-                if (q == std::string::npos) return false;
-                std::ofstream morrin(home + "/config/demo/Morrin.ini");
-                morrin << "[log]\nclient_loglevel=1\n[stocksvr]\ncount=1\nIP1=127.0.0.1\nport1="
-                       << std::atoi(text.c_str() + q + 6) << "\n";
-                std::ofstream ini(home + "/config/zqsvrDemo.ini");
-                ini << "[ZQGAMESVR]\ncount=1\nhost1=127.0.0.1\nport1=" << trade << "\n[ZQMARKETSVR]\ncount=1\nhost1="
-                    << "127.0.0.1\nport1=" << msg << "\n[TLS]\nCAFile=" << state << "/dealer-cert.pem\n";
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
+        std::vector<std::string> args = {"--state-dir", state};
+        for (const std::string& a : dealerlaunch::PortArgs({})) args.push_back(a);
+        if (!dealer.Start(RAVN5_DEALER_PATH, args, 10000)) return false;
+        const dealerlaunch::DealerPorts& ports = dealer.Ports();
+        std::ofstream morrin(home + "/config/demo/Morrin.ini");
+        morrin << "[log]\nclient_loglevel=1\n[stocksvr]\ncount=1\nIP1=127.0.0.1\nport1=" << ports.quote << "\n";
+        std::ofstream ini(home + "/config/zqsvrDemo.ini");
+        ini << "[ZQGAMESVR]\ncount=1\nhost1=127.0.0.1\nport1=" << ports.trade << "\n[ZQMARKETSVR]\ncount=1\nhost1="
+            << "127.0.0.1\nport1=" << ports.msg << "\n[TLS]\nCAFile=" << state << "/dealer-cert.pem\n";
+        return true;
     }
 
     std::string DailyLog() const
@@ -242,8 +214,7 @@ void BM_LoginToMainFrame(benchmark::State& state)
         bool ready = false;
         while (!ready && t.elapsed() < 20000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            ready = frame->IsWindowVisible() && login->GetLoginDoneCount() > done &&
-                GetQuoteOfTradeSymbol("AUDUSD", q);
+            ready = frame->IsWindowVisible() && login->GetLoginDoneCount() > done && GetQuoteOfTradeSymbol("AUDUSD", q);
         }
         const double secs = static_cast<double>(t.nsecsElapsed()) / 1e9;
         if (!ready) {
