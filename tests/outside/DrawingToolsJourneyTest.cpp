@@ -128,13 +128,22 @@ TEST_F(DrawingToolsJourney, EveryToolOfThePaletteDrawsItsObjectAndDeleteAllTakes
     ASSERT_TRUE(ActivateChartAt(chart->x + chart->w / 3, chart->y + chart->h / 2));
     ASSERT_TRUE(WaitKeyboard(kChart));
     ASSERT_TRUE(screen.Key("ctrl+x"));
-    ASSERT_TRUE(WaitWindow(kChartDrawingPalette));
+    const auto palette = WaitPlaced(kChartDrawingPalette);
+    ASSERT_TRUE(palette);
     const std::string folder = DrawingFolder("DrawLineData");
 
-    // A box in the price pane below where the palette stands.
+    // A box in the price pane below where the palette stands. An object
+    // in the drawing colour may reach beyond the box (an arc bends away
+    // from its two points): it is looked for in the whole price pane below
+    // the palette, whose colour well shows the drawing colour too.
     const Rect box{chart->x + chart->w / 6, chart->y + chart->h * 2 / 5, chart->w / 6, chart->h / 8};
+    const Rect pane = PricePane(census);
+    ASSERT_FALSE(pane.Empty());
+    const int below = palette->rect.Bottom() + 2;
+    const Rect inkArea{pane.x, below, pane.w, pane.Bottom() - below};
     const Picture clean = screen.Capture();
     ASSERT_TRUE(TypesIn(folder).empty());
+    ASSERT_TRUE(PixelsOf(clean, inkArea, kDrawColour).empty()) << "the pane shows the drawing colour before any tool";
     auto cleanAgain = [&](const Picture& p) { return p.Crop(box).DifferenceShare(clean.Crop(box)) < 0.002; };
     for (const tagToolCell& tool : kTools) {
         SCOPED_TRACE(tool.tip);
@@ -152,16 +161,18 @@ TEST_F(DrawingToolsJourney, EveryToolOfThePaletteDrawsItsObjectAndDeleteAllTakes
         EXPECT_TRUE(WaitFor([&] { return TypesIn(folder) == std::vector<int>{tool.type}; }))
             << "the file does not hold the new object";
         Picture shot;
-        EXPECT_TRUE(WaitScreen([&](const Picture& p) { return !cleanAgain(p); }, shot)) << "nothing drawn in the pane";
+        EXPECT_TRUE(WaitScreen(
+            [&](const Picture& p) { return !PixelsOf(p, inkArea, kDrawColour).empty() || !cleanAgain(p); }, shot))
+            << "nothing drawn in the pane";
         SavePicture(std::string("tool-") + std::to_string(tool.type));
         // Deleting all takes it away, from the file and the pane.
         ASSERT_TRUE(ChooseToolCell(kDeleteAll.group, kDeleteAll.index, kDeleteAll.tip, false));
         EXPECT_TRUE(WaitFor([&] { return TypesIn(folder).empty(); })) << "delete all left the object in the file";
         // An object in the drawing colour is gone once none of that colour
         // is left: the moving price lines cross the box meanwhile.
-        const bool inked = !PixelsOf(shot, box, kDrawColour).empty();
+        const bool inked = !PixelsOf(shot, inkArea, kDrawColour).empty();
         const auto gone = [&](const Picture& p) {
-            return inked ? PixelsOf(p, box, kDrawColour).empty() : cleanAgain(p);
+            return inked ? PixelsOf(p, inkArea, kDrawColour).empty() : cleanAgain(p);
         };
         EXPECT_TRUE(WaitScreen(gone, shot)) << "delete all left the object on the screen";
         if (HasFailure()) break;
