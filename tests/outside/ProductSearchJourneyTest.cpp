@@ -21,3 +21,4 @@ TEST_F(PageJourney, PinyinInitialsOrDigitsOfTheCodeFindTheProductForTheChart)
         EXPECT_TRUE(TypeProduct(chart, keys, name)) << census.Dump();
     }
 }
+JOURNEY_UNDER_WINDOW_MANAGER(PageJourney, PinyinInitialsOrDigitsOfTheCodeFindTheProductForTheChart);
