@@ -1,6 +1,7 @@
 #include "quoteboard/EditBlockStock.h"
 #include "win/AppContext.h"
 
+#include "core/ClientConfig.h"
 #include "core/LangPublic.h"
 #include "core/Log.h"
 #include "core/SettingsBlobs.h"
@@ -10,7 +11,7 @@
 #include "win/ControlMessages.h"
 
 #include <algorithm>
-#include <array>
+#include <map>
 
 namespace {
 
@@ -65,7 +66,7 @@ struct tagFavCacheRecord
 // The cache of the current context: a new program's store starts unread.
 struct tagFavCacheState
 {
-    std::array<tagFavCacheRecord, kFavCategoryCount> records;
+    std::map<DWORD, tagFavCacheRecord> records;
 };
 constinit CContextSlot<tagFavCacheState> kFavCacheSlot;
 #define g_favCache (kFavCacheSlot.State().records)
@@ -84,19 +85,28 @@ tagFavCopy::iterator FindInCopy(tagFavCopy& copy, int32_t code)
 
 } // namespace
 
-const tagFavCategory kFavCategories[kFavCategoryCount] = {
-    {33979, 0x010301}, {33980, 0x010302}, {33981, 0x010309}, {33982, 0x010307},
-    {33983, 0x010308}, {33984, 0x010305}, {33985, 0x010306}, {33986, 0x010303},
-    {33987, 0x010304}, {33988, 0x020302}, {33989, 0x020301}, {33990, 0x030301},
-};
-
-const std::vector<DWORD>& GetFavCategoryCodes(int nCategory)
+std::vector<tagFavCategory> ReadFavCategories()
 {
-    static const std::vector<DWORD> none;
-    if (nCategory < 0 || nCategory >= kFavCategoryCount) return none;
-    tagFavCacheRecord& rec = g_favCache[size_t(nCategory)];
+    std::vector<tagFavCategory> categories;
+    for (int i = 1;; ++i) {
+        CString idKey, showKey;
+        idKey.Format(u"blockid%d", i);
+        showKey.Format(u"blockshow%d", i);
+        const int key = GetClientIniInt(u"BLOCK", idKey, 0);
+        if (key == 0) break;
+        const DWORD k = DWORD(key) & 0xFFFFFF;
+        // The favourites block is what the editor fills, not a category.
+        if ((k & 0xFF) == 0xFF || (k >> 16) == 0xFF) continue;
+        if (GetClientIniInt(u"BLOCK", showKey, 1) == 0) continue;
+        categories.push_back({GetBlockName(i), k});
+    }
+    return categories;
+}
+
+const std::vector<DWORD>& GetFavCategoryCodes(DWORD key)
+{
+    tagFavCacheRecord& rec = g_favCache[key];
     CFenLei& fenLei = CData::GetInstance()->m_fenLei;
-    const DWORD key = kFavCategories[nCategory].nKey;
     const int count = fenLei.GetCodeCount(key);
     if (count != rec.nStoreCount) {
         rec.codes.clear();
@@ -171,7 +181,8 @@ BOOL CEditBlockStock::OnInitDialog()
     m_editSearch.CreateRouted(MapDialogUnits(kFavSearchRect), this, IDC_FAV_SEARCH);
 
     LoadBlocks();
-    for (const tagFavCategory& c : kFavCategories) m_comboCategory.AddString(LoadLangText(c.nTextId));
+    m_categories = ReadFavCategories();
+    for (const tagFavCategory& c : m_categories) m_comboCategory.AddString(c.strName);
     m_comboCategory.SetCurSel(0);
     m_nCategory = 0;
     OnBlockSelection();
@@ -257,7 +268,12 @@ void CEditBlockStock::ShowCategoryProducts()
 {
     m_listAvailable.DeleteAllRows();
     CDict& dict = CData::GetInstance()->m_dict;
-    for (DWORD code : GetFavCategoryCodes(m_nCategory)) {
+    // Without a block in the client ini there is no category to list.
+    const std::vector<DWORD> none;
+    const std::vector<DWORD>& codes = m_nCategory >= 0 && m_nCategory < int(m_categories.size())
+        ? GetFavCategoryCodes(m_categories[size_t(m_nCategory)].nKey)
+        : none;
+    for (DWORD code : codes) {
         tagDictItem item;
         if (code != 0 && dict.GetItem(code, item))
             m_listAvailable.InsertItem(-1, item.strSymbol, item.strName, LPARAM(int32_t(code)));

@@ -32,20 +32,22 @@ constexpr UINT IDC_FAV_BLOCKS = 2060;
 constexpr UINT IDC_FAV_NEW_BLOCK = 2057;
 constexpr UINT IDC_FAV_DELETE_BLOCK = 2058;
 constexpr UINT IDC_FAV_RENAME_BLOCK = 1229;
-constexpr int kFavCategoryCount = 12;
 
-// The product categories the editor offers: text and classification key.
+// A product category the editor offers: its name and classification key.
+// The categories are the quote board's product blocks ([BLOCK] of the client
+// ini, the favourites block left out), so that the editor offers the groups
+// the products are filed under and names them as the board's tabs do.
 struct tagFavCategory
 {
-    UINT nTextId;
+    CString strName;
     DWORD nKey;
 };
-extern const tagFavCategory kFavCategories[kFavCategoryCount];
+std::vector<tagFavCategory> ReadFavCategories();
 
 // The codes of a category, ascending, as the process last read them; read
 // again whenever the classification store holds another number of codes for
 // it (a category first shown before the products arrived fills later).
-const std::vector<DWORD>& GetFavCategoryCodes(int nCategory);
+const std::vector<DWORD>& GetFavCategoryCodes(DWORD key);
 
 using tagFavCopy = std::vector<tagDictItemEntry>;
 
@@ -129,6 +131,7 @@ private:
     CPickerList m_listAvailable;
     CFavSearchEdit m_editSearch;
     std::map<CString, std::unique_ptr<tagFavCopy>> m_copies;
+    std::vector<tagFavCategory> m_categories;
     int m_nCategory = 0;
     int m_nSavedBlock = 0;
     CString m_strLastSearch;

@@ -86,10 +86,12 @@ bool ShowsCategory(int category)
 {
     CEditBlockStock* e = Editor();
     if (!e || e->GetCategoryCombo().GetCurSel() != category) return false;
-    if (e->GetCategoryCombo().GetWindowTextString() != LoadLangText(kFavCategories[category].nTextId)) return false;
+    const std::vector<tagFavCategory> categories = ReadFavCategories();
+    if (category >= int(categories.size())) return false;
+    if (e->GetCategoryCombo().GetWindowTextString() != categories[size_t(category)].strName) return false;
     if (!e->GetSearchEdit().GetWindowTextString().IsEmpty()) return false;
     size_t known = 0;
-    for (DWORD code : GetFavCategoryCodes(category)) {
+    for (DWORD code : GetFavCategoryCodes(categories[size_t(category)].nKey)) {
         tagDictItem item;
         if (code != 0 && CData::GetInstance()->m_dict.GetItem(code, item)) ++known;
     }
@@ -107,11 +109,12 @@ using namespace favourites;
 TEST_F(JourneyFavourites, TheCategoryDropDownTakesTheMouseAndTheKeysAndEscapeClosesOnlyIt)
 {
     CMainFrame* frame = program.Frame();
-    // The category lists differ, so that a pick shows in the products listed.
-    // The demo's products are filed under other classes than the editor's
-    // categories: a search fills the list, so that a category picked shows
-    // as the search line emptied and the list refilled from the category.
+    // A search fills the list first, so that a category picked shows as the
+    // search line emptied and the list refilled from the category. The mouse
+    // picks the last category, the keys go up one from there.
     ASSERT_TRUE(WaitUntil([] { return CData::GetInstance()->m_dict.GetCodes().size() > 0; }, kEventWaitMs));
+    const int last = int(ReadFavCategories().size()) - 1;
+    ASSERT_GE(last, 1) << "the client ini offers fewer than two categories";
     bool closedOnlyTheList = false;
     int shownAfterMouse = -1, shownAfterKeys = -1;
     std::string seenInFront;
@@ -138,14 +141,14 @@ TEST_F(JourneyFavourites, TheCategoryDropDownTakesTheMouseAndTheKeysAndEscapeClo
                   QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(box->width() - 6, box->height() / 2));
               })
         .Step("the list open under the mouse", ListOpen,
-              [] {
-                  // A click on the third category.
+              [&] {
+                  // A click on the last category.
                   QWidget* list = Editor()->GetCategoryCombo().GetDropDownWnd()->GetWidget();
-                  const QPoint at(10, 2 * CComboBox::kListItemHeight + CComboBox::kListItemHeight / 2);
+                  const QPoint at(10, last * CComboBox::kListItemHeight + CComboBox::kListItemHeight / 2);
                   QTest::mouseMove(list, at);
                   QTest::mouseClick(list, Qt::LeftButton, Qt::NoModifier, at);
               })
-        .Step("the list closed on the mouse's pick", [] { return Editor() && !ListOpen() && ShowsCategory(2); },
+        .Step("the list closed on the mouse's pick", [&] { return Editor() && !ListOpen() && ShowsCategory(last); },
               [&] {
                   shownAfterMouse = Editor()->GetCategoryCombo().GetCurSel();
                   // The keyboard opens the list (Alt+Down) ...
@@ -157,7 +160,7 @@ TEST_F(JourneyFavourites, TheCategoryDropDownTakesTheMouseAndTheKeysAndEscapeClo
                   Key(Qt::Key_Up);
                   Key(Qt::Key_Return);
               })
-        .Step("the keys' pick shown", [] { return Editor() && !ListOpen() && ShowsCategory(1); },
+        .Step("the keys' pick shown", [&] { return Editor() && !ListOpen() && ShowsCategory(last - 1); },
               [&] {
                   shownAfterKeys = Editor()->GetCategoryCombo().GetCurSel();
                   Key(Qt::Key_F4);
@@ -166,7 +169,7 @@ TEST_F(JourneyFavourites, TheCategoryDropDownTakesTheMouseAndTheKeysAndEscapeClo
         .Step("Escape took the list away", [] { return !ListOpen(); },
               [&] {
                   CEditBlockStock* e = Editor();
-                  closedOnlyTheList = e && e->IsWindowVisible() && e->GetCategoryCombo().GetCurSel() == 1;
+                  closedOnlyTheList = e && e->IsWindowVisible() && e->GetCategoryCombo().GetCurSel() == last - 1;
                   // The next Escape is the dialog's.
                   Key(Qt::Key_Escape);
               });
@@ -176,8 +179,8 @@ TEST_F(JourneyFavourites, TheCategoryDropDownTakesTheMouseAndTheKeysAndEscapeClo
     program.SetBlockHandler(nullptr);
     ASSERT_TRUE(person.Done()) << "stuck at: " << person.Stuck() << "; in front: "
                                << seenInFront;
-    EXPECT_EQ(shownAfterMouse, 2) << "the mouse's pick";
-    EXPECT_EQ(shownAfterKeys, 1) << "the keys' pick";
+    EXPECT_EQ(shownAfterMouse, last) << "the mouse's pick";
+    EXPECT_EQ(shownAfterKeys, last - 1) << "the keys' pick";
     EXPECT_TRUE(closedOnlyTheList) << "Escape on the open list closed the editor or changed the category";
     EXPECT_TRUE(ended) << "the second Escape left the editor open";
     EXPECT_EQ(program.seen().modals, 0) << "the watchdog had to close a window";

@@ -230,8 +230,12 @@ TEST_F(ColumnEditorTest, TheBoardsCommandOpensTheEditorOnItsPages)
 
 // ---- favourites editor ------------------------------------------------------
 
-constexpr DWORD kFavCat0 = 0x010301;
-constexpr DWORD kFavCat11 = 0x030301;
+// The editor's first and last categories, as the client ini names them.
+DWORD FavCategoryKey(bool last)
+{
+    const std::vector<tagFavCategory> categories = ReadFavCategories();
+    return categories.empty() ? 0 : last ? categories.back().nKey : categories.front().nKey;
+}
 const CString kFavDefault = u"自选板块";
 const CString kFavHold = u"持有品种";
 
@@ -262,7 +266,8 @@ protected:
         ASSERT_EQ(CClientStore::GetInstance()->OpenDb(u"favtest"), 1);
         // As after a login: the store holds the user's blocks.
         Store().MarkUserBlocksLoaded();
-        for (int i = 100; i < 152; ++i) AddFavProduct(i, kFavCat0);
+        ASSERT_NE(FavCategoryKey(false), FavCategoryKey(true)) << "fewer than two categories";
+        for (int i = 100; i < 152; ++i) AddFavProduct(i, FavCategoryKey(false));
         Store().ClearBlock(kFavDefault);
         for (int i = 100; i < 103; ++i) Store().AddCode(kFavDefault, int32_t(FavCode(i)));
     }
@@ -491,11 +496,12 @@ TEST_F(FavouritesEditorTest, BlocksComeAndGoThroughTheStore)
 TEST_F(FavouritesEditorTest, ACategoryShownEmptyFillsOnceItsProductsArrive)
 {
     CEditBlockStock& dlg = Open();
-    dlg.GetCategoryCombo().ChooseItem(11);
+    const int last = dlg.GetCategoryCombo().GetCount() - 1;
+    dlg.GetCategoryCombo().ChooseItem(last);
     EXPECT_EQ(dlg.GetAvailableList().GetItemCount(), 0);
-    AddFavProduct(300, kFavCat11);
+    AddFavProduct(300, FavCategoryKey(true));
     dlg.GetCategoryCombo().ChooseItem(0);
-    dlg.GetCategoryCombo().ChooseItem(11);
+    dlg.GetCategoryCombo().ChooseItem(last);
     ASSERT_EQ(dlg.GetAvailableList().GetItemCount(), 1);
     EXPECT_EQ(DWORD(dlg.GetAvailableList().GetItemData(0)), FavCode(300));
 }
