@@ -174,3 +174,59 @@ TEST_F(HotKeyJourney, TheSettingsTheMenuAndTheKeysAgreeBeforeAndAfterAChange)
         ASSERT_TRUE(WaitCharts(1));
     }
 }
+
+// Each digit of the hot-key table typed on a chart and taken with Enter shows
+// its period, on the K-line chart and on the time-sharing chart alike; F8 and
+// Shift+F8 step through the period cycle.
+TEST_F(HotKeyJourney, EachDigitThenEnterShowsItsPeriodOnTheKLineAndTheTimeSharingChart)
+{
+    ASSERT_TRUE(StartFirstTime());
+    const Rect where = PageViewsOf(census, kChartView).front().rect;
+    auto periodShown = [&](const Census& c) {
+        for (const CensusWindow& w : PageViewsOf(c, kChartView))
+            if (w.rect.x == where.x && w.rect.y == where.y) return ChartTitle(c, w, kTitlePeriod);
+        return std::string();
+    };
+    auto chartNow = [&] {
+        Look();
+        for (const CensusWindow& w : PageViewsOf(census, kChartView))
+            if (w.rect.x == where.x && w.rect.y == where.y) return w;
+        return PageViewsOf(census, kChartView).front();
+    };
+    auto typed = [&](const std::string& digit, const std::string& period) {
+        SCOPED_TRACE(digit + " then Enter");
+        ASSERT_TRUE(TypeToWizard(chartNow(), digit, [](const Census&) { return true; }));
+        screen.Key("Return");
+        EXPECT_TRUE(WaitUntil([&](const Census& c) { return periodShown(c) == period; }))
+            << "the chart shows " << periodShown(census) << ", not " << period;
+        EXPECT_TRUE(WaitGone(kKeyboardWizard)) << "the keyboard wizard stayed open after Enter";
+    };
+
+    const std::pair<std::string, std::string> rows[] = {{"6", "日线"},   {"1", "1分钟"}, {"2", "5分钟"},
+                                                         {"3", "15分钟"}, {"4", "30分钟"}, {"5", "60分钟"},
+                                                         {"7", "周线"},   {"8", "月线"}};
+    for (const auto& [digit, period] : rows) typed(digit, period);
+    SavePicture("month");
+
+    // F8 and Shift+F8 step through the shown periods of the cycle, round
+    // its ends: after the month comes the minute, and back.
+    for (const auto& [key, period] : {std::pair<std::string, std::string>{"F8", "1分钟"}, {"shift+F8", "月线"}}) {
+        ClickInto(chartNow());
+        screen.Key(key);
+        EXPECT_TRUE(WaitUntil([&](const Census& c) { return periodShown(c) == period; }))
+            << key << " left the chart on " << periodShown(census) << ", not " << period;
+    }
+
+    // From the time-sharing chart (Ctrl+1) the digits take the chart back to
+    // the K-line with their period.
+    for (const auto& [digit, period] : {rows[0], rows[3]}) {
+        ClickInto(chartNow());
+        const std::string before = periodShown(census);
+        screen.Key("ctrl+1");
+        ASSERT_TRUE(WaitUntil([&](const Census& c) {
+            const std::string now = periodShown(c);
+            return !now.empty() && now != before;
+        })) << "Ctrl+1 showed no time-sharing chart";
+        typed(digit, period);
+    }
+}
