@@ -230,3 +230,36 @@ TEST_F(HotKeyJourney, EachDigitThenEnterShowsItsPeriodOnTheKLineAndTheTimeSharin
         typed(digit, period);
     }
 }
+
+// A period taken out of the cycle in its settings is passed over by F8, then
+// and after a restart: the week left out, F8 goes from the day to the month.
+TEST_F(HotKeyJourney, APeriodTakenOutOfTheCycleIsPassedOverByF8AlsoAfterARestart)
+{
+    ASSERT_TRUE(StartFirstTime());
+    ASSERT_TRUE(ChoosePeriod(PageViewsOf(census, kChartView).front(), "日线"));
+    ASSERT_TRUE(ChooseMenu({"工具(O)", "周期设置"}));
+    ASSERT_TRUE(WaitWindow(kPeriodCycleSettings));
+    const auto week = WaitText("周线", kPeriodCycleSettings);
+    ASSERT_TRUE(week) << census.Dump();
+    // The row's tick box, left of its name.
+    ClickIn(*census.Find(kPeriodCycleSettings), week->rect.x - 10, week->rect.CenterY());
+    SavePicture("week-out");
+    ASSERT_TRUE(ClickButton("确定"));
+    ASSERT_TRUE(WaitGone(kPeriodCycleSettings));
+
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run == 0 ? "after the change" : "after a restart");
+        ASSERT_TRUE(WaitCharts(1));
+        const CensusWindow chart = PageViewsOf(census, kChartView).front();
+        ASSERT_TRUE(ChoosePeriod(chart, "日线"));
+        ClickInto(chart);
+        screen.Key("F8");
+        EXPECT_TRUE(WaitUntil([&](const Census& c) {
+            const auto views = PageViewsOf(c, kChartView);
+            return !views.empty() && ChartTitle(c, views.front(), kTitlePeriod) == "月线";
+        })) << "F8 from the day chart showed " << ChartTitle(census, PageViewsOf(census, kChartView).front(), kTitlePeriod);
+        if (run == 0) {
+            ASSERT_TRUE(RestartAndLogIn());
+        }
+    }
+}

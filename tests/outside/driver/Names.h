@@ -21,6 +21,8 @@ inline constexpr const char* kFirstUseSettings = "CDlgDefaultSettingFirst";
 inline constexpr const char* kLineProperties = "CDlgDrawlineProprety";
 // The hot-key settings.
 inline constexpr const char* kHotKeySettings = "CDlgHotKey";
+// Tools → the period cycle's settings.
+inline constexpr const char* kPeriodCycleSettings = "CDlgZhouQiCiXu";
 // The trade panel under the views: account, positions, orders, deals.
 inline constexpr const char* kPositionsPanel = "CDlgIndent";
 // The trade panel's header with its tear-off and close buttons.
