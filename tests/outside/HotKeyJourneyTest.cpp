@@ -230,6 +230,7 @@ TEST_F(HotKeyJourney, EachDigitThenEnterShowsItsPeriodOnTheKLineAndTheTimeSharin
         typed(digit, period);
     }
 }
+JOURNEY_UNDER_WINDOW_MANAGER(HotKeyJourney, EachDigitThenEnterShowsItsPeriodOnTheKLineAndTheTimeSharingChart);
 
 // A period taken out of the cycle in its settings is passed over by F8, then
 // and after a restart: the week left out, F8 goes from the day to the month.
@@ -263,3 +264,4 @@ TEST_F(HotKeyJourney, APeriodTakenOutOfTheCycleIsPassedOverByF8AlsoAfterARestart
         }
     }
 }
+JOURNEY_UNDER_WINDOW_MANAGER(HotKeyJourney, APeriodTakenOutOfTheCycleIsPassedOverByF8AlsoAfterARestart);
