@@ -11,6 +11,8 @@ inline constexpr const char* kAboutBox = "CAboutDlg";
 inline constexpr const char* kChart = "CChartHost";
 // A drop-down list of a dialog.
 inline constexpr const char* kDropDown = "CComboBox";
+// The open list of a drop-down box.
+inline constexpr const char* kDropDownList = "CComboBox::CListWnd";
 // The text tool's dialog, where a drawn text is typed.
 inline constexpr const char* kDrawnTextDialog = "CInputText";
 // The keyboard wizard that opens when a person types over a view.
