@@ -3,6 +3,7 @@
 #include "win/AppMessageFilter.h"
 #include "win/KeyState.h"
 
+#include <QScreen>
 #include <QWidget>
 
 #include <algorithm>
@@ -214,7 +215,16 @@ void CComboBox::ShowDropDown(BOOL show)
     GetWindowRect(&rc);
     m_pList = std::make_unique<CListWnd>(this);
     const int h = GetCount() * kItemHeight;
-    if (!m_pList->CreateWnd(nullptr, CRect(rc.left, rc.bottom, rc.right, rc.bottom + h), u"", false)) {
+    // Under the box where the list fits on the screen, else above it (a box
+    // at the bottom of a window near the screen's edge): every entry stays
+    // where the mouse reaches it.
+    int top = rc.bottom;
+    if (QWidget* box = GetWidget())
+        if (QScreen* screen = box->screen()) {
+            const QRect area = screen->availableGeometry();
+            if (top + h > area.bottom() + 1 && rc.top - h >= area.top()) top = rc.top - h;
+        }
+    if (!m_pList->CreateWnd(nullptr, CRect(rc.left, top, rc.right, top + h), u"", false)) {
         m_pList.reset();
         return;
     }
@@ -223,7 +233,7 @@ void CComboBox::ShowDropDown(BOOL show)
     QWidget* list = m_pList->GetWidget();
     if (list && GetWidget()) {
         list->setParent(GetWidget()->window(), Qt::Popup | Qt::FramelessWindowHint);
-        list->setGeometry(rc.left, rc.bottom, rc.Width(), h);
+        list->setGeometry(rc.left, top, rc.Width(), h);
     }
     m_pList->ShowWindow(SW_SHOW);
     if (list) list->setFocus(Qt::PopupFocusReason);

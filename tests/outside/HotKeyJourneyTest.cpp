@@ -174,3 +174,94 @@ TEST_F(HotKeyJourney, TheSettingsTheMenuAndTheKeysAgreeBeforeAndAfterAChange)
         ASSERT_TRUE(WaitCharts(1));
     }
 }
+
+// Each digit of the hot-key table typed on a chart and taken with Enter shows
+// its period, on the K-line chart and on the time-sharing chart alike; F8 and
+// Shift+F8 step through the period cycle.
+TEST_F(HotKeyJourney, EachDigitThenEnterShowsItsPeriodOnTheKLineAndTheTimeSharingChart)
+{
+    ASSERT_TRUE(StartFirstTime());
+    const Rect where = PageViewsOf(census, kChartView).front().rect;
+    auto periodShown = [&](const Census& c) {
+        for (const CensusWindow& w : PageViewsOf(c, kChartView))
+            if (w.rect.x == where.x && w.rect.y == where.y) return ChartTitle(c, w, kTitlePeriod);
+        return std::string();
+    };
+    auto chartNow = [&] {
+        Look();
+        for (const CensusWindow& w : PageViewsOf(census, kChartView))
+            if (w.rect.x == where.x && w.rect.y == where.y) return w;
+        return PageViewsOf(census, kChartView).front();
+    };
+    auto typed = [&](const std::string& digit, const std::string& period) {
+        SCOPED_TRACE(digit + " then Enter");
+        ASSERT_TRUE(TypeToWizard(chartNow(), digit, [](const Census&) { return true; }));
+        screen.Key("Return");
+        EXPECT_TRUE(WaitUntil([&](const Census& c) { return periodShown(c) == period; }))
+            << "the chart shows " << periodShown(census) << ", not " << period;
+        EXPECT_TRUE(WaitGone(kKeyboardWizard)) << "the keyboard wizard stayed open after Enter";
+    };
+
+    const std::pair<std::string, std::string> rows[] = {{"6", "日线"},   {"1", "1分钟"}, {"2", "5分钟"},
+                                                         {"3", "15分钟"}, {"4", "30分钟"}, {"5", "60分钟"},
+                                                         {"7", "周线"},   {"8", "月线"}};
+    for (const auto& [digit, period] : rows) typed(digit, period);
+    SavePicture("month");
+
+    // F8 and Shift+F8 step through the shown periods of the cycle, round
+    // its ends: after the month comes the minute, and back.
+    for (const auto& [key, period] : {std::pair<std::string, std::string>{"F8", "1分钟"}, {"shift+F8", "月线"}}) {
+        ClickInto(chartNow());
+        screen.Key(key);
+        EXPECT_TRUE(WaitUntil([&](const Census& c) { return periodShown(c) == period; }))
+            << key << " left the chart on " << periodShown(census) << ", not " << period;
+    }
+
+    // From the time-sharing chart (Ctrl+1) the digits take the chart back to
+    // the K-line with their period.
+    for (const auto& [digit, period] : {rows[0], rows[3]}) {
+        ClickInto(chartNow());
+        const std::string before = periodShown(census);
+        screen.Key("ctrl+1");
+        ASSERT_TRUE(WaitUntil([&](const Census& c) {
+            const std::string now = periodShown(c);
+            return !now.empty() && now != before;
+        })) << "Ctrl+1 showed no time-sharing chart";
+        typed(digit, period);
+    }
+}
+JOURNEY_UNDER_WINDOW_MANAGER(HotKeyJourney, EachDigitThenEnterShowsItsPeriodOnTheKLineAndTheTimeSharingChart);
+
+// A period taken out of the cycle in its settings is passed over by F8, then
+// and after a restart: the week left out, F8 goes from the day to the month.
+TEST_F(HotKeyJourney, APeriodTakenOutOfTheCycleIsPassedOverByF8AlsoAfterARestart)
+{
+    ASSERT_TRUE(StartFirstTime());
+    ASSERT_TRUE(ChoosePeriod(PageViewsOf(census, kChartView).front(), "日线"));
+    ASSERT_TRUE(ChooseMenu({"工具(O)", "周期设置"}));
+    ASSERT_TRUE(WaitWindow(kPeriodCycleSettings));
+    const auto week = WaitText("周线", kPeriodCycleSettings);
+    ASSERT_TRUE(week) << census.Dump();
+    // The row's tick box, left of its name.
+    ClickIn(*census.Find(kPeriodCycleSettings), week->rect.x - 10, week->rect.CenterY());
+    SavePicture("week-out");
+    ASSERT_TRUE(ClickButton("确定"));
+    ASSERT_TRUE(WaitGone(kPeriodCycleSettings));
+
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run == 0 ? "after the change" : "after a restart");
+        ASSERT_TRUE(WaitCharts(1));
+        const CensusWindow chart = PageViewsOf(census, kChartView).front();
+        ASSERT_TRUE(ChoosePeriod(chart, "日线"));
+        ClickInto(chart);
+        screen.Key("F8");
+        EXPECT_TRUE(WaitUntil([&](const Census& c) {
+            const auto views = PageViewsOf(c, kChartView);
+            return !views.empty() && ChartTitle(c, views.front(), kTitlePeriod) == "月线";
+        })) << "F8 from the day chart showed " << ChartTitle(census, PageViewsOf(census, kChartView).front(), kTitlePeriod);
+        if (run == 0) {
+            ASSERT_TRUE(RestartAndLogIn());
+        }
+    }
+}
+JOURNEY_UNDER_WINDOW_MANAGER(HotKeyJourney, APeriodTakenOutOfTheCycleIsPassedOverByF8AlsoAfterARestart);

@@ -11,7 +11,7 @@ inline constexpr const char* kAboutBox = "CAboutDlg";
 inline constexpr const char* kChart = "CChartHost";
 // A drop-down list of a dialog.
 inline constexpr const char* kDropDown = "CComboBox";
-// The open list of a drop-down.
+// The open list of a drop-down box.
 inline constexpr const char* kDropDownList = "CComboBox::CListWnd";
 // The text tool's dialog, where a drawn text is typed.
 inline constexpr const char* kDrawnTextDialog = "CInputText";
@@ -23,6 +23,8 @@ inline constexpr const char* kFirstUseSettings = "CDlgDefaultSettingFirst";
 inline constexpr const char* kLineProperties = "CDlgDrawlineProprety";
 // The hot-key settings.
 inline constexpr const char* kHotKeySettings = "CDlgHotKey";
+// Tools → the period cycle's settings.
+inline constexpr const char* kPeriodCycleSettings = "CDlgZhouQiCiXu";
 // The trade panel under the views: account, positions, orders, deals.
 inline constexpr const char* kPositionsPanel = "CDlgIndent";
 // The trade panel's header with its tear-off and close buttons.
