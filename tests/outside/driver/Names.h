@@ -146,6 +146,10 @@ inline constexpr const char* kLotBox = "CTradeCombobox";
 inline constexpr const char* kTileBoard = "CTradeVirtualWnd";
 // The message centre.
 inline constexpr const char* kMessageCentre = "CWebPageDlg1";
+// The trade side's web pages: news and video (交易 menu), and the trade
+// report's page that F3 opens after the web back office's login.
+inline constexpr const char* kWebPagesWindow = "CDlgReportHtml";
+inline constexpr const char* kTradeReport = "CDlgWkeReport";
 // The server speed test, opened by a click on the status bar's connection picture.
 inline constexpr const char* kSpeedTest = "CDlgTestServerSpeed";
 // The status bar.
