@@ -6,6 +6,7 @@
 // finance video opens from the trade menu. Web pages are judged by the files
 // the program writes for them and by the screen.
 #include "driver/Journey.h"
+#include "driver/Readings.h"
 
 #include <filesystem>
 
@@ -15,6 +16,10 @@ namespace {
 
 // The dealer's phone user, whose bound demo account is the demo account.
 constexpr const char* kPhone = "13800138000";
+// A phone user with the second demo account bound and the first one offered
+// for binding: its login asks for that account's password first.
+constexpr const char* kPhoneToBind = "13900139000";
+constexpr const char* kSecondDemoPassword = "Demo#2025";
 
 // The title of the message the centre's detail page shows.
 std::string DetailTitle(const Program& program)
@@ -126,3 +131,69 @@ TEST_F(Journey, APhoneUserReadsANoticeItsMessagesTheTradeReportAndTheVideo)
 }
 
 JOURNEY_UNDER_WINDOW_MANAGER(Journey, APhoneUserReadsANoticeItsMessagesTheTradeReportAndTheVideo);
+
+// A phone user whose account is offered for binding logs in: the program asks
+// for that account's password before it goes on. Blanks are no password, a
+// wrong one is refused by the account centre and can be typed over, and the
+// right one binds the account and the login goes on to the main frame.
+TEST_F(Journey, APhoneUserBindsTheOfferedAccountWithItsPasswordAndLogsIn)
+{
+    ASSERT_TRUE(Launch());
+    ASSERT_TRUE(LogIn(kPhoneToBind, kSecondDemoPassword));
+    ASSERT_TRUE(WaitWindow(kConfirmPassword)) << census.Dump();
+    // It names the account to bind by its password and the one it joins.
+    const auto prompt = census.TextsContaining(kDemoAccount, kConfirmPassword);
+    ASSERT_EQ(prompt.size(), 1u) << census.Dump();
+    EXPECT_NE(prompt[0].text.find("demo02"), std::string::npos) << prompt[0].text;
+    const auto passwordBox = [&]() -> std::optional<Rect> {
+        const CensusWindow* dialog = Look().Find(kConfirmPassword);
+        if (!dialog) return std::nullopt;
+        for (const CensusWindow* box : census.FindAll(kTextBox))
+            if (census.Within(*box, *dialog)) return box->rect;
+        return std::nullopt;
+    };
+    // The error line: the dialog's text under the password box.
+    const auto errorLine = [&](const Census& c) {
+        const CensusWindow* dialog = c.Find(kConfirmPassword);
+        if (!dialog) return std::string();
+        for (const CensusWindow* box : c.FindAll(kTextBox))
+            if (c.Within(*box, *dialog))
+                for (const CensusWindow& w : c.Windows())
+                    if (c.Within(w, *dialog) && w.rect.y >= box->rect.Bottom() && !w.text.empty() &&
+                        w.rect.y < box->rect.Bottom() + 40)
+                        return w.text;
+        return std::string();
+    };
+
+    auto box = passwordBox();
+    ASSERT_TRUE(box) << census.Dump();
+    TypeInto(*box, "   ");
+    ASSERT_TRUE(ClickControl(kConfirmPasswordOk));
+    const std::string noPassword = LanguageText(*program, "langGB.txt", 4156);
+    ASSERT_FALSE(noPassword.empty());
+    EXPECT_TRUE(WaitUntil([&](const Census& c) { return errorLine(c) == noPassword; })) << census.Dump();
+
+    box = passwordBox();
+    ASSERT_TRUE(box);
+    TypeInto(*box, "Wrong#123");
+    ASSERT_TRUE(ClickControl(kConfirmPasswordOk));
+    // The account centre's refusal, and the password ready to be typed over.
+    EXPECT_TRUE(WaitUntil([&](const Census& c) {
+        const std::string line = errorLine(c);
+        const CensusWindow* focus = c.Focused();
+        return !line.empty() && line != noPassword && focus && focus->cls == kTextBox;
+    })) << census.Dump();
+    ASSERT_TRUE(screen.Type(kDemoPassword));
+    // The typed password took the refused one's place, and the refusal left
+    // the line; Enter binds as the OK button does.
+    EXPECT_TRUE(WaitUntil([&](const Census& c) {
+        const CensusWindow* focus = c.Focused();
+        return errorLine(c).empty() && focus && focus->secret == static_cast<int>(std::string(kDemoPassword).size());
+    })) << census.Dump();
+    ASSERT_TRUE(screen.Key("Return"));
+    ASSERT_TRUE(WaitGone(kConfirmPassword)) << census.Dump();
+    ASSERT_TRUE(AnswerFirstUse(true));
+    ASSERT_TRUE(WaitMainFrame()) << census.Dump();
+}
+
+JOURNEY_UNDER_WINDOW_MANAGER(Journey, APhoneUserBindsTheOfferedAccountWithItsPasswordAndLogsIn);
