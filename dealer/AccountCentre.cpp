@@ -816,7 +816,14 @@ void Centre::ServerList(const httplib::Request& req, httplib::Response& res)
 {
     const std::string name = req.get_param_value("loginName");
     bool known = false;
-    if (!name.empty() && m_links.gateway) {
+    // A phone user logs in by the mobile number, which is then the login
+    // name the list is asked for.
+    if (!name.empty()) {
+        std::lock_guard<std::mutex> g(m_lock);
+        for (const PhoneUser& u : m_users)
+            if (u.mobile == name) known = true;
+    }
+    if (!known && !name.empty() && m_links.gateway) {
         TradeGateway* g = m_links.gateway;
         m_links.onIo([&] {
             TradeAccount a;

@@ -8,6 +8,7 @@
 #include <httplib.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <vector>
@@ -289,8 +290,12 @@ void WebBackOffice::AddRoutes(httplib::Server& http, const std::shared_ptr<WebBa
             TradeGateway* g = self->m_gateway;
             self->m_onIo([&] { deals = g->DealsOf(e.accountId); });
         }
+        // The client writes the zone's sign as it stands ("GMT+8"), which the
+        // query's form decoding reads as a blank: the blank is the plus.
+        std::string zone = req.get_param_value("timeZones");
+        std::replace(zone.begin(), zone.end(), ' ', '+');
         std::string body = "<h1 id=\"title\">交易报表 Trade Report</h1><p id=\"account\">" + Html(e.name) +
-                           "</p><p id=\"zone\">" + Html(req.get_param_value("timeZones")) +
+                           "</p><p id=\"zone\">" + Html(zone) +
                            "</p><table id=\"deals\"><tr><th>#</th><th>Symbol</th><th>Side</th><th>Lots</th>"
                            "<th>Price</th><th>Profit</th></tr>";
         for (const tradeproto::Deal& d : deals) {

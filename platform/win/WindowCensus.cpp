@@ -21,6 +21,7 @@
 #include <QSocketNotifier>
 #include <QTreeView>
 #include <QWidget>
+#include <QWindow>
 
 #include <cxxabi.h>
 #include <csignal>
@@ -144,7 +145,11 @@ QJsonObject Describe(QWidget* w, int id, int parent)
                   {"focus", QApplication::focusWidget() == w}};
     if (w->isWindow()) {
         o["top"] = true;
-        o["xid"] = static_cast<double>(w->winId());
+        // The platform may make a window's X window anew in place (a change
+        // of its top-most mark does): the widget keeps the first one's id,
+        // its window knows the one on the screen.
+        const QWindow* native = w->windowHandle();
+        o["xid"] = static_cast<double>(native ? native->winId() : w->winId());
         o["active"] = w->isActiveWindow();
         o["title"] = w->windowTitle();
     }

@@ -27,6 +27,7 @@
 
 #include <sys/stat.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -249,7 +250,9 @@ TEST_F(ReportWindowTest, TheTradeReportLogsIntoTheBackOfficeAndShowsTheAccountsD
         EXPECT_NE(Title(report->GetView()).find("Trade Report"), std::string::npos);
         CWebBrowserCtrl* b = report->GetView().GetBrowser();
         EXPECT_EQ(webtest::Eval(b, u"document.getElementById('account').textContent"), "demo01");
-        EXPECT_EQ(webtest::Eval(b, u"document.getElementById('zone').textContent").rfind("GMT", 0), 0u);
+        // The display zone with its sign, as the trade-record address named it.
+        const std::string zone = webtest::Eval(b, u"document.getElementById('zone').textContent");
+        EXPECT_TRUE(std::regex_match(zone, std::regex("GMT[+-][0-9]+"))) << zone;
         ASSERT_TRUE(WaitUntil(
             [&] {
                 // The deal may reach the dealer's book a moment after the order.

@@ -150,6 +150,14 @@ inline constexpr const char* kLotBox = "CTradeCombobox";
 inline constexpr const char* kTileBoard = "CTradeVirtualWnd";
 // The message centre.
 inline constexpr const char* kMessageCentre = "CWebPageDlg1";
+// The trade side's web pages: news and video (交易 menu), and the trade
+// report's page that F3 opens after the web back office's login.
+inline constexpr const char* kWebPagesWindow = "CDlgReportHtml";
+inline constexpr const char* kTradeReport = "CDlgWkeReport";
+// The password asked for before a phone user's accounts are bound (账户关联).
+inline constexpr const char* kConfirmPassword = "CDlgConfirmPwd";
+// A one-line text box of the toolkit (a dialog's edit box).
+inline constexpr const char* kTextBox = "QLineEdit";
 // The server speed test, opened by a click on the status bar's connection picture.
 inline constexpr const char* kSpeedTest = "CDlgTestServerSpeed";
 // The status bar.
@@ -187,6 +195,7 @@ inline constexpr ControlName kStopClose{kStopDialog, 1002};
 // The message box's first button (确定, 是).
 // The login window's login button.
 inline constexpr ControlName kLoginButton{kLoginWindow, 1001};
+inline constexpr ControlName kConfirmPasswordOk{kConfirmPassword, 1};
 inline constexpr ControlName kMessageBoxFirst{kMessageBox, 1};
 // The About box's 确定.
 inline constexpr ControlName kAboutOk{kAboutBox, 1};
