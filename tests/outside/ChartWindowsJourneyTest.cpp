@@ -1,6 +1,7 @@
 // The chart page's menus and switch bar as a person works them: the
 // time-sharing chart's own menu, an indicator put on a tick pane from the
-// switch bar, and the bar's next click after a formula from its ">>" menu.
+// switch bar, a tick pane's line switched off and on by its title's check
+// box, and the bar's next click after a formula from its ">>" menu.
 #include "driver/WindowSteps.h"
 
 #include <cctype>
@@ -18,12 +19,15 @@ bool TitleLineNamed(const CensusText& t, const std::string& name)
     return true;
 }
 
-bool ChartShowsLine(const Census& c, const std::string& name)
+// The painted title line of an indicator's line, if one shows.
+std::optional<CensusText> ChartLine(const Census& c, const std::string& name)
 {
     for (const CensusText& t : c.TextsContaining(":", kChart))
-        if (TitleLineNamed(t, name)) return true;
-    return false;
+        if (TitleLineNamed(t, name)) return t;
+    return std::nullopt;
 }
+
+bool ChartShowsLine(const Census& c, const std::string& name) { return ChartLine(c, name).has_value(); }
 
 // A pane's title of the indicator: its name and its parameters ("RSI(6,12,24)").
 bool ChartShowsIndicator(const Census& c, const std::string& name)
@@ -84,6 +88,42 @@ TEST_F(WindowJourney, KdjOntoATickPaneFromTheSwitchBarNamesItsOwnLines)
     std::string titles;
     for (const CensusText& t : census.TextsContaining(":", kChart)) titles += " '" + t.text + "'";
     EXPECT_TRUE(own) << "the pane's title reads" << titles;
+}
+
+// The check box before a line's value in the tick chart's MACD title: a
+// click switches the line off, and the title reads "dea:---"; a second
+// click brings the value back. Fault seen: the switched-off line kept
+// showing its value.
+TEST_F(WindowJourney, ATickPanesLineSwitchedOffByItsTitlesBoxReadsDashes)
+{
+    ASSERT_TRUE(StartAndLogIn());
+    const auto chart = ChartWithData();
+    ASSERT_TRUE(chart);
+    ASSERT_TRUE(ActivateChartAt(chart->x + chart->w / 3, chart->y + chart->h / 3));
+    ASSERT_TRUE(ChooseMenu({"图表(C)", "分笔图\t0+ENTER"}));
+    ASSERT_TRUE(WaitText("分笔走势", kChart));
+    std::optional<CensusText> dea;
+    ASSERT_TRUE(WaitUntil([&](const Census& c) { return (dea = ChartLine(c, "dea")) && ChartLine(c, "macd"); }))
+        << "MACD's lines are not in the pane's title";
+    // The box stands 14 pixels left of the text, 10 wide.
+    const int boxX = dea->rect.x - 9, boxY = dea->rect.CenterY();
+    screen.Click(boxX, boxY);
+    std::string why;
+    const bool off = WaitUntil([&](const Census& c) {
+        const auto d = ChartLine(c, "dea"), m = ChartLine(c, "macd");
+        if (!d || !m) return false;
+        why = "the title reads '" + d->text + "', '" + m->text + "'";
+        return d->text == "dea:---";
+    });
+    SavePicture("dea-off");
+    EXPECT_TRUE(off) << why;
+    // The entry takes a click on its text too: there, far enough from the
+    // first click not to make a double click of the two.
+    screen.Click(dea->rect.x + 8, boxY);
+    EXPECT_TRUE(WaitUntil([&](const Census& c) {
+        const auto d = ChartLine(c, "dea");
+        return d && d->text != "dea:---";
+    })) << "the value did not come back";
 }
 
 // A formula put on the chart from the switch bar's ">>" menu, then another
