@@ -1,10 +1,12 @@
 // The chart page's menus and switch bar as a person works them: the
 // time-sharing chart's own menu, an indicator put on a tick pane from the
 // switch bar, a tick pane's line switched off and on by its title's check
-// box, and the bar's next click after a formula from its ">>" menu.
+// box, the bar's next click after a formula from its ">>" menu, and the
+// toolbar that shows over the chart's top while the pointer is there.
 #include "driver/WindowSteps.h"
 
 #include <cctype>
+#include <cstdlib>
 
 using namespace outside;
 
@@ -156,4 +158,24 @@ TEST_F(WindowJourney, TheSwitchBarAnswersTheClickAfterAFormulaFromItsMenu)
     const bool answered = WaitUntil([](const Census& c) { return ChartShowsIndicator(c, "KDJ"); });
     SavePicture("next-tab");
     EXPECT_TRUE(answered) << "the bar's next click after its menu put nothing on the chart";
+}
+
+// The pointer on the thin strip above the chart brings the chart's toolbar
+// over the chart's top edge; moved away into the chart, it takes it away.
+TEST_F(WindowJourney, TheChartsToolbarShowsWhileThePointerIsOnTheStripAboveIt)
+{
+    ASSERT_TRUE(StartAndLogIn());
+    const auto chart = ChartWithData();
+    ASSERT_TRUE(chart);
+    const auto strip = WaitWindow(kToolsView);
+    ASSERT_TRUE(strip) << census.Dump();
+    screen.MoveTo(strip->rect.CenterX() - 5, strip->rect.CenterY());
+    screen.MoveTo(strip->rect.CenterX(), strip->rect.CenterY());
+    const auto bar = WaitWindow(kChartToolbar);
+    SavePicture("toolbar");
+    ASSERT_TRUE(bar) << "no toolbar over the strip at " << Box(strip->rect);
+    EXPECT_LE(std::abs(bar->rect.y - strip->rect.y), 2) << "the toolbar stands at " << Box(bar->rect);
+    EXPECT_EQ(bar->rect.w, strip->rect.w);
+    screen.MoveTo(chart->x + chart->w / 2, chart->y + chart->h / 2);
+    EXPECT_TRUE(WaitGone(kChartToolbar)) << "the toolbar stays with the pointer in the chart";
 }
