@@ -234,6 +234,29 @@ void CToolsWnd::RunCode(int nCode)
     if (GetSafeHwnd()) Invalidate(FALSE);
 }
 
+namespace {
+
+// Looks for the pointer while the bar shows: the bar's own leave notice
+// comes only after a move over it, and a pointer that crossed the strip on
+// its way elsewhere never moved over the bar.
+constexpr UINT_PTR kPointerTimer = 1;
+constexpr UINT kPointerMs = 150;
+
+} // namespace
+
+void CToolsWnd::WatchPointer(const CRect& rcStrip)
+{
+    m_rcStrip = rcStrip;
+    SetTimer(kPointerTimer, kPointerMs);
+}
+
+void CToolsWnd::Hide()
+{
+    KillTimer(kPointerTimer);
+    m_bHover = false;
+    ShowWindow(SW_HIDE);
+}
+
 LRESULT CToolsWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     const CPoint pt(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
@@ -269,10 +292,15 @@ LRESULT CToolsWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (QWidget* w = GetWidget()) w->setToolTip(QString::fromUtf16(tip.GetString(), tip.GetLength()));
         return 0;
     }
-    case WM_MOUSELEAVE:
-        m_bHover = false;
-        ShowWindow(SW_HIDE);
+    case WM_MOUSELEAVE: Hide(); return 0;
+    case WM_TIMER: {
+        if (wParam != kPointerTimer) break;
+        POINT at{0, 0};
+        CRect bar;
+        GetWindowRect(&bar);
+        if (GetCursorPos(&at) && !bar.PtInRect(at) && !m_rcStrip.PtInRect(at)) Hide();
         return 0;
+    }
     default: break;
     }
     return CWnd::WindowProc(message, wParam, lParam);
@@ -317,6 +345,9 @@ LRESULT CToolsView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (m_bar.GetSafeHwnd()) {
             m_bar.ShowWindow(SW_SHOW);
             if (QWidget* w = m_bar.GetWidget()) w->raise();
+            CRect strip;
+            GetWindowRect(&strip);
+            m_bar.WatchPointer(strip);
         }
         if (!m_bHover) {
             m_bHover = true;

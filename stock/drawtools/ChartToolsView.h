@@ -32,6 +32,9 @@ public:
     // The button's rectangle in the client area of a bar that wide.
     static CRect ButtonRect(int nCode, int nWidth);
     void ApplySkin();
+    // Shown by a move over the strip (screen rectangle): the bar hides once
+    // the pointer is on neither, even when it left without moving over it.
+    void WatchPointer(const CRect& rcStrip);
 
     tagLineSwitches m_switches;
     int m_bRightSpace = 1;
@@ -41,8 +44,10 @@ private:
     void ApplyDealLineSwitch(int v);
     void ApplyDealAverageLineSwitch(int v);
     void ShowLayoutMenu();
+    void Hide();
     COLORREF m_crBack = 0xFAFAFA;
     bool m_bHover = false;
+    CRect m_rcStrip;
 };
 
 class CToolsView : public CBusinessWnd

@@ -376,11 +376,24 @@ void CKLineDealLine::DrawLines(CDC* pDC)
             BlendPictureAt(pDC, x, y, DashStrip(kLineColour, w), RECT{0, 0, w, 1});
     }
     // The ids' soft edges blend through one painter, whose blending runs
-    // several pixels at a time.
+    // several pixels at a time. Lines close in price (several positions
+    // opened at one price, common on a small chart) put their ids in one
+    // place, and texts written over each other read as none of them: an id
+    // a later line's id overlaps is left out, as that line's label covers
+    // this one's, so the id that shows is the one of the label on top.
     if (QPainter* p = pDC->GetPainter()) {
+        std::vector<QRect> ids;
+        ids.reserve(shown.size());
         for (const tagDealLineItem* line : shown) {
             const QImage& id = IdPicture(line->nId, font, kLineColour);
-            if (!id.isNull()) p->drawImage(QPoint(line->ptStart.x, line->ptStart.y - id.height()), id);
+            ids.emplace_back(id.isNull() ? QRect()
+                                         : QRect(QPoint(line->ptStart.x, line->ptStart.y - id.height()), id.size()));
+        }
+        for (size_t i = 0; i < shown.size(); ++i) {
+            if (ids[i].isNull()) continue;
+            bool covered = false;
+            for (size_t j = i + 1; j < shown.size() && !covered; ++j) covered = ids[i].intersects(ids[j]);
+            if (!covered) p->drawImage(ids[i].topLeft(), IdPicture(shown[i]->nId, font, kLineColour));
         }
     }
     if (font) pDC->SelectObject(font);

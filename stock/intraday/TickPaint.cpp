@@ -525,6 +525,7 @@ void CTickWnd::DrawPaneTitles(CDC* dc, int pane, const tagTickColours& c)
             const tagPaneHotSpot& hs = p.hotSpots[spot++];
             if (hs.bHover) dc->FillSolidRect(&hs.rect, c.grid);
             PaintTitleCheckBox(dc, hs.rect, COLORREF(line.color), hs.bShown);
+            if (!hs.bShown) text = line.name + u":---";
             x = hs.rect.left + 14;
         }
         CRect t(x, T, right, T + 13);

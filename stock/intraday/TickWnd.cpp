@@ -418,12 +418,16 @@ void CTickWnd::RecomputeSubPane(int pane, bool keepFlags)
 
 void CTickWnd::BuildPaneTitleHotSpots(int pane, bool keepFlags)
 {
-    // A line's spot holds its value text at the shown tick and the check box.
+    // A line's spot holds the check box and its text at the shown tick: the
+    // value, or "---" while the line is switched off, whichever is wider, so
+    // that a click on the box never moves the entries after it.
     const int index = ValueIndex();
     m_nTitleSpotIndex[pane] = index;
     BuildTitleHotSpots(pane, keepFlags, GetLeftAxisWidth(), GetPaneTop(pane), HasTicks(),
                        [&](CDC& dc, const tagChartIndicator& ind, const tagIndicatorLine& line) {
-                           return int(dc.GetTextExtent(LineValueText(ind, line, index)).cx) + 24;
+                           const int value = int(dc.GetTextExtent(LineValueText(ind, line, index)).cx);
+                           const int off = int(dc.GetTextExtent(line.name + u":---").cx);
+                           return std::max(value, off) + 24;
                        });
 }
 

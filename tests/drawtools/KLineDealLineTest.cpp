@@ -458,6 +458,55 @@ TEST_F(DealLineTest, LinesAtOnePriceAreToldApartByAMenuAndADismissalEndsTheDrag)
     EXPECT_TRUE(menus.empty());
 }
 
+// Several orders placed at one price (common on a small chart, where a few
+// rows hold many prices) show as the last of them alone: its label on top and
+// its id, not their ids written over each other. Lines far apart keep theirs.
+TEST_F(DealLineTest, LinesAtOnePriceShowTheLastLinesIdAlone)
+{
+    const double price = PriceAt(150);
+    auto around = [&](const tagDealLineItem& l) {
+        return CRect(l.rcBox.left, l.rcBox.top - 12, l.ptStart.x + 60, l.rcBox.bottom);
+    };
+    auto region = [&](const QImage& img, const CRect& r) {
+        std::vector<uint32_t> px;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) px.push_back(Pixel(img, x, y));
+        return px;
+    };
+    for (DWORD id = 50; id <= 55; ++id) AddOrder(id, 1, 0.1, price, 0, 0, 1000 + id);
+    layer->Rebuild(kCode);
+    layer->SetAverageLineFlag(0);
+    Paint();
+    const tagDealLineItem* last = layer->FindLine(55, 4);
+    ASSERT_TRUE(last);
+    const CRect r = around(*last);
+    const std::vector<uint32_t> stacked = region(Grab(W()), r);
+
+    CTradeData::GetInstance()->ClearOrders();
+    AddOrder(55, 1, 0.1, price, 0, 0, 1055);
+    layer->Rebuild(kCode);
+    Paint();
+    EXPECT_TRUE(stacked == region(Grab(W()), r)) << "the ids of the lines under the last one show through";
+
+    // Far apart, each line's id shows above its start.
+    AddOrder(56, 1, 0.1, PriceAt(60), 0, 0, 1056);
+    layer->Rebuild(kCode);
+    Paint();
+    const QImage img = Grab(W());
+    for (DWORD id : {55u, 56u}) {
+        const tagDealLineItem* l = layer->FindLine(id, 4);
+        ASSERT_TRUE(l);
+        // The id's glyphs blend into the ground: pixels near the line's colour.
+        int ink = 0;
+        for (int y = l->ptStart.y - 12; y < l->ptStart.y; ++y)
+            for (int x = l->ptStart.x; x < l->ptStart.x + 30; ++x) {
+                const uint32_t c = Pixel(img, x, y);
+                ink += std::abs(int(GetRValue(c)) - 0xEC) + std::abs(int(GetGValue(c)) - 0x7A) + int(GetBValue(c)) < 120;
+            }
+        EXPECT_GT(ink, 5) << "no id over line " << id;
+    }
+}
+
 TEST_F(DealLineTest, TheSetIconsOpenTheLineMenusWhoseCommandsReachTheController)
 {
     AddPosition(u"30", 1, 0.1, PriceAt(100), PriceAt(220));

@@ -1,9 +1,12 @@
 // The chart page's menus and switch bar as a person works them: the
 // time-sharing chart's own menu, an indicator put on a tick pane from the
-// switch bar, and the bar's next click after a formula from its ">>" menu.
+// switch bar, a tick pane's line switched off and on by its title's check
+// box, the bar's next click after a formula from its ">>" menu, and the
+// toolbar that shows over the chart's top while the pointer is there.
 #include "driver/WindowSteps.h"
 
 #include <cctype>
+#include <cstdlib>
 
 using namespace outside;
 
@@ -18,12 +21,15 @@ bool TitleLineNamed(const CensusText& t, const std::string& name)
     return true;
 }
 
-bool ChartShowsLine(const Census& c, const std::string& name)
+// The painted title line of an indicator's line, if one shows.
+std::optional<CensusText> ChartLine(const Census& c, const std::string& name)
 {
     for (const CensusText& t : c.TextsContaining(":", kChart))
-        if (TitleLineNamed(t, name)) return true;
-    return false;
+        if (TitleLineNamed(t, name)) return t;
+    return std::nullopt;
 }
+
+bool ChartShowsLine(const Census& c, const std::string& name) { return ChartLine(c, name).has_value(); }
 
 // A pane's title of the indicator: its name and its parameters ("RSI(6,12,24)").
 bool ChartShowsIndicator(const Census& c, const std::string& name)
@@ -86,6 +92,42 @@ TEST_F(WindowJourney, KdjOntoATickPaneFromTheSwitchBarNamesItsOwnLines)
     EXPECT_TRUE(own) << "the pane's title reads" << titles;
 }
 
+// The check box before a line's value in the tick chart's MACD title: a
+// click switches the line off, and the title reads "dea:---"; a second
+// click brings the value back. Fault seen: the switched-off line kept
+// showing its value.
+TEST_F(WindowJourney, ATickPanesLineSwitchedOffByItsTitlesBoxReadsDashes)
+{
+    ASSERT_TRUE(StartAndLogIn());
+    const auto chart = ChartWithData();
+    ASSERT_TRUE(chart);
+    ASSERT_TRUE(ActivateChartAt(chart->x + chart->w / 3, chart->y + chart->h / 3));
+    ASSERT_TRUE(ChooseMenu({"图表(C)", "分笔图\t0+ENTER"}));
+    ASSERT_TRUE(WaitText("分笔走势", kChart));
+    std::optional<CensusText> dea;
+    ASSERT_TRUE(WaitUntil([&](const Census& c) { return (dea = ChartLine(c, "dea")) && ChartLine(c, "macd"); }))
+        << "MACD's lines are not in the pane's title";
+    // The box stands 14 pixels left of the text, 10 wide.
+    const int boxX = dea->rect.x - 9, boxY = dea->rect.CenterY();
+    screen.Click(boxX, boxY);
+    std::string why;
+    const bool off = WaitUntil([&](const Census& c) {
+        const auto d = ChartLine(c, "dea"), m = ChartLine(c, "macd");
+        if (!d || !m) return false;
+        why = "the title reads '" + d->text + "', '" + m->text + "'";
+        return d->text == "dea:---";
+    });
+    SavePicture("dea-off");
+    EXPECT_TRUE(off) << why;
+    // The entry takes a click on its text too: there, far enough from the
+    // first click not to make a double click of the two.
+    screen.Click(dea->rect.x + 8, boxY);
+    EXPECT_TRUE(WaitUntil([&](const Census& c) {
+        const auto d = ChartLine(c, "dea");
+        return d && d->text != "dea:---";
+    })) << "the value did not come back";
+}
+
 // A formula put on the chart from the switch bar's ">>" menu, then another
 // tab of the bar clicked: the menu opened by the press took that press's
 // release, and the bar answers the next click all the same.
@@ -116,4 +158,24 @@ TEST_F(WindowJourney, TheSwitchBarAnswersTheClickAfterAFormulaFromItsMenu)
     const bool answered = WaitUntil([](const Census& c) { return ChartShowsIndicator(c, "KDJ"); });
     SavePicture("next-tab");
     EXPECT_TRUE(answered) << "the bar's next click after its menu put nothing on the chart";
+}
+
+// The pointer on the thin strip above the chart brings the chart's toolbar
+// over the chart's top edge; moved away into the chart, it takes it away.
+TEST_F(WindowJourney, TheChartsToolbarShowsWhileThePointerIsOnTheStripAboveIt)
+{
+    ASSERT_TRUE(StartAndLogIn());
+    const auto chart = ChartWithData();
+    ASSERT_TRUE(chart);
+    const auto strip = WaitWindow(kToolsView);
+    ASSERT_TRUE(strip) << census.Dump();
+    screen.MoveTo(strip->rect.CenterX() - 5, strip->rect.CenterY());
+    screen.MoveTo(strip->rect.CenterX(), strip->rect.CenterY());
+    const auto bar = WaitWindow(kChartToolbar);
+    SavePicture("toolbar");
+    ASSERT_TRUE(bar) << "no toolbar over the strip at " << Box(strip->rect);
+    EXPECT_LE(std::abs(bar->rect.y - strip->rect.y), 2) << "the toolbar stands at " << Box(bar->rect);
+    EXPECT_EQ(bar->rect.w, strip->rect.w);
+    screen.MoveTo(chart->x + chart->w / 2, chart->y + chart->h / 2);
+    EXPECT_TRUE(WaitGone(kChartToolbar)) << "the toolbar stays with the pointer in the chart";
 }

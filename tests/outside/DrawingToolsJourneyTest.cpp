@@ -104,6 +104,17 @@ std::vector<int> TypesIn(const std::string& folder)
     return types;
 }
 
+// An attribute of the first drawn object of a drawing file's text ("" when none).
+std::string FirstObjectAttribute(const std::string& file, const std::string& name)
+{
+    const size_t object = file.find("<DrawLine ");
+    if (object == std::string::npos) return {};
+    const size_t at = file.find(" " + name + "=\"", object);
+    if (at == std::string::npos) return {};
+    const size_t from = at + name.size() + 3;
+    return file.substr(from, file.find('"', from) - from);
+}
+
 } // namespace
 
 class DrawingToolsJourney : public WindowJourney
@@ -265,17 +276,24 @@ TEST_F(DrawingToolsJourney, ALineOnTheTimeSharingChartIsPickedUpMovedEditedAndDe
     EXPECT_TRUE(WaitFor([&] { return ReadText(FirstXml(folder)) != drawnFile; })) << "its file did not follow";
     SavePicture("moved");
 
-    // Its properties, confirmed as they stand, leave it where it is.
+    // Its properties, confirmed as they stand, leave it at its price and
+    // time (a quote beyond the day's range meanwhile moves the price axis,
+    // and the line with it).
+    DrawnLine before, after;
+    ASSERT_TRUE(WaitFor([&] { return ReadDrawnLine(true, before); }));
+    moved = before.middle;
     ASSERT_TRUE(RightClickForMenu(moved.first, moved.second, "属性"));
     ASSERT_TRUE(ChooseDrawn({"属性"}));
     ASSERT_TRUE(WaitWindow(kLineProperties));
     SavePicture("properties");
     ASSERT_TRUE(ClickButton("确定"));
     ASSERT_TRUE(WaitGone(kLineProperties));
-    std::pair<int, int> edited;
-    EXPECT_TRUE(lineAt(edited) && std::abs(edited.first - moved.first) <= 2 &&
-                std::abs(edited.second - moved.second) <= 2)
-        << "the line moved to (" << edited.first << "," << edited.second << ")";
+    ASSERT_TRUE(WaitFor([&] { return ReadDrawnLine(true, after); })) << "the line does not show after its properties";
+    EXPECT_NEAR(after.price, before.price, 3 * (before.pricePixel + after.pricePixel))
+        << "the properties moved the line away from its price";
+    EXPECT_NEAR(after.minute, before.minute, 3 * (before.minutePixel + after.minutePixel))
+        << "the properties moved the line away from its time";
+    const std::pair<int, int> edited = after.middle;
     EXPECT_EQ(TypesIn(folder), std::vector<int>{0});
 
     // Its menu's "delete" takes it away, from the screen and the file.
@@ -372,17 +390,20 @@ TEST_F(DrawingToolsJourney, OnTheTickChartAnEndPointIsDraggedTheEraserDeletesAnd
     screen.Drag(left.first, left.second, left.first, ty);
     screen.MoveTo(plot.Right() + 30, plot.Bottom() + 30);
     std::pair<int, int> newLeft, newRight;
+    // New ticks meanwhile move the window along, both ends alike: the
+    // dragged end is judged by where it stands from the other one.
     EXPECT_TRUE(WaitFor([&] {
         return ends(newLeft, newRight) && std::abs(newLeft.second - ty) <= 2 &&
-            std::abs(newLeft.first - left.first) <= 3;
+            std::abs((newRight.first - newLeft.first) - (right.first - left.first)) <= 3;
     })) << "the end point is at ("
-        << newLeft.first << "," << newLeft.second << "), dropped at (" << left.first << "," << ty << ")";
-    // The other end stays on its tick (new ticks meanwhile move the window
-    // along by a pixel or so each).
-    EXPECT_LE(std::abs(newRight.first - right.first) + std::abs(newRight.second - right.second), 8)
-        << "the other end moved from (" << right.first << "," << right.second << ") to (" << newRight.first << ","
-        << newRight.second << ")";
-    EXPECT_TRUE(WaitFor([&] { return ReadText(FirstXml(folder)) != drawn; })) << "its file did not follow";
+        << newLeft.first << "," << newLeft.second << "), dropped at (" << left.first << "," << ty
+        << "); the other end is at (" << newRight.first << "," << newRight.second << ")";
+    // The other end stays on its tick and price, as its file holds them.
+    std::string dragged;
+    EXPECT_TRUE(WaitFor([&] { return (dragged = ReadText(FirstXml(folder))) != drawn; })) << "its file did not follow";
+    for (const char* anchor : {"end_time", "end_offset", "end_price"})
+        EXPECT_EQ(FirstObjectAttribute(dragged, anchor), FirstObjectAttribute(drawn, anchor)) << anchor;
+    EXPECT_NE(FirstObjectAttribute(dragged, "begin_price"), FirstObjectAttribute(drawn, "begin_price"));
     SavePicture("end-dragged");
 
     // The eraser's press on the segment deletes it.

@@ -142,6 +142,8 @@ inline constexpr const char* kDrawingPalette = "CToolDrawPalette";
 inline constexpr const char* kChartDrawingPalette = "CDlgDrawTool";
 // The tools view beside the page.
 inline constexpr const char* kToolsView = "CToolsView";
+// The chart's auto-hiding toolbar, shown while the pointer is over the tools view's strip.
+inline constexpr const char* kChartToolbar = "CToolsWnd";
 // The bar at the main window's top with the logo and the mini-mode button.
 inline constexpr const char* kTopBar = "CTopLogoWnd";
 // A tile's lot box.
