@@ -2,6 +2,7 @@
 // specification, read against the dealer's product, and the swap table that
 // a companion program shows, queried and paged.
 #include "driver/BoardSteps.h"
+#include "driver/TradeModeSteps.h"
 
 #include <algorithm>
 #include <map>
@@ -117,3 +118,40 @@ TEST_F(BoardJourney, TheSwapTableACompanionShowsPagesThroughTheDealersRates)
 
 JOURNEY_UNDER_WINDOW_MANAGER(BoardJourney, ATilesMenuShowsTheContractOfItsProduct);
 JOURNEY_UNDER_WINDOW_MANAGER(BoardJourney, TheSwapTableACompanionShowsPagesThroughTheDealersRates);
+
+class TileTip : public TradeModeJourney
+{
+};
+
+// With one-click orders on, the pointer resting on a tile's buy box shows
+// the tile's tip just below it, pale yellow, naming the mode; it goes by
+// itself while the pointer stays.
+TEST_F(TileTip, OverAPriceBoxInOneClickModeATipShowsAndGoesByItself)
+{
+    ASSERT_TRUE(StartAndLogIn(true, false));
+    for (int i = 0; i < 3 && QuickTradeMode(Look()) != kOneClickMode; ++i) {
+        const std::string before = QuickTradeMode(census);
+        ASSERT_TRUE(ClickQuickTradeMode());
+        std::string why;
+        if (!WaitWithoutDisclaimer([&](const Census& c) { return QuickTradeMode(c) != before; }, why)) {
+            ASSERT_TRUE(AnswerTradeDisclaimer(true)) << why;
+        }
+    }
+    ASSERT_TRUE(WaitQuickTradeMode(kOneClickMode)) << census.Dump();
+    std::optional<CensusText> buy;
+    for (const CensusText& t : census.TextsEqual("买入价", kTileBoard))
+        if (!buy || t.rect.y < buy->rect.y) buy = t;
+    ASSERT_TRUE(buy) << census.Dump();
+    const int x = buy->rect.x + 2, y = buy->rect.y - 18;
+    screen.MoveTo(x - 2, y - 2);
+    screen.MoveTo(x, y);
+    ASSERT_TRUE(WaitUntil([](const Census& c) { return c.Find(kTileTip) != nullptr; })) << census.Dump();
+    const CensusWindow tip = *census.Find(kTileTip);
+    EXPECT_NEAR(tip.rect.x, x, 4) << Box(tip.rect);
+    EXPECT_NEAR(tip.rect.y, y + 20, 4) << Box(tip.rect);
+    EXPECT_TRUE(census.Text("单击下单", kTileTip)) << census.Dump();
+    Picture shot;
+    EXPECT_TRUE(WaitScreen([&](const Picture& p) { return p.Commonest(tip.rect) == Rgb(0xE7D8A0); }, shot))
+        << "the tip's ground is not pale yellow";
+    EXPECT_TRUE(WaitGone(kTileTip)) << "the tip stays";
+}

@@ -144,6 +144,8 @@ inline constexpr const char* kTopBar = "CTopLogoWnd";
 inline constexpr const char* kLotBox = "CTradeCombobox";
 // The quote board's tiles.
 inline constexpr const char* kTileBoard = "CTradeVirtualWnd";
+// The tiles' small trade tip over a price box.
+inline constexpr const char* kTileTip = "CDlgTips";
 // A product's contract specification (合约规格).
 inline constexpr const char* kContractDialog = "CDlgSpecifications";
 // The table of swap rates, shown at a companion program's command.
