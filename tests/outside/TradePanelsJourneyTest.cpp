@@ -105,15 +105,53 @@ TEST_F(BoardJourney, TheSwapTableACompanionShowsPagesThroughTheDealersRates)
 
     // The pager's next page: the same dates, the next ten rows.
     ASSERT_TRUE(ClickText("下一页", kSwapTable)) << census.Dump();
-    EXPECT_TRUE(WaitUntil([&](const Census& c) { return pagerText(c) == "2/" + pages; })) << census.Dump();
+    // The product of the list's first row (under its title 产品).
+    const auto firstProduct = [](const Census& c) {
+        const CensusWindow* t = c.Find(kSwapTable);
+        const auto title = t ? c.TextIn(t->rect, "产品") : std::nullopt;
+        std::optional<CensusText> below;
+        if (title)
+            for (const CensusText& x : c.TextsIn(t->rect))
+                if (std::abs(x.rect.x - title->rect.x) <= 3 && x.rect.y > title->rect.Bottom() - 2 &&
+                    (!below || x.rect.y < below->rect.y))
+                    below = x;
+        return below ? below->text : std::string();
+    };
+    EXPECT_TRUE(WaitUntil([&](const Census& c) {
+        return pagerText(c) == "2/" + pages && !firstProduct(c).empty() && firstProduct(c) != "XAUUSD";
+    })) << census.Dump();
+    const std::string secondPage = firstProduct(census);
     SavePicture("swap-page-2");
 
-    // Its close box only hides it; the next command shows it with its rows.
+    // A first day after the last (the first day's year stepped up twice
+    // in the leftmost picker) is refused with a message.
+    const CensusWindow* begin = nullptr;
+    for (const CensusWindow* w : census.FindAll(kDatePicker))
+        if (census.Within(*w, *census.Find(kSwapTable)) && (!begin || w->rect.x < begin->rect.x)) begin = w;
+    ASSERT_TRUE(begin) << census.Dump();
+    ClickAt(Rect{begin->rect.x + 6, begin->rect.y + 4, 4, begin->rect.h - 8});
+    screen.Key("Up");
+    screen.Key("Up");
+    ASSERT_TRUE(ClickControl(kSwapQuery));
+    ASSERT_TRUE(WaitUntil([](const Census& c) { return !c.TextsContaining("开始日期不能晚于结束日期", kMessageBox).empty(); }))
+        << census.Dump();
+    SavePicture("swap-dates-reversed");
+    ASSERT_TRUE(ClickControl(kMessageBoxFirst));
+    ASSERT_TRUE(WaitGone(kMessageBox));
+
+    // Its close box only hides it; the next command shows it with the rows
+    // and the page count of the last answer (the refused query took the
+    // pager back to its first page, the rows stay the second page's).
     const Rect r = census.Find(kSwapTable)->rect;
     ClickAt(Rect{r.Right() - 15, r.y + 8, 4, 4});
     ASSERT_TRUE(WaitGone(kSwapTable));
     ASSERT_EQ(program->SendControlCommand(5), 1);
-    EXPECT_TRUE(WaitUntil([&](const Census& c) { return pagerText(c) == "2/" + pages; })) << census.Dump();
+    EXPECT_TRUE(WaitUntil([&](const Census& c) {
+        const CensusWindow* t = c.Find(kSwapTable);
+        const std::string now = pagerText(c);
+        return t && firstProduct(c) == secondPage && now.size() > pages.size() &&
+            now.compare(now.size() - pages.size() - 1, std::string::npos, "/" + pages) == 0;
+    })) << census.Dump();
 }
 
 JOURNEY_UNDER_WINDOW_MANAGER(BoardJourney, ATilesMenuShowsTheContractOfItsProduct);

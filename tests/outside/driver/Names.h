@@ -148,6 +148,8 @@ inline constexpr const char* kTileBoard = "CTradeVirtualWnd";
 inline constexpr const char* kTileTip = "CDlgTips";
 // A product's contract specification (合约规格).
 inline constexpr const char* kContractDialog = "CDlgSpecifications";
+// A date picker.
+inline constexpr const char* kDatePicker = "QDateTimeEdit";
 // The table of swap rates, shown at a companion program's command.
 inline constexpr const char* kSwapTable = "CDlgIntrest";
 // The message centre.
