@@ -112,10 +112,18 @@ LRESULT CPaneManager::OnPaneRequest(WPARAM request, LPARAM lParam)
     }
     CDragWnd* floatWnd = GetFloatWnd();
     switch (request) {
-    case TRADE_PANE_FLOAT:
+    case TRADE_PANE_FLOAT: {
+        const bool wasDocked = m_pDockPane != nullptr;
         NotifyPane(1);
-        FloatPane(m_pDockPane ? nullptr : pane);
+        FloatPane(wasDocked ? nullptr : pane);
+        // A panel shown again floating after it was closed is docked nowhere:
+        // it is told as well, or it would still note itself closed and stay
+        // away at the next start.
+        CWnd* floated = floatWnd ? floatWnd->m_pPane : nullptr;
+        if (!wasDocked && floated && floated->GetSafeHwnd())
+            floated->PostMessage(WM_USER + 1, CHANGE_TRADE_PANE_MODE, 1);
         break;
+    }
     case TRADE_PANE_DOCK:
         DockPane(pane);
         NotifyPane(2);

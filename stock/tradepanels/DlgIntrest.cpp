@@ -36,7 +36,6 @@ constexpr UINT kTextCaption = 31333;
 constexpr UINT kTextFirstHeader = 31300;
 constexpr UINT kTextQuery = 15000;
 constexpr UINT kTextDatesReversed = 31024;
-constexpr UINT kTextPrompt = 31018;
 constexpr UINT kTextDownloadFailed = 15069;
 constexpr UINT kTextQueryDone = 15072;
 constexpr UINT kTextTimedOut = 15090;
@@ -226,7 +225,10 @@ LRESULT CDlgIntrest::OnQuery(WPARAM wParam, LPARAM)
         if (m_dtBegin.GetTime() > m_dtEnd.GetTime()) {
             EndQuery();
             KillTimer(kIntrestTimeoutTimer);
-            ShowMessageBox(SwapText(kTextDatesReversed), SwapText(kTextPrompt), MB_ICONEXCLAMATION);
+            // The box belongs to the table: one of the main window's own
+            // opened behind the table under a window manager, where the
+            // person never saw it. Its title is the box's own 提示.
+            ShowMessageBoxOwned(SwapText(kTextDatesReversed), MB_ICONEXCLAMATION, m_hWnd);
             return 0;
         }
     }

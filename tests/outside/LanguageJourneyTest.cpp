@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <regex>
+#include <set>
 
 using namespace outside;
 
@@ -465,4 +466,87 @@ TEST_F(LanguageJourney, AMissingLanguageFileGivesWayToOneThatLoadsAndSaysSo)
     ASSERT_TRUE(WaitUntil([](const Census& c) { return c.MenuItem(kSimplified.system).has_value(); })) << census.Dump();
     // The choice stays traditional for when the file is back.
     EXPECT_EQ(program->IniValue("UserData/User.ini", "INFO", "nLang"), "1");
+}
+
+// The positions list in English, in both skins, in a session started in
+// English: the list is narrower than its columns, so the person scrolls it
+// to its right end with its bar; every column title then reads whole in its
+// cell, with room to spare at its edges.
+TEST_F(LanguageJourney, ThePositionsListShowsItsEnglishTitlesWhole)
+{
+    ASSERT_TRUE(StartAndLogIn());
+    ASSERT_TRUE(SwitchLanguage(kSimplified, kEnglish)) << census.Dump();
+    ASSERT_TRUE(RestartAndLogIn());
+    ASSERT_TRUE(WaitUntil([](const Census& c) { return c.MenuItem(kEnglish.system).has_value(); })) << census.Dump();
+    const std::set<std::string> titles = {"Product",   "Type",        "Lots", "Open price",   "Current price", "Stop loss",
+                                          "Take profit", "Swap", "Floating P/L", "Open time",     "Position"};
+    // The list of open positions: the leftmost list of the panel (the
+    // summary stands right of it).
+    const auto list = [](const Census& c) -> const CensusWindow* {
+        const CensusWindow* panel = c.Find(kPositionsPanel);
+        const CensusWindow* left = nullptr;
+        for (const CensusWindow* g : c.FindAll(kPanelGrid))
+            if (panel && c.Within(*g, *panel) && (!left || g->rect.x < left->rect.x)) left = g;
+        return left;
+    };
+    // The titles standing wholly in the list (a cell that runs past its
+    // edge is read once scrolled to).
+    const auto standing = [&](const Census& c) {
+        std::vector<CensusText> out;
+        const CensusWindow* grid = list(c);
+        if (!grid) return out;
+        for (const CensusText& t : c.TextsIn(grid->rect))
+            if (titles.count(t.text) && t.rect.y < grid->rect.y + 10 && t.rect.Right() <= grid->rect.Right() - 10)
+                out.push_back(t);
+        return out;
+    };
+    std::set<std::string> read;
+    for (const bool white : {false, true}) {
+        const std::string skin = white ? "white" : "black";
+        SCOPED_TRACE(skin);
+        if (white) {
+            ASSERT_TRUE(ChooseMenu({"Tools(O)", "Colours", "White"})) << census.Dump();
+        }
+        ASSERT_TRUE(WaitUntil([&](const Census& c) { return standing(c).size() >= 4; })) << census.Dump();
+        // Each title on its own ground inside the cell's lines: a cut one
+        // runs to the cell's right edge (or to dots there).
+        const auto inner = [](const Rect& r) { return Rect{r.x + 3, r.y + 3, r.w - 6, r.h - 6}; };
+        const auto whole = [&](const Picture& p, const CensusText& t) {
+            const auto span = WordInkSpan(p, inner(t.rect));
+            return span.first > 1 && span.second < inner(t.rect).w - 4;
+        };
+        for (int page = 0; page < 12; ++page) {
+            const std::vector<CensusText> shown = standing(census);
+            Picture shot;
+            WaitScreen(
+                [&](const Picture& p) {
+                    return std::all_of(shown.begin(), shown.end(), [&](const CensusText& t) { return whole(p, t); });
+                },
+                shot);
+            for (const CensusText& t : shown) {
+                const auto [first, last] = WordInkSpan(shot, inner(t.rect));
+                EXPECT_GT(first, 1) << "'" << t.text << "' runs to its left edge at " << Box(t.rect);
+                EXPECT_LT(last, inner(t.rect).w - 4) << "'" << t.text << "' runs to its right edge at " << Box(t.rect);
+                read.insert(t.text);
+            }
+            if (std::any_of(shown.begin(), shown.end(), [](const CensusText& t) { return t.text == "Position"; })) break;
+            // A click at the right end of the list's bar shows its next columns.
+            const Rect g = list(census)->rect;
+            const std::string first = shown.empty() ? "" : shown.front().text;
+            ClickAt(Rect{g.Right() - 24, g.Bottom() - 9, 2, 2});
+            ASSERT_TRUE(WaitUntil([&](const Census& c) {
+                const std::vector<CensusText> now = standing(c);
+                return !now.empty() && now.front().text != first;
+            })) << "the list does not scroll: " << census.Dump();
+        }
+        SavePicture("positions-titles-" + skin);
+        EXPECT_EQ(read, titles) << "titles never read whole";
+        // Back to the list's left end for the next skin.
+        const Rect g = list(census)->rect;
+        for (int page = 0; page < 12 && !census.TextIn(g, "Product"); ++page) {
+            ClickAt(Rect{g.x + 4, g.Bottom() - 9, 2, 2});
+            Look();
+        }
+        read.clear();
+    }
 }

@@ -91,3 +91,40 @@ TEST_F(Journey, TheTradePanesDraggedHeightHoldsAfterARestart)
     EXPECT_NEAR(census.Find(kTradePane)->rect.h, dragged, 2) << "the trade pane came back " << census.Find(kTradePane)->rect.h
                                                              << " px high, not the " << dragged << " it was dragged to";
 }
+
+// The positions panel floated and closed stays away at the next start, as
+// the person left it; shown again from the Trade menu it floats, and the
+// start after that brings it back floating.
+TEST_F(Journey, APositionsPanelShownAgainAfterItWasClosedComesBackAfterARestart)
+{
+    ASSERT_TRUE(StartAndLogIn());
+    ASSERT_TRUE(WaitWindow(kPositionsPanelHeader));
+    ASSERT_TRUE(ClickControl(kPanelFloatButton));
+    ASSERT_TRUE(WaitWindow(kDragWindow)) << census.Dump();
+    ASSERT_TRUE(ClickControl(kPanelCloseButton));
+    ASSERT_TRUE(WaitGone(kDragWindow)) << census.Dump();
+    EXPECT_EQ(census.Find(kPositionsPanel), nullptr) << "the closed panel still shows";
+
+    // Kept for the next start: the person's settings say closed.
+    EXPECT_EQ(program->IniValue("UserData/" + std::string(kDemoAccount) + "/setting.ini", "IndentInfo", "ClosePane"), "1");
+
+    ASSERT_TRUE(RestartAndLogIn());
+    ASSERT_TRUE(WaitWindow(kTileBoard));
+
+    ASSERT_TRUE(ChooseMenu({"交易(T)", "持仓窗口"})) << census.Dump();
+    ASSERT_TRUE(WaitUntil([](const Census& c) {
+        const CensusWindow* floating = c.Find(kDragWindow);
+        const CensusWindow* panel = c.Find(kPositionsPanel);
+        return floating && panel && c.Within(*panel, *floating);
+    })) << census.Dump();
+    SavePicture("shown-again");
+
+    ASSERT_TRUE(RestartAndLogIn());
+    EXPECT_TRUE(WaitUntil([](const Census& c) {
+        const CensusWindow* floating = c.Find(kDragWindow);
+        const CensusWindow* panel = c.Find(kPositionsPanel);
+        return floating && panel && c.Within(*panel, *floating);
+    })) << "the panel shown again stayed away after the restart: " << census.Summary();
+}
+
+JOURNEY_UNDER_WINDOW_MANAGER(Journey, APositionsPanelShownAgainAfterItWasClosedComesBackAfterARestart);

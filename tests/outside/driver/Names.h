@@ -150,6 +150,14 @@ inline constexpr const char* kTopBar = "CTopLogoWnd";
 inline constexpr const char* kLotBox = "CTradeCombobox";
 // The quote board's tiles.
 inline constexpr const char* kTileBoard = "CTradeVirtualWnd";
+// The tiles' small trade tip over a price box.
+inline constexpr const char* kTileTip = "CDlgTips";
+// A product's contract specification (合约规格).
+inline constexpr const char* kContractDialog = "CDlgSpecifications";
+// A date picker.
+inline constexpr const char* kDatePicker = "QDateTimeEdit";
+// The table of swap rates, shown at a companion program's command.
+inline constexpr const char* kSwapTable = "CDlgIntrest";
 // The message centre.
 inline constexpr const char* kMessageCentre = "CWebPageDlg1";
 // The trade side's web pages: news and video (交易 menu), and the trade
@@ -233,6 +241,10 @@ inline constexpr ControlName kMiniPositions{kMiniWindow, 6507};
 inline constexpr ControlName kMiniClose{kMiniWindow, 6500};
 // The mini window's button back to the main window.
 inline constexpr ControlName kMiniLeave{kMiniWindow, 6502};
+// The positions panel header's button that floats the panel.
+inline constexpr ControlName kPanelFloatButton{kPositionsPanelHeader, 20002};
+// A torn-off panel's close button.
+inline constexpr ControlName kPanelCloseButton{kDragWindow, 20003};
 // A torn-off panel's button that docks it again.
 inline constexpr ControlName kPanelDockButton{kDragWindow, 20002};
 // The network tip's close box.
@@ -247,6 +259,8 @@ inline constexpr ControlName kTitleBarStyle{kChart, 5104};
 inline constexpr ControlName kTitleIndicator{kChart, 5101};
 // A chart title's price-line button.
 inline constexpr ControlName kTitlePriceLine{kChart, 5106};
+// The swap table's query button.
+inline constexpr ControlName kSwapQuery{kSwapTable, 46931};
 // The trade panel's close-mode button.
 inline constexpr ControlName kCloseModeButton{kPositionsPanel, 5005};
 // The trade panel's button that opens the positions' summary.
