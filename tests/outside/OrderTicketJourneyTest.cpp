@@ -101,6 +101,9 @@ TEST_F(OrderTicketJourney, APresetAndTwoEntersSendOneOrderAndAPendingOrderIsChec
     const std::string orderId = dealer->Value("SELECT id FROM orders WHERE status = 1 ORDER BY id DESC LIMIT 1");
     const double placed = std::stod(dealer->Value("SELECT price FROM orders WHERE id = " + orderId));
     EXPECT_NEAR(placed, std::stod(waiting), 1e-9);
+    // Requests are numbered from 257 on in a run, each after the one before.
+    const int placedSeq = std::stoi(dealer->Value("SELECT seq FROM orders WHERE id = " + orderId));
+    EXPECT_GT(placedSeq, 256);
 
     // ---- that order opened for a change ----
     ASSERT_TRUE(WaitUntil([&](const Census& c) { return PanelTab(c, "挂单").rfind("挂单(", 0) == 0; }));
@@ -131,6 +134,8 @@ TEST_F(OrderTicketJourney, APresetAndTwoEntersSendOneOrderAndAPendingOrderIsChec
                                                 std::stod(moved)) < 1e-9; },
                         kWaitMs, "the dealer's order at the new price"));
     EXPECT_EQ(Orders(), std::to_string(std::stoi(ordersBefore) + 1));
+    EXPECT_GT(std::stoi(dealer->Value("SELECT seq FROM orders WHERE id = " + orderId)), placedSeq)
+        << "the change went out under an old request number";
 
     // Two Enters made one position.
     EXPECT_EQ(std::stoi(OpenPositions()), before + 1);
