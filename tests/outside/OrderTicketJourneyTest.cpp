@@ -2,7 +2,8 @@
 // buttons: a lots preset fills the lots box, Enter sends the order (pressed
 // twice, one order still), a buy limit above the market is refused before
 // anything leaves, and a pending order opened for a change is sent again only
-// when something in it changed.
+// when something in it changed; a buy with a stop-loss typed into the stops
+// section carries that stop to the dealer.
 #include "driver/OrderSteps.h"
 #include "driver/Readings.h"
 
@@ -137,8 +138,36 @@ TEST_F(OrderTicketJourney, APresetAndTwoEntersSendOneOrderAndAPendingOrderIsChec
     EXPECT_GT(std::stoi(dealer->Value("SELECT seq FROM orders WHERE id = " + orderId)), placedSeq)
         << "the change went out under an old request number";
 
-    // Two Enters made one position.
-    EXPECT_EQ(std::stoi(OpenPositions()), before + 1);
+    // ---- a buy with a stop-loss ----
+    screen.Key("Escape");
+    ASSERT_TRUE(WaitGone(kOrderTicket));
+    ASSERT_FALSE(TicketLotsFor(product).empty());
+    ASSERT_TRUE(ClickControl(kTicketStopSection));
+    ASSERT_TRUE(ClickControl(kTicketStopLossTick));
+    // The stop-loss box, on the line of its tick, offers a level once ticked.
+    std::optional<CensusWindow> slBox;
+    ASSERT_TRUE(WaitUntil([&](const Census& c) {
+        const CensusWindow* d = c.Find(kOrderTicket);
+        const CensusWindow* tick = d ? c.Control(*d, kTicketStopLossTick) : nullptr;
+        slBox.reset();
+        for (const CensusWindow& w : c.Windows())
+            if (tick && w.cls == "QLineEdit" && w.enabled && c.Within(w, *d) &&
+                w.rect.Contains(w.rect.x, tick->rect.CenterY()))
+                slBox = w;
+        return slBox && !slBox->text.empty() && slBox->text.find_first_not_of("0123456789.") == std::string::npos;
+    })) << "the ticked stop-loss offers no level: " << census.Dump();
+    const std::string stop = Price(std::stod(slBox->text) * 0.97, slBox->text);
+    TypeInto(slBox->rect, stop);
+    ASSERT_TRUE(ClickControl(kTicketSend));
+    ASSERT_TRUE(WaitText("市价单已成交", kOrderTicket)) << census.Dump();
+    const std::string stopped = dealer->Value("SELECT id FROM positions WHERE status = 1 ORDER BY id DESC LIMIT 1");
+    EXPECT_NE(stopped, posId);
+    EXPECT_NEAR(std::stod(dealer->Value("SELECT sl FROM positions WHERE id = " + stopped)), std::stod(stop), 1e-9);
+    ASSERT_TRUE(ClickControl(kTicketToPositions));
+    ASSERT_TRUE(WaitGone(kOrderTicket));
+
+    // Two Enters made one position, the buy with a stop the other.
+    EXPECT_EQ(std::stoi(OpenPositions()), before + 2);
 }
 // Enter goes where the keyboard is, and the refusals are message boxes in
 // front of the ticket: as on a person's desktop too.
