@@ -703,9 +703,10 @@ void CDlgSettingStopLoseWin::RefreshTexts()
 void CDlgSettingStopLoseWin::OnSize(UINT, int cx, int cy)
 {
     if (!m_btnSubmit.GetSafeHwnd()) return;
-    m_chkStopLoss.MoveWindow(30, 31, 70, 20, FALSE);
+    // The boxes reach the edits: "Take-profit" needs the room beside its mark.
+    m_chkStopLoss.MoveWindow(30, 31, 80, 20, FALSE);
     m_editStopLoss.MoveWindow(110, 31, 80, 20, FALSE);
-    m_chkTakeProfit.MoveWindow(30, 71, 70, 20, FALSE);
+    m_chkTakeProfit.MoveWindow(30, 71, 80, 20, FALSE);
     m_editTakeProfit.MoveWindow(110, 71, 80, 20, FALSE);
     const int submitLeft = (cx - 260) / 2;
     m_btnSubmit.MoveWindow(submitLeft, cy - 43, 130, 28, FALSE);
