@@ -3,10 +3,12 @@
 #include "orders/RequestSinks.h"
 #include "orders/TradeDialogHolder.h"
 
+#include "core/ColorManager.h"
 #include "core/Config.h"
 #include "core/DataBase.h"
 #include "core/LangPublic.h"
 #include "core/Log.h"
+#include "core/UserUsageHabit.h"
 #include "marketdata/MarketFormat.h"
 #include "marketdata/State.h"
 #include "orders/CloseTexts.h"
@@ -22,6 +24,7 @@
 #include "widgets/MemDCLy.h"
 #include "platform/TradeProtocol.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -32,6 +35,10 @@ CTradeDialogHolder<CDlgSettingStopLoseWin> g_stopsDialog(IDD_DLG_STOPS);
 
 constexpr int kSlWidth = 460;
 constexpr int kSlHeight = 240;
+// The expected-profit row below the levels: its label and its values.
+constexpr RECT kSlProfitLabel{30, 131, 100, 151};
+constexpr RECT kSlProfitValues{105, 131, 305, 151};
+constexpr UINT kSlTextExpectedProfit = 61527;
 
 // The edits are made at run time: they report changes, focus and arrow keys.
 const DialogTemplate kSlTemplate{IDD_DLG_STOPS, 186, 90, u"", 8, false, {}};
@@ -56,6 +63,7 @@ BEGIN_MESSAGE_MAP(CDlgSettingStopLoseWin, CDialog)
 ON_MESSAGE(WM_SYSCOLORCHANGE, OnSysColorChange)
 ON_WM_TIMER()
 ON_WM_PAINT()
+ON_WM_SIZE()
 ON_MESSAGE(WM_ERASEBKGND, OnEraseBkgnd)
 ON_MESSAGE(WM_SL_SUBMIT, OnSubmitMsg)
 ON_MESSAGE(WM_SL_CANCEL, OnCancelMsg)
@@ -99,13 +107,9 @@ BOOL CDlgSettingStopLoseWin::OnInitDialog()
     m_editStopLoss.SetWindowText(m_strPlaceholder);
     m_editTakeProfit.SetWindowText(m_strPlaceholder);
     MoveWindow(0, 0, kSlWidth, kSlHeight, FALSE);
-    m_chkStopLoss.MoveWindow(20, 50, 100, 22, FALSE);
-    m_chkTakeProfit.MoveWindow(20, 90, 100, 22, FALSE);
-    m_editStopLoss.MoveWindow(130, 50, 110, 22, FALSE);
-    m_editTakeProfit.MoveWindow(130, 90, 110, 22, FALSE);
-    m_btnSubmit.MoveWindow(kSlWidth / 2 - 140, kSlHeight - 48, 130, 28, FALSE);
-    m_btnCancel.MoveWindow(kSlWidth / 2 + 10, kSlHeight - 48, 130, 28, FALSE);
-    m_btnResult.MoveWindow(kSlWidth / 2 - 65, kSlHeight - 48, 130, 28, FALSE);
+    CRect client;
+    GetClientRect(&client);
+    OnSize(0, client.Width(), client.Height());
     SetLayout(0);
     UpdateButtons();
     ApplySkin();
@@ -696,6 +700,21 @@ void CDlgSettingStopLoseWin::RefreshTexts()
     Invalidate(FALSE);
 }
 
+void CDlgSettingStopLoseWin::OnSize(UINT, int cx, int cy)
+{
+    if (!m_btnSubmit.GetSafeHwnd()) return;
+    // The boxes reach the edits: "Take-profit" needs the room beside its mark.
+    m_chkStopLoss.MoveWindow(30, 31, 80, 20, FALSE);
+    m_editStopLoss.MoveWindow(110, 31, 80, 20, FALSE);
+    m_chkTakeProfit.MoveWindow(30, 71, 80, 20, FALSE);
+    m_editTakeProfit.MoveWindow(110, 71, 80, 20, FALSE);
+    const int submitLeft = (cx - 260) / 2;
+    m_btnSubmit.MoveWindow(submitLeft, cy - 43, 130, 28, FALSE);
+    m_btnCancel.MoveWindow(submitLeft + 150, cy - 43, 130, 28, FALSE);
+    m_btnResult.MoveWindow(cx / 2 - 60, cy - 43, 120, 28, FALSE);
+    Invalidate(FALSE);
+}
+
 void CDlgSettingStopLoseWin::OnPaint()
 {
     CPaintDC dc(this);
@@ -735,17 +754,42 @@ void CDlgSettingStopLoseWin::OnPaint()
     }
     CString line;
     line.Format(u"%s  #%s", CTradeData::GetInstance()->GetShowName(m_holding.strSymbol), m_holding.strID);
-    mem.TextOut(20, 15, line);
+    mem.TextOut(20, 8, line);
     // The limit and profit beside each level, the limit clear of the level's
     // arrows; an out-of-range level in red.
     const int limitX = m_editStopLoss.GetSafeHwnd() ? m_editStopLoss.GetArrowRect().right + 6 : 262;
     mem.SetTextColor(IsLevelRed(true) ? 0x0000FF : text);
-    mem.TextOut(limitX, 53, m_strSlLimit);
+    mem.TextOut(limitX, 34, m_strSlLimit);
     mem.SetTextColor(IsLevelRed(false) ? 0x0000FF : text);
-    mem.TextOut(limitX, 93, m_strTpLimit);
+    mem.TextOut(limitX, 74, m_strTpLimit);
+    // The expected profit at each level under its label, stop-loss "/"
+    // take-profit, a gain in the rise colour and a loss in the fall colour
+    // of the person's convention.
     mem.SetTextColor(text);
-    mem.TextOut(360, 53, m_strSlProfit);
-    mem.TextOut(360, 93, m_strTpProfit);
+    CRect label(kSlProfitLabel);
+    const CString labelText = LoadLangText(kSlTextExpectedProfit);
+    mem.DrawText(labelText, &label, DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_NOCLIP);
+    const int convention = CUserUsageHabit::GetInstance()->GetUpDownColorMode();
+    CColorManager* colours = CColorManager::GetInstance();
+    auto profitColour = [&](const CString& shown, double profit) {
+        if (shown == u"---") return text;
+        return profit > 0.0001    ? colours->GetUpColor(convention)
+               : profit < -0.0001 ? colours->GetDownColor(convention)
+                                  : text;
+    };
+    const CRect values(kSlProfitValues);
+    const int mid = values.top + (values.Height() - mem.GetTextExtent(CString(u"/")).cy) / 2;
+    // A label longer than its place (English) pushes the values right.
+    int x = std::max<int>(values.left, label.left + mem.GetTextExtent(labelText).cx + 5);
+    mem.SetTextColor(profitColour(m_strSlProfit, m_dSlProfit));
+    mem.TextOut(x, mid, m_strSlProfit);
+    x += mem.GetTextExtent(m_strSlProfit).cx + 2;
+    mem.SetTextColor(text);
+    mem.TextOut(x, mid, CString(u"/"));
+    x += mem.GetTextExtent(CString(u"/")).cx + 4;
+    mem.SetTextColor(profitColour(m_strTpProfit, m_dTpProfit));
+    mem.TextOut(x, mid, m_strTpProfit);
+    mem.SetTextColor(text);
     // The up and down arrows beside each level.
     CPen pen;
     pen.CreatePen(PS_SOLID, 1, text);

@@ -126,6 +126,9 @@ public:
 protected:
     void OnTimer(UINT_PTR id);
     void OnPaint();
+    // Places the levels' boxes and edits at their fixed places and centres
+    // the buttons 43 pixels above the bottom edge, whatever the size.
+    void OnSize(UINT type, int cx, int cy);
     LRESULT OnSubmitMsg(WPARAM, LPARAM);
     LRESULT OnCancelMsg(WPARAM, LPARAM);
     LRESULT OnResultMsg(WPARAM, LPARAM);

@@ -2,6 +2,7 @@
 
 #include "core/ColorManager.h"
 #include "core/Config.h"
+#include "core/PublicDraw.h"
 #include "orders/DlgTradeMZSM.h"
 #include "orders/TradeDialogHolder.h"
 #include "shell/MessageBoxes.h"
@@ -20,13 +21,9 @@ ON_MESSAGE(WM_TS_CANCEL, OnCancelMsg)
 ON_MESSAGE(WM_TS_DEFAULTS, OnDefaultsMsg)
 ON_MESSAGE(WM_TS_PAGE1, OnPage1)
 ON_MESSAGE(WM_TS_PAGE2, OnPage2)
-{WM_TS_RADIO, 0, 0, [](CCmdTarget* p, WPARAM, LPARAM l) -> LRESULT { return static_cast<ThisClass*>(p)->OnRadio(0, l); }},
-{WM_TS_RADIO + 1, 0, 0, [](CCmdTarget* p, WPARAM, LPARAM l) -> LRESULT { return static_cast<ThisClass*>(p)->OnRadio(1, l); }},
-{WM_TS_RADIO + 2, 0, 0, [](CCmdTarget* p, WPARAM, LPARAM l) -> LRESULT { return static_cast<ThisClass*>(p)->OnRadio(2, l); }},
-{WM_TS_RADIO + 3, 0, 0, [](CCmdTarget* p, WPARAM, LPARAM l) -> LRESULT { return static_cast<ThisClass*>(p)->OnRadio(3, l); }},
-{WM_TS_RADIO + 4, 0, 0, [](CCmdTarget* p, WPARAM, LPARAM l) -> LRESULT { return static_cast<ThisClass*>(p)->OnRadio(4, l); }},
-{WM_TS_RADIO + 5, 0, 0, [](CCmdTarget* p, WPARAM, LPARAM l) -> LRESULT { return static_cast<ThisClass*>(p)->OnRadio(5, l); }},
-{WM_TS_RADIO + 6, 0, 0, [](CCmdTarget* p, WPARAM, LPARAM l) -> LRESULT { return static_cast<ThisClass*>(p)->OnRadio(6, l); }},
+ON_COMMAND_RANGE(IDC_TS_MODE0, IDC_TS_LOTS_FIXED, OnRadio)
+ON_COMMAND_RANGE(IDC_TS_CLOSE0, IDC_TS_CLOSE1, OnRadio)
+ON_COMMAND_RANGE(IDC_TS_LOTS_LAST, IDC_TS_LOTS_LAST, OnRadio)
 ON_MESSAGE(WM_ERASEBKGND, OnEraseBkgnd)
 END_MESSAGE_MAP()
 
@@ -38,6 +35,20 @@ RAVN5_DIALOG_TEMPLATE(kTradeSettingTemplate);
 CString TsText(UINT id) { return CTextRes::GetInstance()->LoadStringW(id); }
 
 constexpr UINT kTsTextLotsNotPositive = 70004;
+// The radios' mark: bitmap 84 of the shared drawing kit, its upper half
+// unchecked and its lower half checked.
+constexpr int kTsRadioMark = 84;
+
+// The page's colours by skin: ground, titles, labels.
+struct TsColours
+{
+    COLORREF back, title, label;
+};
+TsColours TsSkinColours()
+{
+    const bool white = CConfig::GetInstance()->IsWhiteSkin();
+    return white ? TsColours{0xFFFFFF, 0x1E1E1E, 0x404040} : TsColours{0x2B2A2A, 0xE6E6E6, 0xD6D6D6};
+}
 constexpr int kTsTabHeight = 28;
 
 } // namespace
@@ -64,12 +75,18 @@ BOOL CDlgTradeSetting::OnInitDialog()
     m_btnCancel.Create(TsText(23714), CRect(), this, IDC_TS_CANCEL, static_cast<int>(WM_TS_CANCEL));
     m_btnDefaults.Create(TsText(70003), CRect(), this, IDC_TS_DEFAULTS, static_cast<int>(WM_TS_DEFAULTS));
     const UINT modeIds[3] = {IDC_TS_MODE0, IDC_TS_MODE1, IDC_TS_MODE2};
-    for (int i = 0; i < 3; ++i)
-        m_radioMode[i].Create(u"", CRect(), this, modeIds[i], static_cast<int>(WM_TS_RADIO) + i);
-    m_radioClose[0].Create(u"", CRect(), this, IDC_TS_CLOSE0, static_cast<int>(WM_TS_RADIO) + 3);
-    m_radioClose[1].Create(u"", CRect(), this, IDC_TS_CLOSE1, static_cast<int>(WM_TS_RADIO) + 4);
-    m_radioFixed.Create(u"", CRect(), this, IDC_TS_LOTS_FIXED, static_cast<int>(WM_TS_RADIO) + 5);
-    m_radioLast.Create(u"", CRect(), this, IDC_TS_LOTS_LAST, static_cast<int>(WM_TS_RADIO) + 6);
+    for (int i = 0; i < 3; ++i) {
+        StyleRadio(m_radioMode[i]);
+        m_radioMode[i].Create(u"", CRect(), this, modeIds[i]);
+    }
+    StyleRadio(m_radioClose[0]);
+    m_radioClose[0].Create(u"", CRect(), this, IDC_TS_CLOSE0);
+    StyleRadio(m_radioClose[1]);
+    m_radioClose[1].Create(u"", CRect(), this, IDC_TS_CLOSE1);
+    StyleRadio(m_radioFixed);
+    m_radioFixed.Create(u"", CRect(), this, IDC_TS_LOTS_FIXED);
+    StyleRadio(m_radioLast);
+    m_radioLast.Create(u"", CRect(), this, IDC_TS_LOTS_LAST);
     m_comboLots.Create(CBS_DROPDOWN, CRect(), this, IDC_TS_LOTS);
     FillLotChoices();
     MoveWindow(0, 0, 800, 400, FALSE);
@@ -82,7 +99,17 @@ BOOL CDlgTradeSetting::OnInitDialog()
     return TRUE;
 }
 
-void CDlgTradeSetting::CheckOnly(CMySkinRadioButton* group, int count, int index)
+void CDlgTradeSetting::StyleRadio(CRadioEx& radio)
+{
+    // No text of its own: the page paints each radio's text beside it.
+    const TsColours colours = TsSkinColours();
+    radio.m_crBack = colours.back;
+    radio.m_crText = colours.label;
+    radio.m_pMark = CPublicDraw::GetInstance()->GetBitmap(nullptr, kTsRadioMark);
+    radio.m_bChecked = 0;
+}
+
+void CDlgTradeSetting::CheckOnly(CRadioEx* group, int count, int index)
 {
     for (int i = 0; i < count; ++i) group[i].SetCheck(i == index ? TRUE : FALSE);
 }
@@ -265,19 +292,21 @@ LRESULT CDlgTradeSetting::OnPage2(WPARAM, LPARAM)
     return 0;
 }
 
-LRESULT CDlgTradeSetting::OnRadio(WPARAM w, LPARAM)
+void CDlgTradeSetting::OnRadio(UINT id)
 {
-    // Each radio posts its own number; its group keeps only it checked.
-    const int which = static_cast<int>(w);
-    if (which >= 0 && which < 3)
-        CheckOnly(m_radioMode, 3, which);
-    else if (which == 3 || which == 4)
-        CheckOnly(m_radioClose, 2, which - 3);
-    else if (which == 5 || which == 6) {
-        m_radioFixed.SetCheck(which == 5 ? TRUE : FALSE);
-        m_radioLast.SetCheck(which == 6 ? TRUE : FALSE);
+    switch (id) {
+    case IDC_TS_MODE0:
+    case IDC_TS_MODE1:
+    case IDC_TS_MODE2: CheckOnly(m_radioMode, 3, static_cast<int>(id - IDC_TS_MODE0)); break;
+    case IDC_TS_CLOSE0:
+    case IDC_TS_CLOSE1: CheckOnly(m_radioClose, 2, static_cast<int>(id - IDC_TS_CLOSE0)); break;
+    case IDC_TS_LOTS_FIXED:
+    case IDC_TS_LOTS_LAST:
+        m_radioFixed.SetCheck(id == IDC_TS_LOTS_FIXED ? TRUE : FALSE);
+        m_radioLast.SetCheck(id == IDC_TS_LOTS_LAST ? TRUE : FALSE);
+        break;
+    default: break;
     }
-    return 0;
 }
 
 void CDlgTradeSetting::OnSize(UINT, int cx, int cy)
@@ -305,10 +334,10 @@ void CDlgTradeSetting::OnPaint()
     GetClientRect(&rc);
     CMemDCLy mem(&dc, rc);
     const bool white = CConfig::GetInstance()->IsWhiteSkin();
-    const COLORREF back = white ? 0xFFFFFF : 0x2B2A2A;
-    const COLORREF title = white ? 0x1E1E1E : 0xE6E6E6;
-    const COLORREF label = white ? 0x404040 : 0xD6D6D6;
-    mem.FillSolidRect(&rc, back);
+    const TsColours colours = TsSkinColours();
+    const COLORREF title = colours.title;
+    const COLORREF label = colours.label;
+    mem.FillSolidRect(&rc, colours.back);
     mem.SetBkMode(TRANSPARENT);
     const int top = kTsTabHeight;
     auto beside = [&](const CWnd& w, const CString& text) {

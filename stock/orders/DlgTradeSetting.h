@@ -5,6 +5,7 @@
 // trade disclaimer first. Two pages under a tab bar: modes, and lots.
 #pragma once
 
+#include "widgets/OwnerButtons.h"
 #include "widgets/SkinControls.h"
 #include "widgets/TabCtlBarEx.h"
 #include "win/ComboBox.h"
@@ -29,7 +30,6 @@ constexpr UINT WM_TS_CANCEL = 0x470;
 constexpr UINT WM_TS_PAGE1 = 0x471;
 constexpr UINT WM_TS_PAGE2 = 0x472;
 constexpr UINT WM_TS_DEFAULTS = 0x473;
-constexpr UINT WM_TS_RADIO = 0x474; // .. 0x47A: modes 0-2, close 0-1, fixed lots, last lots
 
 // Runs the preferences window modally over the trade dialogs' owner.
 void RunTradeSettingDialog();
@@ -65,10 +65,11 @@ public:
     CSkinButton m_btnOK;
     CSkinButton m_btnCancel;
     CSkinButton m_btnDefaults;
-    CMySkinRadioButton m_radioMode[3];
-    CMySkinRadioButton m_radioClose[2];
-    CMySkinRadioButton m_radioFixed;
-    CMySkinRadioButton m_radioLast;
+    // Owner-drawn radios: the dialog paints their texts beside them.
+    CRadioEx m_radioMode[3];
+    CRadioEx m_radioClose[2];
+    CRadioEx m_radioFixed;
+    CRadioEx m_radioLast;
     CComboBox m_comboLots;
     int m_nCurPage = 1;
 
@@ -81,12 +82,14 @@ protected:
     LRESULT OnDefaultsMsg(WPARAM, LPARAM);
     LRESULT OnPage1(WPARAM, LPARAM);
     LRESULT OnPage2(WPARAM, LPARAM);
-    LRESULT OnRadio(WPARAM, LPARAM);
+    // A radio's click (WM_COMMAND with its id): its group keeps only it checked.
+    void OnRadio(UINT id);
     LRESULT OnEraseBkgnd(WPARAM, LPARAM) { return 1; }
     DECLARE_MESSAGE_MAP()
 
 private:
-    void CheckOnly(CMySkinRadioButton* group, int count, int index);
+    void CheckOnly(CRadioEx* group, int count, int index);
+    void StyleRadio(CRadioEx& radio);
 };
 
 // Opens the account's trade preferences (modal); the trade menu's entry.

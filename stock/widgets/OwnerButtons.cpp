@@ -2,6 +2,7 @@
 
 #include "win/GdiplusImage.h"
 #include "win/Input.h"
+#include "win/WindowCensus.h"
 #include "widgets/MemDCLy.h"
 
 #include <QImage>
@@ -386,6 +387,7 @@ void CRadioEx::OnPaint()
         if (oldBrush) dc.SelectObject(oldBrush);
     }
     const int cy = rc.Height() / 2;
+    ReportShownCheck(this, m_bChecked != 0);
     if (m_pMark && m_pMark->GetSafeHandle()) {
         int w = 0, h = 0;
         half(m_pMark, w, h);

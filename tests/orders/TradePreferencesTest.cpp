@@ -24,6 +24,17 @@ namespace {
 
 std::vector<CString> g_prefBoxes;
 
+// The preferences' radios in the order the cases name them: trade modes 0-2,
+// close through the window, fast close, fixed lots, last traded lots.
+constexpr UINT kPrefRadios[] = {IDC_TS_MODE0, IDC_TS_MODE1,      IDC_TS_MODE2,    IDC_TS_CLOSE0,
+                                IDC_TS_CLOSE1, IDC_TS_LOTS_FIXED, IDC_TS_LOTS_LAST};
+
+// What a radio tells the dialog when it is clicked.
+void Pick(CDlgTradeSetting& dlg, int radio)
+{
+    dlg.SendMessage(WM_COMMAND, MAKEWPARAM(kPrefRadios[radio], 0), 0);
+}
+
 int PrefRecordBox(const CString& text, UINT)
 {
     g_prefBoxes.push_back(text);
@@ -91,8 +102,8 @@ TEST_F(TradePreferencesTest, DisclaimerOnlyWhenAFastModeIsSwitchedOn)
         const int asked = disclaimer.Asked();
         CDlgTradeSetting dlg;
         Open(dlg, IDOK);
-        dlg.SendMessage(WM_TS_RADIO + static_cast<UINT>(c.clickMode));
-        if (c.clickClose >= 0) dlg.SendMessage(WM_TS_RADIO + static_cast<UINT>(c.clickClose));
+        Pick(dlg, c.clickMode);
+        if (c.clickClose >= 0) Pick(dlg, c.clickClose);
         dlg.SendMessage(WM_TS_OK);
         EXPECT_EQ(disclaimer.Asked() - asked, c.expectDisclaimer) << c.clickMode << "/" << c.clickClose;
         EXPECT_EQ(dlg.GetModalResult(), IDOK);
@@ -107,7 +118,7 @@ TEST_F(TradePreferencesTest, DeclinedDisclaimerStoresNothingAndKeepsTheDialog)
 {
     CDlgTradeSetting dlg;
     Open(dlg, IDCANCEL);
-    dlg.SendMessage(WM_TS_RADIO + 1);
+    Pick(dlg, 1);
     dlg.SendMessage(WM_TS_OK);
     EXPECT_EQ(disclaimer.Asked(), 1);
     EXPECT_TRUE(dlg.IsWindowVisible());
@@ -141,7 +152,7 @@ TEST_F(TradePreferencesTest, TheCloseModeShownIsTheOneInForce)
     {
         CDlgTradeSetting dlg;
         Open(dlg, IDOK);
-        dlg.SendMessage(WM_TS_RADIO + 3); // through the close window
+        Pick(dlg, 3); // through the close window
         dlg.SendMessage(WM_TS_OK);
         EXPECT_EQ(CTradeSettings::GetInstance()->GetCloseMode(), 0);
         EXPECT_EQ(GetPrivateProfileIntW(u"TradeSet", u"CloseMode", 9, file), 0u);
@@ -152,7 +163,7 @@ TEST_F(TradePreferencesTest, TheCloseModeShownIsTheOneInForce)
         CDlgTradeSetting dlg;
         Open(dlg, IDOK);
         EXPECT_TRUE(dlg.m_radioClose[0].GetCheck());
-        dlg.SendMessage(WM_TS_RADIO + 4); // fast close again: agreed first
+        Pick(dlg, 4); // fast close again: agreed first
         dlg.SendMessage(WM_TS_OK);
         EXPECT_EQ(disclaimer.Asked(), 1);
         EXPECT_EQ(CTradeSettings::GetInstance()->GetCloseMode(), 1);
@@ -165,7 +176,7 @@ TEST_F(TradePreferencesTest, FixedLotsMustBeAPositiveNumber)
     CDlgTradeSetting dlg;
     Open(dlg, IDOK);
     dlg.ShowPage(2);
-    dlg.SendMessage(WM_TS_RADIO + 5); // fixed lots
+    Pick(dlg, 5); // fixed lots
     for (const char16_t* bad : {u"", u"0", u"0.00", u"-1", u"abc"}) {
         g_prefBoxes.clear();
         dlg.m_comboLots.SetWindowText(bad);
@@ -179,7 +190,7 @@ TEST_F(TradePreferencesTest, FixedLotsMustBeAPositiveNumber)
     dlg.SendMessage(WM_TS_DEFAULTS);
     EXPECT_TRUE(dlg.m_radioLast.GetCheck());
     EXPECT_EQ(dlg.m_comboLots.GetWindowTextString(), CString(u"0.50"));
-    dlg.SendMessage(WM_TS_RADIO + 5);
+    Pick(dlg, 5);
     dlg.SendMessage(WM_TS_OK);
     EXPECT_EQ(dlg.GetModalResult(), IDOK);
     EXPECT_EQ(int(CTradeSettings::GetInstance()->IsFixedLots()), 1);
@@ -237,7 +248,7 @@ TEST_F(TradePreferencesTest, AMissingDisclaimerPageRefusesTheFastMode)
         g_prefBoxes.clear();
         CDlgTradeSetting dlg;
         ASSERT_TRUE(dlg.Create(IDD_TRADE_SETTING)); // the real disclaimer runs at OK
-        dlg.SendMessage(WM_TS_RADIO + 1);
+        Pick(dlg, 1);
         dlg.SendMessage(WM_TS_OK);
         EXPECT_EQ(CTradeSettings::GetInstance()->GetTradeMode(), 0);
         ASSERT_EQ(g_prefBoxes.size(), 1u);

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 using namespace outside;
@@ -44,6 +45,20 @@ TEST_F(PositionCare, AStopLossThatIsNoPriceIsRefusedAndTheDealerKeepsTheStop)
 
     // ---- the dialog again: the stop ticked with its level; texts that are no price ----
     ASSERT_TRUE(OpenStopDialog(product));
+    // The loss at that stop shows under its label, on the label's row.
+    std::optional<CensusText> label;
+    ASSERT_TRUE(WaitUntil([&](const Census& c) {
+        const auto found = c.TextsContaining("预期盈亏", kStopDialog);
+        if (!found.empty()) label = found.front();
+        return label.has_value();
+    })) << "no expected profit row: " << census.Dump();
+    EXPECT_TRUE(WaitUntil([&](const Census& c) {
+        for (const CensusText& t : c.Texts())
+            if (t.window == label->window && t.rect.x > label->rect.Right() &&
+                std::abs(t.rect.CenterY() - label->rect.CenterY()) <= 4 && t.text.rfind("-", 0) == 0)
+                return true;
+        return false;
+    })) << "no loss beside the label: " << census.Dump();
     // A level that would pass, spoilt by a letter after it.
     char spoilt[32];
     std::snprintf(spoilt, sizeof(spoilt), "%.2fx", std::floor(open * 0.9));
@@ -83,6 +98,18 @@ TEST_F(PositionCare, APartClosedThroughTheCloseDialogLeavesTheRestOpen)
     ASSERT_TRUE(WaitWindow(kCloseDialog));
     std::optional<CensusWindow> lots;
     ASSERT_TRUE(WaitUntil([&](const Census& c) { return (lots = FirstBox(c, kCloseDialog)).has_value(); }));
+    // The lots' arrows right of the box: up stops at the position's lots,
+    // down takes lots off.
+    auto lotsShown = [&](const std::function<bool(double)>& want) {
+        return WaitUntil([&](const Census& c) {
+            const auto box = FirstBox(c, kCloseDialog);
+            return box && !box->text.empty() && want(std::stod(box->text));
+        });
+    };
+    ClickAt(Rect{lots->rect.Right() + 1, lots->rect.y, 10, lots->rect.h / 2});
+    EXPECT_TRUE(lotsShown([](double v) { return std::fabs(v - 0.15) < 1e-9; })) << census.Dump();
+    ClickAt(Rect{lots->rect.Right() + 1, lots->rect.y + lots->rect.h / 2, 10, lots->rect.h / 2});
+    EXPECT_TRUE(lotsShown([](double v) { return v > 0 && v < 0.15 - 1e-9; })) << census.Dump();
     TypeInto(lots->rect, "0.05");
     ASSERT_TRUE(ClickControl(kCloseSend));
     ASSERT_TRUE(WaitText("平仓成功", kCloseDialog)) << census.Dump();

@@ -189,6 +189,12 @@ inline constexpr ControlName kTicketSend{kOrderTicket, 1362};
 inline constexpr ControlName kTicketToPositions{kOrderTicket, 1363};
 // The order ticket's 买入限价 on its pending tab.
 inline constexpr ControlName kTicketBuyLimit{kOrderTicket, 2206};
+// The order ticket's third lots preset (the product's third lots choice).
+inline constexpr ControlName kTicketThirdLotPreset{kOrderTicket, 9003};
+// The order ticket's 止损/止盈 button, which opens and folds its stops.
+inline constexpr ControlName kTicketStopSection{kOrderTicket, 3001};
+// The order ticket's stop-loss tick.
+inline constexpr ControlName kTicketStopLossTick{kOrderTicket, 8001};
 // The order ticket's market 卖出 and 买入 (the market tab's direction).
 inline constexpr ControlName kTicketMarketSell{kOrderTicket, 2201};
 inline constexpr ControlName kTicketMarketBuy{kOrderTicket, 2202};

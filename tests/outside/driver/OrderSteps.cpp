@@ -8,9 +8,6 @@
 
 namespace outside {
 
-namespace {
-
-// A box of the ticket: the edit on the line of its label ("价格", "手数").
 std::optional<CensusWindow> TicketBox(const Census& c, const std::string& label)
 {
     const CensusWindow* d = c.Find(kOrderTicket);
@@ -20,8 +17,6 @@ std::optional<CensusWindow> TicketBox(const Census& c, const std::string& label)
         if (w.cls == "QLineEdit" && c.Within(w, *d) && w.rect.Contains(w.rect.x, at->rect.CenterY())) return w;
     return std::nullopt;
 }
-
-} // namespace
 
 std::string TicketProduct(const Census& c)
 {

@@ -14,6 +14,8 @@ namespace outside {
 
 // The product the order ticket offers (empty when no ticket shows).
 std::string TicketProduct(const Census& c);
+// A box of the ticket: the edit on the line of its label ("价格", "手数").
+std::optional<CensusWindow> TicketBox(const Census& c, const std::string& label);
 
 class OrderJourney : public Journey
 {
