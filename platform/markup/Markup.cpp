@@ -21,6 +21,10 @@ struct CMarkup::Impl
 
 namespace {
 
+// A document keeps the declaration it was given (its encoding among it), so
+// that saving it writes that declaration rather than a bare default one.
+constexpr unsigned kParse = pugi::parse_default | pugi::parse_declaration;
+
 std::string Narrow(const CString& s) { return s.ToUtf8(); }
 CString Wide(const char* s) { return CString(s ? s : ""); }
 
@@ -64,7 +68,7 @@ CMarkup::~CMarkup() = default;
 bool CMarkup::Load(const CString& path)
 {
     m_p->doc.reset();
-    pugi::xml_parse_result r = m_p->doc.load_file(FilePath(path).c_str());
+    pugi::xml_parse_result r = m_p->doc.load_file(FilePath(path).c_str(), kParse);
     if (!r) m_p->doc.reset();
     m_p->Reset();
     return static_cast<bool>(r);
@@ -81,7 +85,10 @@ bool CMarkup::SetDoc(const CString& text)
     bool ok = true;
     if (!text.IsEmpty()) {
         std::string utf8 = Narrow(text);
-        ok = static_cast<bool>(m_p->doc.load_buffer(utf8.data(), utf8.size()));
+        const pugi::xml_parse_result r = m_p->doc.load_buffer(utf8.data(), utf8.size(), kParse);
+        // A document begun with its declaration alone, elements to follow,
+        // is a start and no error.
+        ok = r || r.status == pugi::status_no_document_element;
         if (!ok) m_p->doc.reset();
     }
     m_p->Reset();

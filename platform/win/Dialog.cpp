@@ -210,10 +210,15 @@ void CDialog::TakeFocus()
     w->raise();
     w->activateWindow();
     // The keyboard goes inside the dialog: to the control the dialog gave it
-    // (it comes back with the activation), else to its first control.
+    // (it comes back with the activation), else to its first control that
+    // takes the keyboard (a label before it never does).
     QWidget* f = w->focusWidget();
     if (!f || (f != w && !w->isAncestorOf(f))) {
-        if (QWidget* first = w->nextInFocusChain(); first && first != w && w->isAncestorOf(first))
+        QWidget* first = w->nextInFocusChain();
+        while (first && first != w && w->isAncestorOf(first) &&
+               (!(first->focusPolicy() & Qt::TabFocus) || !first->isEnabled() || !first->isVisible()))
+            first = first->nextInFocusChain();
+        if (first && first != w && w->isAncestorOf(first))
             first->setFocus(Qt::ActiveWindowFocusReason);
         else
             w->setFocus(Qt::ActiveWindowFocusReason);

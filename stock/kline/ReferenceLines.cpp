@@ -36,6 +36,7 @@ std::vector<float> ReadReferenceLines(const CString& strPath)
         }
     };
     readLevel();
+    // Files written by earlier builds wrapped the lines in a root element.
     if (!prices.empty()) return prices;
     xml.ResetPos();
     if (xml.FindElem() && xml.IntoElem()) readLevel();
@@ -46,16 +47,15 @@ bool WriteReferenceLines(const CString& strPath, const std::vector<float>& price
 {
     if (strPath.IsEmpty()) return false;
     CMarkup xml;
+    // One top-level element per line, with no root around them: the form
+    // every reader of the product's file expects.
     xml.SetDoc(u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n");
-    xml.AddElem(u"ReferenceLines");
-    xml.IntoElem();
     for (float price : prices) {
         CString text;
         text.Format(u"%f", double(price));
         xml.AddElem(u"ReferenceLine");
         xml.SetAttrib(u"price", text);
     }
-    xml.OutOfElem();
     const int slash = strPath.ReverseFind(u'/');
     if (slash > 0) QDir().mkpath(ToQString(strPath.Left(slash)));
     return xml.Save(strPath);

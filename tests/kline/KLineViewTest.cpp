@@ -403,7 +403,7 @@ TEST_F(ChartViewTest, QuotesOfOtherProductsLeaveTheChartAlone)
     EXPECT_GT(source.fetches.size(), before);
 }
 
-TEST_F(ChartViewTest, ReferenceLinesAreSavedWithARootAndReadBack)
+TEST_F(ChartViewTest, ReferenceLinesAreSavedAsTopLevelElementsAndReadBack)
 {
     CConfig::GetInstance()->m_strUserName = u"trader01";
     hooks.linesToSet = {1.5f, 2.25f, 3.0f};
@@ -417,13 +417,22 @@ TEST_F(ChartViewTest, ReferenceLinesAreSavedWithARootAndReadBack)
     SetChartDialogRunner(nullptr);
     const CString path = GetReferenceLinePath(kCode);
     const std::string text = testsupport::ReadFile(path.ToUtf8());
-    EXPECT_NE(text.find("<ReferenceLines>"), std::string::npos) << text;
+    // The declaration names its encoding, and the lines stand at the top
+    // level, one element each, with no root around them.
+    EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0), 0u) << text;
+    EXPECT_EQ(text.find("<ReferenceLines"), std::string::npos) << text;
+    size_t lines = 0;
+    for (size_t at = text.find("<ReferenceLine "); at != std::string::npos; at = text.find("<ReferenceLine ", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 3u) << text;
+    EXPECT_NE(text.find("price=\"2.250000\""), std::string::npos) << text;
     EXPECT_EQ(ReadReferenceLines(path), hooks.linesToSet);
     EXPECT_EQ(view->m_kline.m_referencePrices, hooks.linesToSet);
 
-    // The older form without a root is still read.
-    testsupport::WriteFile(path.ToUtf8(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-                                          "<ReferenceLine price=\"4.000000\"/><ReferenceLine price=\"5.500000\"/>");
+    // The form earlier builds wrote, with a root, is still read.
+    testsupport::WriteFile(path.ToUtf8(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<ReferenceLines>"
+                                          "<ReferenceLine price=\"4.000000\"/><ReferenceLine price=\"5.500000\"/>"
+                                          "</ReferenceLines>");
     EXPECT_EQ(ReadReferenceLines(path), (std::vector<float>{4.0f, 5.5f}));
     // Prices past a float's range or not numbers are skipped (found by the
     // stored files' fuzz target: "1.0e834" became an endless price).

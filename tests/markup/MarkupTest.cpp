@@ -82,6 +82,28 @@ TEST(MarkupTest, BuiltDocumentSurvivesSaveAndLoad)
     EXPECT_FALSE(back.FindChildElem(u"LINE"));
 }
 
+TEST(MarkupTest, ADocumentBegunWithItsDeclarationKeepsItAndTakesSiblingsAtTheTop)
+{
+    testsupport::TempDir dir;
+    const CString path(dir.file("lines.xml"));
+    CMarkup xml;
+    ASSERT_TRUE(xml.SetDoc(u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
+    for (const char16_t* price : {u"1.5", u"2.5"}) {
+        ASSERT_TRUE(xml.AddElem(u"LINE"));
+        ASSERT_TRUE(xml.SetAttrib(u"price", price));
+    }
+    ASSERT_TRUE(xml.Save(path));
+    const std::string text = testsupport::ReadFile(dir.file("lines.xml"));
+    EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0), 0u) << text;
+    CMarkup back;
+    ASSERT_TRUE(back.Load(path));
+    ASSERT_TRUE(back.FindElem(u"LINE"));
+    EXPECT_EQ(back.GetAttrib(u"price"), u"1.5");
+    ASSERT_TRUE(back.FindElem(u"LINE"));
+    EXPECT_EQ(back.GetAttrib(u"price"), u"2.5");
+    EXPECT_FALSE(back.FindElem(u"LINE"));
+}
+
 TEST(MarkupTest, MissingOrMalformedFilesLoadNothing)
 {
     testsupport::TempDir dir;

@@ -273,8 +273,8 @@ TEST_F(WindowJourney, AFormulaWrittenInTheEditorGoesOnAPaneAndStaysAfterARestart
 }
 
 // A reference line from the chart menu's 参考线: the price typed in the
-// dialog's first box is written to the product's reference-line file, and
-// the dialog shows it again after a restart.
+// dialog's first box is written to the product's reference-line file (one
+// top-level element per line), and the dialog shows it again after a restart.
 TEST_F(WindowJourney, AReferenceLineIsKeptInItsFileAndOfferedAgainAfterARestart)
 {
     ASSERT_TRUE(StartAndLogIn());
@@ -323,6 +323,10 @@ TEST_F(WindowJourney, AReferenceLineIsKeptInItsFileAndOfferedAgainAfterARestart)
         return false;
     });
     EXPECT_TRUE(written) << "no reference-line file holds the price";
+    // The file other readers take: a declaration naming UTF-8, then the line
+    // as a top-level element, with no root element around it.
+    EXPECT_EQ(held.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0), 0u) << held;
+    EXPECT_EQ(held.find("<ReferenceLines"), std::string::npos) << held;
 
     ASSERT_TRUE(RestartAndLogIn());
     ASSERT_TRUE(ChartWithData());

@@ -1,6 +1,9 @@
 // Formulas through a file as a person moves them: ticked in the manager's
 // export dialog, written to a file the person names, and read back by the
 // manager's import, which asks before it replaces a formula of that name.
+// The person's formula library across restarts: damaged, it is read as far
+// as it goes and never written over; gone, the program starts from the
+// library it ships and writes the person's library again.
 #include "driver/WindowSteps.h"
 
 #include <filesystem>
@@ -8,6 +11,15 @@
 using namespace outside;
 
 namespace {
+
+// The person's formula library: the one "formular.dat" under UserData.
+std::string LibraryIn(const std::string& userData)
+{
+    std::error_code ec;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(userData, ec))
+        if (e.path().filename() == "formular.dat") return e.path().string();
+    return {};
+}
 
 // The export tree's row of a formula group ("停损型").
 std::optional<CensusItem> ExportRow(const Census& c, const std::string& group)
@@ -70,4 +82,35 @@ TEST_F(WindowJourney, AFormulaExportedToAFileComesBackThroughTheImportAfterAskin
     ASSERT_TRUE(ClickControl(kMessageBoxFirst));
     // The manager stays for the next step.
     EXPECT_TRUE(WaitUntil([](const Census& c) { return c.Find(kFormulaManager) && !c.Find(kMessageBox); }));
+}
+
+TEST_F(WindowJourney, AFormulaLibraryDamagedIsNeverWrittenOverAndOneGoneIsWrittenAgain)
+{
+    ASSERT_TRUE(StartAndLogIn());
+    ASSERT_TRUE(ChartWithData());
+    ASSERT_TRUE(QuitThroughMenu());
+    // The library the first quit wrote, from the one the program ships.
+    const std::string library = LibraryIn(program->File("UserData"));
+    ASSERT_FALSE(library.empty()) << "the quit wrote no formula library";
+    const std::string whole = ReadText(library);
+    ASSERT_GT(whole.size(), 1000u);
+
+    // Cut short, as a full disk leaves it.
+    const std::string damaged = whole.substr(0, whole.size() / 2);
+    ASSERT_TRUE(WriteText(library, damaged));
+    ASSERT_TRUE(StartAgainAndLogIn());
+    EXPECT_TRUE(ChartWithData()) << "no chart after a start with a damaged library";
+    ASSERT_TRUE(QuitThroughMenu());
+    EXPECT_TRUE(ReadText(library) == damaged) << "the damaged library was written over: what it held after the "
+                                                 "damage is lost";
+
+    // Gone: the program starts from its own library and writes the
+    // person's again at the quit.
+    std::filesystem::remove(library);
+    ASSERT_TRUE(StartAgainAndLogIn());
+    ASSERT_TRUE(ChartWithData());
+    EXPECT_TRUE(WaitUntil([](const Census& c) { return !c.TextsContaining("MACD", kChart).empty(); }))
+        << "the sub-pane lacks its MACD";
+    ASSERT_TRUE(QuitThroughMenu());
+    EXPECT_EQ(ReadText(library).size(), whole.size());
 }

@@ -60,6 +60,10 @@ inline constexpr const char* kProxyDialog = "CDlgSetWeb";
 inline constexpr const char* kStopDialog = "CDlgSettingStopLoseWin";
 // The system settings.
 inline constexpr const char* kSystemSettings = "CDlgSysSetting";
+// The indicator bar's settings (the 设置 at the bar's end).
+inline constexpr const char* kIndicatorBarSettings = "CDlgZhibiaoSetting";
+// The chart's custom period dialog (the title's period entry 自定义).
+inline constexpr const char* kCustomPeriod = "CRenYiZhouqi";
 // The chart's reference-line dialog (its menu's 参考线).
 inline constexpr const char* kReferenceLines = "CReferenceLineDlg";
 // The formula manager (Tools → 指标管理).

@@ -536,9 +536,11 @@ bool Person::StartFromDemoLink(bool firstStart)
     return WaitMainFrame();
 }
 
-bool Person::RestartAndLogIn()
+bool Person::RestartAndLogIn() { return QuitThroughMenu() && StartAgainAndLogIn(); }
+
+bool Person::StartAgainAndLogIn()
 {
-    if (!QuitThroughMenu() || !Launch() || !LogIn(kDemoAccount, kDemoPassword)) return false;
+    if (!Launch() || !LogIn(kDemoAccount, kDemoPassword)) return false;
     // The login disclaimer asks again unless it was told not to.
     if (!WaitUntil([](const Census& c) {
             return c.Find(kLoginDisclaimer) || (c.Find(kMainWindow) && c.Find(kMainView) && !c.Find(kLoginWindow));

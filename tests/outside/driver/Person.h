@@ -157,6 +157,10 @@ public:
     // Quits through the menu, starts again in the same folder and logs in;
     // agrees to the login disclaimer when it asks again.
     bool RestartAndLogIn();
+    // After a quit: starts again in the same folder and logs in, as
+    // RestartAndLogIn does after its quit (the journey changes the folder's
+    // files in between).
+    bool StartAgainAndLogIn();
 
     // The language the program finds on the machine (its locale).
     std::string m_locale = "zh_CN.UTF-8";

@@ -1,0 +1,261 @@
+// A formula typed in the editor as a person writes one, wrong before it is
+// right: each press of 测试 names what is wrong on the result line and puts
+// the keyboard where the fault lies (the source, a parameter cell, the
+// horizontal lines), and the mended formula passes. Put on a pane, a formula
+// of one's own shows, for the bar under the cross-hair, what that bar's
+// prices give.
+#include "driver/WindowSteps.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+
+using namespace outside;
+
+namespace {
+
+// The editor's boxes as a person finds them: a parameter cell of the first
+// row under its column's heading, the horizontal lines under theirs, the
+// result line under the lines, and the source box.
+enum class EditorBox { FormulaName, Name, Max, Min, Default, Lines, Result, Source };
+
+// One attempt: what stands in the first parameter row, the horizontal lines
+// and the source when 测试 is pressed, and what the editor answers. An empty
+// `says` is any compiler message but the pass.
+struct Attempt
+{
+    const char* what;
+    const char* param[4]; // name, maximum, minimum, default
+    const char* lines;
+    const char* source;
+    const char* says;
+    EditorBox keyboard;
+};
+
+constexpr const char* kPassed = "测试通过！";
+
+const Attempt kAttempts[] = {
+    {"no source", {"", "", "", ""}, "", "", "公式内容不能为空。", EditorBox::Source},
+    {"no output line", {"", "", "", ""}, "", "A:=CLOSE;", "公式没有输出线。", EditorBox::Source},
+    {"default above the maximum", {"N", "100", "1", "200"}, "", "MA1:MA(CLOSE,N);", "缺省值必须在最小值和最大值之间。",
+     EditorBox::Default},
+    {"name starting with a digit", {"2N", "100", "1", "20"}, "", "MA1:MA(CLOSE,N);", "参数名必须以字母开头。", EditorBox::Name},
+    {"name of a keyword", {"CLOSE", "100", "1", "20"}, "", "MA1:MA(CLOSE,N);", "参数名与函数、关键字或其他参数重名。",
+     EditorBox::Name},
+    {"lines parted by a comma", {"N", "100", "1", "20"}, "20,80", "MA1:MA(CLOSE,N);", "水平线位置只能是数字，用分号隔开。",
+     EditorBox::Lines},
+    {"unclosed bracket", {"N", "100", "1", "20"}, "20;80", "MA1:MA(CLOSE,N", "", EditorBox::Source},
+    // "m" is the beginning of a period's word ("min1"): a line may not be named so.
+    {"line named like a period", {"N", "100", "1", "20"}, "20;80", "M:MA(CLOSE,N);", "输出线名称与周期同名",
+     EditorBox::Source},
+    {"mended", {"N", "100", "1", "20"}, "20;80", "MA1:MA(CLOSE,N);", kPassed, EditorBox::Source},
+};
+
+// The number a text of the chart gives after its prefix ("hlm:2428.18",
+// or a data box's value line), or nothing.
+std::optional<double> Number(const std::string& text, const std::string& prefix = {})
+{
+    if (text.rfind(prefix, 0) != 0 || text.size() == prefix.size()) return std::nullopt;
+    const std::string rest = text.substr(prefix.size());
+    if (rest.find_first_not_of("0123456789.-") != std::string::npos) return std::nullopt;
+    return std::strtod(rest.c_str(), nullptr);
+}
+
+// The value line of the chart's data box under its label.
+std::optional<double> BoxValue(const Census& c, const std::string& label)
+{
+    const auto l = c.Text(label, kChart);
+    if (!l) return std::nullopt;
+    for (const CensusText& t : c.TextsContaining(".", kChart))
+        if (t.rect.x == l->rect.x && t.rect.y == l->rect.Bottom()) return Number(t.text);
+    return std::nullopt;
+}
+
+// The value a pane's title shows for a line of that name.
+std::optional<double> TitleValue(const Census& c, const std::string& line)
+{
+    for (const CensusText& t : c.TextsContaining(line + ":", kChart))
+        if (const auto v = Number(t.text, line + ":")) return v;
+    return std::nullopt;
+}
+
+constexpr EditorBox kParamCells[4] = {EditorBox::Name, EditorBox::Max, EditorBox::Min, EditorBox::Default};
+
+// The topmost window of the class inside the dialog below the label
+// `heading` (or the label that begins with it, when `prefix`), in the
+// label's column. The result line's messages begin with words of the
+// headings ("缺省值必须…", "水平线位置只能…"): a heading is matched whole,
+// or by a beginning no message has.
+const CensusWindow* Under(const Census& c, const CensusWindow& dlg, const std::string& cls, const std::string& heading,
+                          bool prefix = false)
+{
+    const CensusWindow* label = nullptr;
+    for (const CensusWindow* w : c.FindAll("QLabel"))
+        if ((prefix ? w->text.rfind(heading, 0) == 0 : w->text == heading) && c.Within(*w, dlg)) label = w;
+    if (!label) return nullptr;
+    const int x = label->rect.x + 2;
+    const CensusWindow* found = nullptr;
+    for (const CensusWindow* w : c.FindAll(cls))
+        if (c.Within(*w, dlg) && w->rect.y > label->rect.y && w->rect.x <= x && x < w->rect.Right() &&
+            (!found || w->rect.y < found->rect.y))
+            found = w;
+    return found;
+}
+
+const CensusWindow* Locate(const Census& c, EditorBox box)
+{
+    const CensusWindow* dlg = c.Find(kFormulaEditor);
+    if (!dlg) return nullptr;
+    switch (box) {
+    case EditorBox::FormulaName: {
+        // The box right of its label, on the label's line.
+        const CensusWindow* label = nullptr;
+        for (const CensusWindow* w : c.FindAll("QLabel"))
+            if (w->text == "公式名称：" && c.Within(*w, *dlg)) label = w;
+        if (!label) return nullptr;
+        const int y = label->rect.CenterY();
+        const CensusWindow* found = nullptr;
+        for (const CensusWindow* w : c.FindAll("QLineEdit"))
+            if (c.Within(*w, *dlg) && w->rect.y <= y && y < w->rect.Bottom() && w->rect.x >= label->rect.Right() &&
+                (!found || w->rect.x < found->rect.x))
+                found = w;
+        return found;
+    }
+    case EditorBox::Name: return Under(c, *dlg, "QLineEdit", "参数名");
+    case EditorBox::Max: return Under(c, *dlg, "QLineEdit", "最大");
+    case EditorBox::Min: return Under(c, *dlg, "QLineEdit", "最小");
+    case EditorBox::Default: return Under(c, *dlg, "QLineEdit", "缺省");
+    case EditorBox::Lines: return Under(c, *dlg, "QLineEdit", "水平线位置（", true);
+    case EditorBox::Result: {
+        const CensusWindow* lines = Under(c, *dlg, "QLineEdit", "水平线位置（", true);
+        if (!lines) return nullptr;
+        const CensusWindow* found = nullptr;
+        for (const CensusWindow* w : c.FindAll("QLabel"))
+            if (c.Within(*w, *dlg) && w->rect.x == lines->rect.x && w->rect.y > lines->rect.y &&
+                (!found || w->rect.y < found->rect.y))
+                found = w;
+        return found;
+    }
+    case EditorBox::Source:
+        for (const CensusWindow* w : c.FindAll("QTextEdit"))
+            if (c.Within(*w, *dlg)) return w;
+        return nullptr;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class FormulaEditorJourney : public WindowJourney
+{
+protected:
+    // Types the text over what the box holds (an empty text clears it),
+    // until a line box shows it.
+    bool Fill(EditorBox box, const std::string& text)
+    {
+        // The place is copied: the census it was read from is replaced while
+        // the keys go in.
+        Rect at;
+        if (!WaitUntil([&](const Census& c) {
+                const CensusWindow* w = Locate(c, box);
+                if (w) at = w->rect;
+                return w != nullptr;
+            }))
+            return false;
+        TypeInto(at, text);
+        if (text.empty()) screen.Key("BackSpace");
+        // The census tells no rich text box's text: the keys reach the source
+        // box in order, before the click on 测试 that follows them.
+        if (box == EditorBox::Source) return true;
+        return WaitUntil([&](const Census& c) {
+            const CensusWindow* w = Locate(c, box);
+            return w && w->text == text;
+        });
+    }
+};
+
+TEST_F(FormulaEditorJourney, TheTestNamesWhatIsWrongAndWhereUntilTheMendedFormulaPasses)
+{
+    ASSERT_TRUE(StartAndLogIn());
+    ASSERT_TRUE(ChooseMenu({"工具(O)", "指标管理"}));
+    ASSERT_TRUE(ClickText("新增公式"));
+    ASSERT_TRUE(WaitWindow(kFormulaEditor));
+
+    std::string last;
+    for (const Attempt& a : kAttempts) {
+        SCOPED_TRACE(a.what);
+        for (int c = 0; c < 4; ++c) ASSERT_TRUE(Fill(kParamCells[c], a.param[c])) << census.Dump();
+        ASSERT_TRUE(Fill(EditorBox::Lines, a.lines));
+        ASSERT_TRUE(Fill(EditorBox::Source, a.source));
+        ASSERT_TRUE(ClickControl(kFormulaEditorTest));
+        // The answer of this press: a line other than the one before (each
+        // attempt is answered differently from the one before it).
+        std::string said;
+        const bool answered = WaitUntil([&](const Census& c) {
+            const CensusWindow* result = Locate(c, EditorBox::Result);
+            const CensusWindow* focus = c.Focused();
+            if (!result || result->text.empty() || result->text == last || !focus) return false;
+            said = result->text;
+            return focus == Locate(c, a.keyboard);
+        });
+        EXPECT_TRUE(answered) << "the result line says '" << said << "'; the keyboard is elsewhere: " << census.Dump();
+        if (*a.says)
+            EXPECT_EQ(said, a.says);
+        else
+            EXPECT_NE(said, kPassed);
+        last = said;
+    }
+    SavePicture("mended");
+}
+
+// A formula of the person's own on a sub-pane: with the cross-hair on a bar
+// back in history, its lines' values in the pane's title are those computed
+// from the bar's high and low that the data box shows.
+TEST_F(FormulaEditorJourney, AFormulaOfOnesOwnReadsTheBarUnderTheCrossHair)
+{
+    ASSERT_TRUE(StartAndLogIn());
+    const auto chart = ChartWithData();
+    ASSERT_TRUE(chart);
+    ASSERT_TRUE(ChooseMenu({"工具(O)", "指标管理"}));
+    ASSERT_TRUE(ClickText("新增公式"));
+    ASSERT_TRUE(WaitWindow(kFormulaEditor));
+    ASSERT_TRUE(Fill(EditorBox::FormulaName, "HLBAR")) << census.Dump();
+    ASSERT_TRUE(Fill(EditorBox::Source, "HLM:(HIGH+LOW)/2;HLR:HIGH-LOW;"));
+    ASSERT_TRUE(ClickControl(kFormulaEditorTest));
+    ASSERT_TRUE(WaitUntil([](const Census& c) {
+        const CensusWindow* result = Locate(c, EditorBox::Result);
+        return result && result->text == kPassed;
+    })) << "the test did not pass the formula";
+    ASSERT_TRUE(ClickControl(kFormulaEditorOk));
+    ASSERT_TRUE(WaitGone(kFormulaEditor)) << "the editor did not take the formula";
+    ASSERT_TRUE(ClickControl(kFormulaManagerClose));
+    ASSERT_TRUE(WaitGone(kFormulaManager));
+
+    // Onto the sub-pane from the chart menu's list of formulas.
+    ASSERT_TRUE(RightClickForMenu(chart->x + chart->w / 3, chart->y + chart->h / 3, "指标列表"));
+    ASSERT_TRUE(ChooseDrawn({"指标列表"}));
+    std::vector<CensusText> items;
+    ASSERT_TRUE(WaitUntil([&](const Census& c) {
+        items = c.TextsContaining("HLBAR", kDrawnMenu);
+        return !items.empty();
+    })) << "the list does not offer the new formula";
+    ClickAt(items.front().rect);
+    ASSERT_TRUE(WaitUntil([](const Census& c) { return TitleValue(c, "hlm") && TitleValue(c, "hlr"); }))
+        << "the pane does not draw the new formula";
+
+    // The cross-hair on, then a few bars back, where the quotes change nothing.
+    ASSERT_TRUE(ActivateChartAt(chart->x + chart->w / 3, chart->y + chart->h / 4));
+    for (int i = 0; i < 4; ++i) screen.Key("Left");
+    double high = 0, low = 0, middle = 0, range = 0;
+    const bool agree = WaitUntil([&](const Census& c) {
+        const auto h = BoxValue(c, "最高"), l = BoxValue(c, "最低");
+        const auto m = TitleValue(c, "hlm"), r = TitleValue(c, "hlr");
+        if (!h || !l || !m || !r) return false;
+        high = *h, low = *l, middle = *m, range = *r;
+        // Both shown to two decimals: the middle may round half a cent.
+        return std::fabs(middle - (high + low) / 2) < 0.006 && std::fabs(range - (high - low)) < 0.006;
+    });
+    SavePicture("cross-hair");
+    EXPECT_TRUE(agree) << "the box shows high " << high << " and low " << low << ", the title hlm " << middle
+                       << " and hlr " << range;
+}
