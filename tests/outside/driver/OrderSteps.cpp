@@ -93,7 +93,15 @@ std::string OrderJourney::TicketLotsFor(const std::string& product)
 
 bool OrderJourney::CloseTicket()
 {
-    screen.Key("Escape");
+    // Esc goes to the ticket once it has the keyboard; a key that went
+    // before (the toolkit's window active a moment before the X focus
+    // follows) is pressed again, as a person would.
+    if (!WaitKeyboard(kOrderTicket)) return false;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const Question asking;
+        screen.Key("Escape");
+        if (WaitGone(kOrderTicket, 5000)) return true;
+    }
     return WaitGone(kOrderTicket);
 }
 
