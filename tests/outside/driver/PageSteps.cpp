@@ -145,18 +145,7 @@ bool PageJourney::SavePageAs(const std::string& name)
     const Rect where = box->rect;
     // The dialog fills in the name of the page on screen as it opens: the
     // name is typed over it until the box holds it.
-    bool typed = false;
-    for (int attempt = 0; attempt < 3 && !typed; ++attempt) {
-        const Question asking;
-        TypeInto(where, name);
-        typed = WaitUntil(
-            [&](const Census& c) {
-                for (const CensusWindow& w : c.Windows())
-                    if (w.cls == "QLineEdit" && w.rect.x == where.x && w.rect.y == where.y) return w.text == name;
-                return false;
-            },
-            5000);
-    }
+    const bool typed = TypeUntilHeld(where, name);
     if (!typed) {
         Trail("the page's name box never held '" + name + "'");
         return false;

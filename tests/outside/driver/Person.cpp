@@ -246,6 +246,23 @@ void Person::TypeInto(const Rect& box, const std::string& text)
     screen.Type(text);
 }
 
+bool Person::TypeUntilHeld(const Rect& box, const std::string& text)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const Question asking;
+        TypeInto(box, text);
+        const bool held = WaitUntil(
+            [&](const Census& c) {
+                for (const CensusWindow& w : c.Windows())
+                    if (w.cls == "QLineEdit" && w.rect.x == box.x && w.rect.y == box.y) return w.text == text;
+                return false;
+            },
+            5000);
+        if (held) return true;
+    }
+    return false;
+}
+
 bool Person::NameFile(const std::string& name, const std::source_location& where)
 {
     Rect box;
@@ -260,20 +277,7 @@ bool Person::NameFile(const std::string& name, const std::source_location& where
         return false;
     };
     if (!WaitCensus(nameBox, kWaitMs, "the file dialog's name box", where)) return false;
-    // Keys typed while the dialog still settles its keyboard go astray: the
-    // name is typed again until the box holds it whole.
-    bool typed = false;
-    for (int attempt = 0; attempt < 3 && !typed; ++attempt) {
-        const Question asking;
-        TypeInto(box, name);
-        typed = WaitUntil(
-            [&](const Census& c) {
-                const CensusWindow* f = c.Focused();
-                return f && f->cls == "QLineEdit" && f->rect.x == box.x && f->rect.y == box.y && f->text == name;
-            },
-            5000);
-    }
-    if (!typed) {
+    if (!TypeUntilHeld(box, name)) {
         Trail("the file dialog's name box never held '" + name + "'");
         return false;
     }

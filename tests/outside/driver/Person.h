@@ -111,8 +111,12 @@ public:
                    const std::source_location& where = std::source_location::current());
     // Clicks into a box, selects what it holds and types the text over it.
     void TypeInto(const Rect& box, const std::string& text);
-    // Types the name into the open file dialog's name box, once the box
-    // holds the keyboard, until it holds the name, and presses Enter.
+    // Types the text into the line box at the place (TypeInto) until the
+    // box holds it whole: keys typed while a dialog still settles its
+    // keyboard, or fills the box itself, go astray. False after three tries.
+    bool TypeUntilHeld(const Rect& box, const std::string& text);
+    // Types the name into the open file dialog's name box until it holds
+    // the name, and presses Enter.
     bool NameFile(const std::string& name, const std::source_location& where = std::source_location::current());
     // Opens each menu of the path in turn (menu bar title, then items) and
     // clicks the last item; false when an item does not show or is disabled.
