@@ -51,6 +51,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QUrl>
+#include <QWidget>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QScreen>
@@ -350,6 +351,13 @@ BOOL CDlgLogin::OnInitDialog()
     m_btnLogin.SetPngImage(GetAppFolder() + (m_bNewLook ? u"img/login-btn2.png" : u"img/login-btn.png"), 4, 1);
     if (m_bNewLook) LayoutNewLook();
     PlaceControls();
+    // Tab goes from the account to the password, then to the login button,
+    // and round again, as the boxes stand, not in the order they were made
+    // (the account box is made after the template's password box).
+    if (m_cmbAccount.GetWidget() && m_editPassword.GetWidget() && m_btnLogin.GetWidget()) {
+        QWidget::setTabOrder(m_cmbAccount.GetWidget(), m_editPassword.GetWidget());
+        QWidget::setTabOrder(m_editPassword.GetWidget(), m_btnLogin.GetWidget());
+    }
     OnAdRefresh(kLoginAdKind, 0);
     LgnCenter(GetWidget());
     CState::GetInstance()->AddObserver(GetSafeHwnd());
