@@ -36,6 +36,22 @@ protected:
     {
         return WaitScreen([&](const Picture& p) { return Ground(p, button) != Ground(before, button); }, shot);
     }
+    // Over the button, then held down, then moved off it and let go: each
+    // look shows in turn. `idle` is the screen before the mouse came.
+    void HoldAndLetGoOff(const Rect& login, Picture& idle)
+    {
+        screen.MoveTo(login.x - 30, login.y - 30);
+        ASSERT_TRUE(WaitScreen([](const Picture&) { return true; }, idle));
+        screen.MoveTo(login.CenterX(), login.CenterY());
+        Picture hovered;
+        EXPECT_TRUE(ButtonLooksOtherThan(idle, login, hovered)) << "the login button does not show the mouse over it";
+        screen.Press();
+        Picture pressed;
+        EXPECT_TRUE(ButtonLooksOtherThan(hovered, login, pressed)) << "the login button does not show it is held";
+        SavePicture("login-button-held");
+        screen.MoveTo(login.x + login.w / 2, login.Bottom() + 40);
+        screen.Release();
+    }
 };
 
 TEST_F(LoginWindowJourney, TheLanguageChosenWithTheMouseHoldsAndTheKeysLogIn)
@@ -68,24 +84,14 @@ TEST_F(LoginWindowJourney, TheLanguageChosenWithTheMouseHoldsAndTheKeysLogIn)
     ASSERT_TRUE(WaitText("記住我", kLoginWindow)) << census.Dump();
     EXPECT_TRUE(WaitText("繁體", kLoginWindow)) << "the language button names another language";
 
-    // The login button's looks: over it, then held down.
+    // The login button's looks; let go away from it, no login starts (the
+    // empty account box would be named). The menu opened after it shows the
+    // release was taken.
     ASSERT_TRUE(WaitWindow(kLoginWindow));
     const auto login = LoginButton();
     ASSERT_TRUE(login) << census.Dump();
-    screen.MoveTo(login->x - 30, login->y - 30);
     Picture idle;
-    ASSERT_TRUE(WaitScreen([](const Picture&) { return true; }, idle));
-    screen.MoveTo(login->CenterX(), login->CenterY());
-    Picture hovered;
-    EXPECT_TRUE(ButtonLooksOtherThan(idle, *login, hovered)) << "the login button does not show the mouse over it";
-    screen.Press();
-    Picture pressed;
-    EXPECT_TRUE(ButtonLooksOtherThan(hovered, *login, pressed)) << "the login button does not show it is held";
-    SavePicture("login-button-held");
-    // Let go away from the button: no login starts (the empty account box
-    // would be named). The menu opened after it shows the release was taken.
-    screen.MoveTo(login->x + login->w / 2, login->Bottom() + 40);
-    screen.Release();
+    HoldAndLetGoOff(*login, idle);
     const auto languageButton = WaitText("繁體", kLoginWindow);
     ASSERT_TRUE(languageButton) << census.Dump();
     ClickAt(languageButton->rect);
@@ -123,8 +129,46 @@ TEST_F(LoginWindowJourney, TheLanguageChosenWithTheMouseHoldsAndTheKeysLogIn)
     ASSERT_TRUE(QuitThroughMenu());
     ASSERT_TRUE(Launch());
     EXPECT_TRUE(WaitText("記住我", kLoginWindow)) << census.Dump();
-    EXPECT_TRUE(WaitText("繁體", kLoginWindow)) << census.Dump();
+    const auto again = WaitText("繁體", kLoginWindow);
+    ASSERT_TRUE(again) << census.Dump();
     SavePicture("login-after-restart");
+
+    // The menu's keys: it opens on the language in use, Up goes to the one
+    // above it and Enter chooses it.
+    ClickAt(again->rect);
+    ASSERT_TRUE(WaitWindow(kLoginLanguageMenu)) << census.Dump();
+    ASSERT_TRUE(screen.Key("Up"));
+    ASSERT_TRUE(screen.Key("Return"));
+    ASSERT_TRUE(WaitGone(kLoginLanguageMenu)) << census.Dump();
+    EXPECT_TRUE(WaitText("记住我", kLoginWindow)) << census.Dump();
 }
 
 JOURNEY_UNDER_WINDOW_MANAGER(LoginWindowJourney, TheLanguageChosenWithTheMouseHoldsAndTheKeysLogIn);
+
+// The new look (the client ini's choice): its login button shows the mouse
+// and the hold as well, lets go of the mouse off it, and its language area
+// opens no menu.
+TEST_F(LoginWindowJourney, TheNewLooksLoginButtonAndLanguageArea)
+{
+    ASSERT_TRUE(program->Prepare(*dealer));
+    std::string ini = program->ReadFile("config/zqclt.ini");
+    const size_t at = ini.find("newloginbk=0");
+    ASSERT_NE(at, std::string::npos);
+    ini.replace(at, 12, "newloginbk=1");
+    ASSERT_TRUE(WriteText(program->File("config/zqclt.ini"), ini));
+    ASSERT_TRUE(Launch());
+    const auto window = WaitWindow(kLoginWindow);
+    ASSERT_TRUE(window) << census.Dump();
+    const auto login = LoginButton();
+    ASSERT_TRUE(login) << census.Dump();
+    Picture idle;
+    HoldAndLetGoOff(*login, idle);
+    // The language area at the window's upper right, then the login button:
+    // the login names the empty account, and no menu came before it.
+    ClickIn(*census.Find(kLoginWindow), window->rect.Right() - 40, window->rect.y + 65);
+    ClickAt(*login);
+    EXPECT_TRUE(WaitText("请输入账号", kLoginWindow)) << census.Dump();
+    EXPECT_FALSE(census.Find(kLoginLanguageMenu)) << "the new look's language area opened the menu";
+}
+
+JOURNEY_UNDER_WINDOW_MANAGER(LoginWindowJourney, TheNewLooksLoginButtonAndLanguageArea);
