@@ -172,3 +172,35 @@ TEST_F(LoginWindowJourney, TheNewLooksLoginButtonAndLanguageArea)
 }
 
 JOURNEY_UNDER_WINDOW_MANAGER(LoginWindowJourney, TheNewLooksLoginButtonAndLanguageArea);
+
+// The borderless window is moved by its top band, and its drawn close box
+// shows the mouse over it; the minimise box beside it keeps its look then.
+TEST_F(LoginWindowJourney, TheTopBandMovesTheWindowAndTheCloseBoxShowsTheMouse)
+{
+    ASSERT_TRUE(Launch());
+    auto window = WaitPlaced(kLoginWindow);
+    ASSERT_TRUE(window) << census.Dump();
+    const Rect before = window->rect;
+    // The boxes at the band's right end (close rightmost, minimise left of it).
+    const Rect close{before.Right() - 25, before.y + 10, 21, 21}, minimise{before.Right() - 50, before.y + 10, 21, 21};
+    screen.MoveTo(before.x + 5, before.y + 60);
+    Picture idle;
+    ASSERT_TRUE(WaitScreen([](const Picture&) { return true; }, idle));
+    screen.MoveTo(close.CenterX(), close.CenterY());
+    Picture over;
+    EXPECT_TRUE(WaitScreen([&](const Picture& p) { return p.Crop(close).Commonest({0, 0, close.w, close.h}) !=
+                                                          idle.Crop(close).Commonest({0, 0, close.w, close.h}); },
+                           over))
+        << "the close box does not show the mouse";
+    EXPECT_EQ(over.Crop(minimise).Commonest({0, 0, minimise.w, minimise.h}),
+              idle.Crop(minimise).Commonest({0, 0, minimise.w, minimise.h}))
+        << "the minimise box changed with the mouse over the close box";
+
+    screen.Drag(before.x + 200, before.y + 20, before.x + 260, before.y + 60);
+    EXPECT_TRUE(WaitUntil([&](const Census& c) {
+        const CensusWindow* w = c.Find(kLoginWindow);
+        return w && w->rect.x == before.x + 60 && w->rect.y == before.y + 40;
+    })) << "the window did not follow its top band";
+}
+
+JOURNEY_UNDER_WINDOW_MANAGER(LoginWindowJourney, TheTopBandMovesTheWindowAndTheCloseBoxShowsTheMouse);
