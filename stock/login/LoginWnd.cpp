@@ -7,6 +7,7 @@
 #include "core/Config.h"
 #include "core/Des.h"
 #include "core/HttpFileDownload.h"
+#include "core/ImageHelpers.h"
 #include "core/LangPublic.h"
 #include "core/Log.h"
 #include "core/UserName.h"
@@ -50,6 +51,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QUrl>
+#include <QWidget>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QScreen>
@@ -349,6 +351,13 @@ BOOL CDlgLogin::OnInitDialog()
     m_btnLogin.SetPngImage(GetAppFolder() + (m_bNewLook ? u"img/login-btn2.png" : u"img/login-btn.png"), 4, 1);
     if (m_bNewLook) LayoutNewLook();
     PlaceControls();
+    // Tab goes from the account to the password, then to the login button,
+    // and round again, as the boxes stand, not in the order they were made
+    // (the account box is made after the template's password box).
+    if (m_cmbAccount.GetWidget() && m_editPassword.GetWidget() && m_btnLogin.GetWidget()) {
+        QWidget::setTabOrder(m_cmbAccount.GetWidget(), m_editPassword.GetWidget());
+        QWidget::setTabOrder(m_editPassword.GetWidget(), m_btnLogin.GetWidget());
+    }
     OnAdRefresh(kLoginAdKind, 0);
     LgnCenter(GetWidget());
     CState::GetInstance()->AddObserver(GetSafeHwnd());
@@ -373,10 +382,15 @@ BOOL CDlgLogin::OnInitDialog()
         m_wndLanguageMenu.m_nWidth = 75;
         m_wndLanguageMenu.m_hOwner = GetSafeHwnd();
         m_wndLanguageMenu.m_nNotifyMsg = WM_LOGIN_LANGUAGE;
-        m_wndLanguageMenu.AddItem(u"简体", 0, nullptr);
+        m_fontMenu.CreateFont(12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, PROOF_QUALITY, 0, u"宋体");
+        m_wndLanguageMenu.m_pFont = &m_fontMenu;
+        // Each item shows its language's icon; a missing icon leaves only the name.
+        static const UINT kIcons[] = {IDB_LOGIN_LANG_SIMPLIFIED, IDB_LOGIN_LANG_TRADITIONAL, IDB_LOGIN_LANG_ENGLISH};
+        for (int i = 0; i < 3; ++i) LoadBitmapResource(m_bmpLanguage[i], kIcons[i]);
+        m_wndLanguageMenu.AddItem(u"简体", 1, &m_bmpLanguage[0]);
         if (!GetClientIniInt(u"FUNCCTL", u"onlychsimple", 0)) {
-            m_wndLanguageMenu.AddItem(u"繁體", 0, nullptr);
-            m_wndLanguageMenu.AddItem(u"English", 0, nullptr);
+            m_wndLanguageMenu.AddItem(u"繁體", 1, &m_bmpLanguage[1]);
+            m_wndLanguageMenu.AddItem(u"English", 1, &m_bmpLanguage[2]);
         }
     }
     ReloadTexts();
@@ -612,7 +626,16 @@ void CDlgLogin::PaintClassic(CDC& mem)
     CRect lang = m_rcItems[LOGIN_ITEM_LANGUAGE];
     mem.FillSolidRect(&lang, m_nHoverItem == LOGIN_ITEM_LANGUAGE ? RGB(0xDD, 0xE3, 0xEA) : RGB(0xE9, 0xED, 0xF2));
     static const char16_t* const kNames[] = {u"简体", u"繁體", u"English"};
-    mem.DrawText(kNames[std::clamp(m_nLanguage, 0, 2)], &lang, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    const int language = std::clamp(m_nLanguage, 0, 2);
+    // The icon at the button's top-left corner, the name centred beside it.
+    if (m_bmpLanguage[language].GetSafeHandle()) {
+        BITMAP bm{};
+        m_bmpLanguage[language].GetBitmap(&bm);
+        DrawBitmapInRect(&mem, &m_bmpLanguage[language],
+                         CRect(lang.left + 5, lang.top + 5, lang.left + 5 + bm.bmWidth, lang.top + 5 + bm.bmHeight));
+    }
+    CRect name(lang.left + 8, lang.top, lang.right, lang.bottom);
+    mem.DrawText(kNames[language], &name, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     for (int i : {LOGIN_ITEM_ACCOUNT, LOGIN_ITEM_PASSWORD}) {
         CRect r = m_rcItems[i];
         r.InflateRect(1, 1);

@@ -47,6 +47,8 @@ constexpr UINT IDS_LOGIN_FAILED = 61406, IDS_LOGIN_CONNECT_FAILED = 61407, IDS_L
                IDS_LOGIN_NO_GUEST = 71002, IDS_LOGIN_DICT_LOADING = 71003, IDS_LOGIN_GUEST = 71004,
                IDS_LOGIN_PASSWORD_LABEL = 71006, IDS_LOGIN_DELETE_CAPTION = 71009, IDS_LOGIN_DELETE_ASK = 71010,
                IDS_LOGIN_ACCOUNT_LABEL = 64633;
+// Bitmap resources: the languages' icons (18 x 12).
+constexpr UINT IDB_LOGIN_LANG_SIMPLIFIED = 261, IDB_LOGIN_LANG_TRADITIONAL = 260, IDB_LOGIN_LANG_ENGLISH = 259;
 constexpr UINT WM_LOGIN_DELETE_ACCOUNT = 0x34D4, WM_LOGIN_ACCOUNT_CHANGED = 0x34D5;
 
 // Layout rectangles of the window (pixels), indexed as the mouse routing
@@ -312,6 +314,10 @@ private:
     int m_nLinkFontHeight = kLoginLinkFontHeight;
     bool m_bNewLook = false;
     CPopMenuWnd m_wndLanguageMenu;
+    // The languages' icons (simplified, traditional, English), shown on the
+    // language button and beside the menu's items; the menu's font.
+    CBitmap m_bmpLanguage[3];
+    CFont m_fontMenu;
     std::string m_strAdLink;
     CString m_strAdImage;
     int m_nLoginDone = 0;

@@ -118,9 +118,12 @@ LRESULT COwnerButtonBase::OnLButtonDownMsg(WPARAM, LPARAM)
 
 LRESULT COwnerButtonBase::OnLButtonUpMsg(WPARAM, LPARAM l)
 {
+    // The press took the mouse; a release gives it back even when the press
+    // was dropped on the way out (CPngButton2) or the button was disabled
+    // meanwhile, or every later click of the window would come here.
+    if (GetCapture() == this) ReleaseCapture();
     if (!m_bPressed) return 0;
     if (ClearsPressOnLeave() && !IsWindowEnabled()) return 0;
-    ReleaseCapture();
     m_bPressed = 0;
     CRect rc;
     GetClientRect(&rc);

@@ -69,6 +69,17 @@ void CPopMenuWnd::Hide()
     if (g_pCurrent == this) g_pCurrent = nullptr;
 }
 
+void CPopMenuWnd::PassToOwner(UINT message, WPARAM wParam, CPoint screen)
+{
+    // The grab brings here what a person does on the anchor; the anchor's
+    // window gets it as it would without the list, so a click on the control
+    // that opened the list can close it again.
+    CWnd* owner = ::IsWindow(m_hOwner) ? CWnd::FromHandle(m_hOwner) : nullptr;
+    if (!owner) return;
+    owner->ScreenToClient(&screen);
+    owner->SendMessage(message, wParam, MAKELPARAM(screen.x, screen.y));
+}
+
 void CPopMenuWnd::Notify()
 {
     if (::IsWindow(m_hOwner))
@@ -153,13 +164,20 @@ LRESULT CPopMenuWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         CPoint screen = pt;
         ClientToScreen(&screen);
         if (!m_rcAnchor.PtInRect(screen)) Hide();
+        else PassToOwner(message, wParam, screen);
         return 0;
     }
-    case WM_LBUTTONUP:
-        if (!rc.PtInRect(pt)) return 0;
-        Hide();
-        Notify();
+    case WM_LBUTTONUP: {
+        if (rc.PtInRect(pt)) {
+            Hide();
+            Notify();
+            return 0;
+        }
+        CPoint screen = pt;
+        ClientToScreen(&screen);
+        if (m_rcAnchor.PtInRect(screen)) PassToOwner(message, wParam, screen);
         return 0;
+    }
     case WM_KEYDOWN: {
         const int n = static_cast<int>(m_items.size());
         if (wParam == VK_RETURN) {

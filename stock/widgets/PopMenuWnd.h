@@ -53,6 +53,8 @@ protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnPaint();
     void Notify();
+    // A press or release on the anchor, passed to the owner's window.
+    void PassToOwner(UINT message, WPARAM wParam, CPoint screen);
     void Hide();
     CWnd* m_pOwnerWnd = nullptr;
 };

@@ -439,6 +439,15 @@ TEST_F(LoginWindowFixture, LanguageButtonOpensItsMenuOfThreeLanguages)
     auto* menu = dynamic_cast<CPopMenuWnd*>(wnd->GetDlgItem(IDC_LOGIN_LANGUAGE_MENU));
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->m_nCount, 3);
+    // Each item is drawn with its language's icon, and each its own.
+    for (const tagPopMenuItem& item : menu->m_items) {
+        ASSERT_TRUE(item.bImage && item.pImage && item.pImage->GetSafeHandle()) << item.strText.ToUtf8();
+        BITMAP bm{};
+        item.pImage->GetBitmap(&bm);
+        EXPECT_EQ(bm.bmWidth, 18);
+        EXPECT_EQ(bm.bmHeight, 12);
+    }
+    EXPECT_NE(menu->m_items[0].pImage, menu->m_items[1].pImage);
     EXPECT_FALSE(menu->IsWindowVisible());
     wnd->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(button.left + 5, button.top + 5));
     EXPECT_TRUE(menu->IsWindowVisible());

@@ -65,6 +65,29 @@ TEST_F(ButtonTest, SkinButtonReportsOnlyAReleaseOverItself)
     EXPECT_EQ(b.m_bPressed, 0);
 }
 
+// A press dragged off the button and let go there posts nothing and gives
+// the mouse back: the next click elsewhere reaches its own window.
+TEST_F(ButtonTest, APressDraggedOffAndLetGoPostsNothingAndFreesTheMouse)
+{
+    CSkinButtonEx skin;
+    ASSERT_TRUE(skin.Create(u"OK", CRect(10, 10, 110, 40), &parent));
+    CPngButton2 png;
+    png.m_nNotifyMsg = 2001;
+    ASSERT_TRUE(png.Create(u"", CRect(10, 50, 110, 80), &parent, 9));
+    for (COwnerButtonBase* b : std::initializer_list<COwnerButtonBase*>{&skin, &png}) {
+        QWidget* w = b->GetWidget();
+        Move(w, QPoint(5, 5));
+        Press(w, QPoint(5, 5));
+        EXPECT_EQ(GetCapture(), b);
+        Move(w, QPoint(200, 5));
+        Release(w, QPoint(200, 5));
+        PumpMessages(10);
+        EXPECT_TRUE(parent.got.empty());
+        EXPECT_EQ(b->m_bPressed, 0);
+        EXPECT_NE(GetCapture(), b) << "the button keeps the mouse after the release";
+    }
+}
+
 TEST_F(ButtonTest, SkinButtonShowsTheStateOfItsLook)
 {
     CBitmap skin;

@@ -403,6 +403,29 @@ QImage MessageButton(bool white)
     return img;
 }
 
+// The login window's language icons, 18 x 12: little flags a person tells
+// apart at a glance (0 simplified, 1 traditional, 2 English).
+QImage LanguageIcon(int language)
+{
+    QImage img(18, 12, QImage::Format_RGB32);
+    QPainter p(&img);
+    if (language == 0) {
+        img.fill(QColor(222, 41, 16));
+        p.fillRect(QRect(2, 2, 4, 4), QColor(255, 222, 0));
+    } else if (language == 1) {
+        img.fill(QColor(254, 0, 0));
+        p.fillRect(QRect(0, 0, 9, 6), QColor(0, 0, 149));
+        p.fillRect(QRect(3, 2, 3, 2), Qt::white);
+    } else {
+        img.fill(QColor(1, 33, 105));
+        p.fillRect(QRect(0, 4, 18, 4), Qt::white);
+        p.fillRect(QRect(7, 0, 4, 12), Qt::white);
+        p.fillRect(QRect(0, 5, 18, 2), QColor(200, 16, 46));
+        p.fillRect(QRect(8, 0, 2, 12), QColor(200, 16, 46));
+    }
+    return img;
+}
+
 struct Entry
 {
     int id;
@@ -1108,6 +1131,9 @@ int main(int argc, char** argv)
         {150, [] { return TreePicture(1); }},
         {149, [] { return TreePicture(2); }},
         {156, [] { return TreePicture(3); }},
+        {261, [] { return LanguageIcon(0); }},
+        {260, [] { return LanguageIcon(1); }},
+        {259, [] { return LanguageIcon(2); }},
     };
     int failed = 0;
     for (const Entry& e : entries) {

@@ -31,6 +31,8 @@ inline constexpr const char* kPositionsPanel = "CDlgIndent";
 inline constexpr const char* kPositionsPanelHeader = "CDlgIndentTop";
 // The login window.
 inline constexpr const char* kLoginWindow = "CDlgLogin";
+// The login window's language menu, under its language button.
+inline constexpr const char* kLoginLanguageMenu = "CPopMenuWnd";
 // The disclaimer asked at a login.
 inline constexpr const char* kLoginDisclaimer = "CDlgLoginSM";
 // The program's message box.
