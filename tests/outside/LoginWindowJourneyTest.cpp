@@ -10,9 +10,9 @@
 using namespace outside;
 
 namespace {
-// The language menu's icons: a blue corner on red for traditional Chinese, a
-// yellow star on red for simplified.
-constexpr Rgb kTraditionalBlue = 0x000095, kSimplifiedStar = 0xFFDE00;
+// The language menu's icons: badges on a blue ground for traditional
+// Chinese, on a red one for simplified.
+constexpr Rgb kTraditionalGround = 0x1E6EBE, kSimplifiedGround = 0xC8281E;
 } // namespace
 
 class LoginWindowJourney : public Journey
@@ -72,7 +72,7 @@ TEST_F(LoginWindowJourney, TheLanguageChosenWithTheMouseHoldsAndTheKeysLogIn)
     Picture shot;
     EXPECT_TRUE(WaitScreen(
         [&](const Picture& p) {
-            return p.Count(menu->rect, kTraditionalBlue, 24) >= 20 && p.Count(menu->rect, kSimplifiedStar, 24) >= 8;
+            return p.Count(menu->rect, kTraditionalGround, 24) >= 20 && p.Count(menu->rect, kSimplifiedGround, 24) >= 20;
         },
         shot))
         << "the menu's items show no icons";

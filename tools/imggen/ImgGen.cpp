@@ -403,26 +403,22 @@ QImage MessageButton(bool white)
     return img;
 }
 
-// The login window's language icons, 18 x 12: little flags a person tells
-// apart at a glance (0 simplified, 1 traditional, 2 English).
+// The login window's language icons, 18 x 12: a badge with the language's
+// own short name (简, 繁, EN), which a person tells apart at a glance and
+// which names a language, not a country.
 QImage LanguageIcon(int language)
 {
-    QImage img(18, 12, QImage::Format_RGB32);
+    static const char16_t* const kNames[3] = {u"简", u"繁", u"EN"};
+    static const QColor kGrounds[3] = {QColor(200, 40, 30), QColor(30, 110, 190), QColor(40, 140, 80)};
+    QImage img = NewImage(18, 12, kGrounds[language]);
     QPainter p(&img);
-    if (language == 0) {
-        img.fill(QColor(222, 41, 16));
-        p.fillRect(QRect(2, 2, 4, 4), QColor(255, 222, 0));
-    } else if (language == 1) {
-        img.fill(QColor(254, 0, 0));
-        p.fillRect(QRect(0, 0, 9, 6), QColor(0, 0, 149));
-        p.fillRect(QRect(3, 2, 3, 2), Qt::white);
-    } else {
-        img.fill(QColor(1, 33, 105));
-        p.fillRect(QRect(0, 4, 18, 4), Qt::white);
-        p.fillRect(QRect(7, 0, 4, 12), Qt::white);
-        p.fillRect(QRect(0, 5, 18, 2), QColor(200, 16, 46));
-        p.fillRect(QRect(8, 0, 2, 12), QColor(200, 16, 46));
-    }
+    p.setRenderHint(QPainter::TextAntialiasing);
+    QFont font;
+    font.setPixelSize(language == 2 ? 9 : 11);
+    font.setBold(language == 2);
+    p.setFont(font);
+    p.setPen(Qt::white);
+    p.drawText(QRect(0, 0, 18, 12), Qt::AlignCenter, QString::fromUtf16(kNames[language]));
     return img;
 }
 
@@ -849,7 +845,6 @@ QImage LotsSpin(bool up)
     }
     return img;
 }
-
 
 // A picture button of the full-screen toolbar: 15 x 15, the glyph in the
 // toolbar's blue on its white ground; the ground then becomes the key colour
