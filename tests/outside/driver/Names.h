@@ -218,6 +218,8 @@ inline constexpr ControlName kMiniPositions{kMiniWindow, 6507};
 inline constexpr ControlName kMiniClose{kMiniWindow, 6500};
 // The mini window's button back to the main window.
 inline constexpr ControlName kMiniLeave{kMiniWindow, 6502};
+// The docked trade pane's close button (its header's ×).
+inline constexpr ControlName kTradePaneClose{kPositionsPanelHeader, 20003};
 // A torn-off panel's button that docks it again.
 inline constexpr ControlName kPanelDockButton{kDragWindow, 20002};
 // The network tip's close box.
