@@ -205,6 +205,9 @@ TEST_F(TradeSession, ALoginElsewhereEndsThisSessionAndTheLoginWindowTakesItBack)
     // The person logs in here again: now the other computer is told.
     ASSERT_TRUE(LogIn(kDemoAccount, kDemoPassword));
     ASSERT_TRUE(WaitMainFrame());
+    // The trade pane the session end closed is back with the session.
+    EXPECT_TRUE(WaitWindow(kPositionsPanel)) << census.Dump();
+    EXPECT_TRUE(WaitText("demo01(USD)", kPositionsPanel)) << census.Dump();
     EXPECT_TRUE(elsewhere.WaitLog("Notify KickOut"));
     EXPECT_TRUE(elsewhere.WaitCensus([](const Census& c) { return c.Find(kLoginWindow) != nullptr; }, there));
     elsewhere.Stop();
