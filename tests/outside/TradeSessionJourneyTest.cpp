@@ -3,7 +3,8 @@
 // that holds a damaged copy is passed over for the dealer's list, and a
 // login to the same account on another computer ends the session here with
 // the login window, which then logs in again.
-#include "driver/Journey.h"
+#include "driver/LinkRelay.h"
+#include "driver/OrderSteps.h"
 #include "driver/LoopbackListener.h"
 #include "driver/Readings.h"
 
@@ -90,7 +91,7 @@ size_t Count(const std::string& text, const std::string& what)
 
 } // namespace
 
-class TradeSession : public Journey
+class TradeSession : public OrderJourney
 {
 protected:
     // The device reports the dealer has had: their count and the last one.
@@ -103,6 +104,16 @@ protected:
         if (!Json::parseFromStream(Json::CharReaderBuilder(), in, &v, nullptr)) return 0;
         if (last) *last = v["last"];
         return v["count"].asUInt();
+    }
+    // The rows of the list of open positions that name the product.
+    static size_t PositionRows(const Census& c, const std::string& product)
+    {
+        const CensusWindow* grid = PanelGrid(c, false);
+        if (!grid) return 0;
+        size_t n = 0;
+        for (const CensusText& t : c.TextsEqual(product))
+            if (grid->rect.Contains(t.rect.CenterX(), t.rect.CenterY())) ++n;
+        return n;
     }
     // The trade servers of the environment's list, in order, all on loopback.
     bool SetTradeServers(const std::vector<uint16_t>& ports)
@@ -265,4 +276,37 @@ TEST_F(TradeSession, ServersThatDoNotAnswerArePassedOverForTheNextOfTheList)
     EXPECT_TRUE(WaitWindow(kLoginWindow));
     silent.Stop();
     for (int fd : held) close(fd);
+}
+
+// The link to the trade server drops while the quotes go on: the program
+// logs in again by itself once the link is back, lists the position it had
+// once, and trades again.
+TEST_F(TradeSession, ATradeLinkThatDropsComesBackByItselfAndTradesAgain)
+{
+    LinkRelay link;
+    ASSERT_TRUE(link.Start(dealer->TradePort()));
+    ASSERT_TRUE(program->Prepare(*dealer));
+    ASSERT_TRUE(SetTradeServers({link.Port()}));
+    ASSERT_TRUE(StartFromDemoLink());
+    std::string product;
+    ASSERT_FALSE(BuyThroughTicket(product).empty());
+    ASSERT_TRUE(WaitUntil([&](const Census& c) { return PositionRows(c, product) == 1; })) << census.Dump();
+
+    link.Cut();
+    ASSERT_TRUE(program->WaitLog("CGoldTraderDlg::OnDisconnect!"));
+    link.Restore();
+    // No one touches the program: it counts down and logs in again.
+    ASSERT_TRUE(program->WaitLog("CMD_USER_LOGIN_INFO , ret = 0", kLongWaitMs, 2));
+    ASSERT_TRUE(WaitUntil([&](const Census& c) { return c.Find(kMainWindow) && PositionRows(c, product) == 1; }))
+        << census.Dump();
+
+    std::string again;
+    ASSERT_FALSE(BuyThroughTicket(again).empty());
+    EXPECT_EQ(dealer->Value("SELECT COUNT(*) FROM positions WHERE status = 1"), "2");
+    if (again == product) {
+        EXPECT_TRUE(WaitUntil([&](const Census& c) { return PositionRows(c, product) == 2; })) << census.Dump();
+    } else {
+        EXPECT_TRUE(WaitUntil([&](const Census& c) { return PositionRows(c, again) == 1; })) << census.Dump();
+        EXPECT_EQ(PositionRows(census, product), 1u) << census.Dump();
+    }
 }
