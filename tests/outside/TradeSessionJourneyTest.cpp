@@ -310,3 +310,46 @@ TEST_F(TradeSession, ATradeLinkThatDropsComesBackByItselfAndTradesAgain)
         EXPECT_EQ(PositionRows(census, product), 1u) << census.Dump();
     }
 }
+
+// The dealing desk leaves a product to closing only while the person holds
+// a position in it: a new order of it is refused with the reason, the
+// position still closes, and once the desk opens the product again it trades.
+TEST_F(TradeSession, AProductLeftToClosingOnlyRefusesNewOrdersAndStillCloses)
+{
+    ASSERT_TRUE(StartFromDemoLink());
+    std::string product;
+    const std::string posId = BuyThroughTicket(product);
+    ASSERT_FALSE(posId.empty());
+    const std::string symbol = dealer->Value("SELECT symbol FROM positions WHERE id = " + posId);
+    const auto row = PositionRow(product);
+    ASSERT_TRUE(row) << census.Dump();
+
+    std::string answer;
+    ASSERT_EQ(dealer->Http("POST", "/demo/symbolState?symbol=" + symbol + "&state=3", &answer), 200);
+    ASSERT_NE(answer.find("\"told\":1"), std::string::npos) << answer;
+    ASSERT_TRUE(program->WaitLog("CMD_SYMBOL_UPDATE"));
+    ASSERT_TRUE(ChooseMenu({"交易(T)", "新建订单"}));
+    ASSERT_TRUE(WaitUntil([](const Census& c) { return c.Find(kOrderTicket) || c.Find(kMessageBox); }));
+    EXPECT_EQ(census.Find(kOrderTicket), nullptr) << "the ticket opens on a product left to closing only";
+    EXPECT_TRUE(WaitText(LanguageText(*program, "langGB.txt", 30921), kMessageBox)) << census.Dump();
+    ASSERT_TRUE(WaitKeyboard(kMessageBox));
+    screen.Key("Return");
+    ASSERT_TRUE(WaitGone(kMessageBox));
+
+    // The position still closes, whole, at the dealer.
+    DoubleClickAt(*PositionRow(product));
+    ASSERT_TRUE(WaitWindow(kCloseDialog));
+    ASSERT_TRUE(ClickControl(kCloseSend));
+    ASSERT_TRUE(WaitText("平仓成功", kCloseDialog)) << census.Dump();
+    EXPECT_EQ(dealer->Value("SELECT COUNT(*) FROM positions WHERE status = 1"), "0");
+    ASSERT_TRUE(ClickControl(kCloseDone));
+    ASSERT_TRUE(WaitGone(kCloseDialog));
+
+    // Open again: the ticket offers it and the order goes through.
+    ASSERT_EQ(dealer->Http("POST", "/demo/symbolState?symbol=" + symbol + "&state=1", &answer), 200);
+    ASSERT_NE(answer.find("\"told\":1"), std::string::npos) << answer;
+    ASSERT_TRUE(program->WaitLog("CMD_SYMBOL_UPDATE", kWaitMs, 2));
+    std::string again;
+    EXPECT_FALSE(BuyThroughTicket(again).empty()) << census.Dump();
+    EXPECT_EQ(again, product);
+}
