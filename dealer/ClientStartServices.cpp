@@ -8,12 +8,13 @@
 
 #include <memory>
 #include <mutex>
+#include <string>
 
 namespace dealer {
 
 namespace {
 
-struct StartLogBook
+struct ReportBook
 {
     std::mutex lock;
     uint64_t count = 0;
@@ -28,6 +29,37 @@ std::string StartRequestHost(const httplib::Request& req)
     if (colon != std::string::npos && host.find(']') == std::string::npos) host.resize(colon);
     if (host.empty() || host.size() > 255) host = "127.0.0.1";
     return host;
+}
+
+// A report a client posts (a JSON object) at `path`, counted, the last kept
+// for GET `path`/last ({"count":0} before any).
+void AddReportBook(httplib::Server& http, const std::string& path, const std::string& what)
+{
+    auto book = std::make_shared<ReportBook>();
+    http.Post(path, [book, what](const httplib::Request& req, httplib::Response& res) {
+        Json::Value body;
+        if (req.body.size() > 64 * 1024 || !ParseJson(req.body, body) || !body.isObject()) {
+            DealerLog("web: " + what + " refused (not a JSON object)");
+            res.status = 400;
+            res.set_content(R"({"code":"fail"})", "application/json");
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> g(book->lock);
+            ++book->count;
+            book->last = body;
+        }
+        res.set_content(R"({"code":"success"})", "application/json");
+    });
+    http.Get(path + "/last", [book](const httplib::Request&, httplib::Response& res) {
+        Json::Value v(Json::objectValue);
+        {
+            std::lock_guard<std::mutex> g(book->lock);
+            v["count"] = Json::UInt64(book->count);
+            if (book->count) v["last"] = book->last;
+        }
+        res.set_content(ToJson(v), "application/json");
+    });
 }
 
 } // namespace
@@ -58,31 +90,10 @@ void AddClientStartServices(httplib::Server& http, const DealerConfig&)
         res.set_content(ToJson(v), "application/json");
     });
 
-    auto book = std::make_shared<StartLogBook>();
-    http.Post("/public/app/startLog", [book](const httplib::Request& req, httplib::Response& res) {
-        Json::Value body;
-        if (req.body.size() > 64 * 1024 || !ParseJson(req.body, body) || !body.isObject()) {
-            DealerLog("web: start log refused (not a JSON object)");
-            res.status = 400;
-            res.set_content(R"({"code":"fail"})", "application/json");
-            return;
-        }
-        {
-            std::lock_guard<std::mutex> g(book->lock);
-            ++book->count;
-            book->last = body;
-        }
-        res.set_content(R"({"code":"success"})", "application/json");
-    });
-    http.Get("/public/app/startLog/last", [book](const httplib::Request&, httplib::Response& res) {
-        Json::Value v(Json::objectValue);
-        {
-            std::lock_guard<std::mutex> g(book->lock);
-            v["count"] = Json::UInt64(book->count);
-            if (book->count) v["last"] = book->last;
-        }
-        res.set_content(ToJson(v), "application/json");
-    });
+    // The start report of the login window, and the device report the trade
+    // side sends once a trade login has its login information.
+    AddReportBook(http, "/public/app/startLog", "start log");
+    AddReportBook(http, "/public/app/updateImei", "device report");
 }
 
 } // namespace dealer

@@ -142,6 +142,22 @@ void AddDemoMarketControl(httplib::Server& http, Market& market, TradeGateway& g
         root["code"] = "success";
         res.set_content(ToJson(root), "application/json");
     });
+
+    // The dealing desk opens a product, leaves it to closing only, or closes
+    // it (state 1, 3 or 0): the logged-in clients are sent its new record.
+    http.Post("/demo/symbolState", [&gateway, onIo](const httplib::Request& req, httplib::Response& res) {
+        const std::string symbol = req.get_param_value("symbol"), text = req.get_param_value("state");
+        if (symbol.empty() || symbol.size() > 32 || (text != "0" && text != "1" && text != "3"))
+            return res.set_content(Fail("a symbol and a state of 0, 1 or 3 are needed"), "application/json");
+        int told = -1;
+        if (!onIo || !onIo([&] { told = gateway.ChangeSymbolState(symbol, static_cast<uint8_t>(std::stoi(text))); }))
+            return res.set_content(Fail("the dealer is stopping"), "application/json");
+        if (told < 0) return res.set_content(Fail("no product has that symbol"), "application/json");
+        Json::Value root(Json::objectValue);
+        root["code"] = "success";
+        root["told"] = told;
+        res.set_content(ToJson(root), "application/json");
+    });
 }
 
 } // namespace dealer

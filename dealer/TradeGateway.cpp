@@ -194,6 +194,30 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         return told;
     }
 
+    // The desk changes a product's trade state now: it holds for every order
+    // from then on, and every logged-in trade client is sent the product's
+    // new symbol record, as the symbol list of its group now has it. Returns
+    // how many were told, -1 when no product has the symbol.
+    int ChangeSymbolState(const std::string& symbol, uint8_t newState)
+    {
+        if (!market.FindBySymbol(symbol)) return -1;
+        tradeState[symbol] = newState;
+        int told = 0;
+        for (const auto& [id, c] : clients) {
+            auto conn = c.conn.lock();
+            const TradeAccount* acc = c.accountId ? accounts.FindById(c.accountId) : nullptr;
+            if (!acc || !conn || !conn->IsOpen()) continue;
+            for (const Symbol& s : Symbols(*acc))
+                if (s.name == symbol) {
+                    conn->Send(kCmdSymbolUpdate, 0, Encode(s));
+                    ++told;
+                }
+        }
+        DealerLog("gateway: " + symbol + " trade state " + std::to_string(newState) + ", " + std::to_string(told) +
+                  " clients told");
+        return told;
+    }
+
     bool CloseAtDesk(uint32_t posid)
     {
         auto it = positions.find(posid);
@@ -751,12 +775,14 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         }
     }
 
-    // Checks shared by new orders and modifications; 0 when fine.
-    uint8_t CheckOrder(const Order& o, const Product*& prod, double& bid, double& ask)
+    // Checks shared by new orders, modifications and closes; 0 when fine. A
+    // product left to closing only (state 3) still takes closes.
+    uint8_t CheckOrder(const Order& o, const Product*& prod, double& bid, double& ask, bool closing = false)
     {
         prod = market.FindBySymbol(o.symbol);
         if (!prod) return kRetUnknownSymbol;
-        if (SymbolState(o.symbol) != 1) return kRetMarketClosed;
+        const uint8_t st = SymbolState(o.symbol);
+        if (st != 1 && !(closing && st == 3)) return kRetMarketClosed;
         uint32_t t = 0;
         if (!market.CurrentQuote(prod->codeId, bid, ask, t)) return kRetMarketClosed;
         if (o.dr != 1 && o.dr != 2) return kRetInvalidParam;
@@ -947,7 +973,7 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
             // The whole position is closed at its own volume, whatever the
             // product's step: it was opened under the product's rules.
             if (o.volume > held.volume - kVolumeEpsilon) c.volume = held.volume;
-            if (uint8_t ret = CheckOrder(c, prod, bid, ask)) return Reply(conn, f.command, f.requestNo, ret);
+            if (uint8_t ret = CheckOrder(c, prod, bid, ask, true)) return Reply(conn, f.command, f.requestNo, ret);
             store.Begin();
             const Change closed = ClosePosition(o.pos, c.dr == 1 ? bid : ask, kDealMarketClose, c.volume);
             if (!Commit()) return Reply(conn, f.command, f.requestNo, kRetCommonError);
@@ -1436,7 +1462,6 @@ std::string TradeGateway::MessageTokenOf(uint32_t accountId) const
     return it == m->msgTokens.end() ? std::string() : it->second.token;
 }
 
-void TradeGateway::SetSymbolTradeState(const std::string& symbol, uint8_t state) { m->tradeState[symbol] = state; }
 
 void TradeGateway::SetNoticeInterval(int seconds)
 {
@@ -1452,6 +1477,10 @@ int TradeGateway::SendNotice(uint32_t type, const std::string& json) { return m-
 
 int TradeGateway::Settle(uint32_t weekend) { return m->Settle(weekend); }
 bool TradeGateway::CloseAtDesk(uint32_t posid) { return m->CloseAtDesk(posid); }
+int TradeGateway::ChangeSymbolState(const std::string& symbol, uint8_t state)
+{
+    return m->ChangeSymbolState(symbol, state);
+}
 
 bool TradeGateway::FillBookForDemo(const std::string& account, const std::string& symbol, int positions, double lots,
                                    int pending, std::string& why)

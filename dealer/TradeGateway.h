@@ -83,9 +83,6 @@ public:
     // when it has none); the web login hands it on. io thread only.
     std::string MessageTokenOf(uint32_t accountId) const;
 
-    // Trade state of a symbol (1 open, other values closed); io thread only.
-    void SetSymbolTradeState(const std::string& symbol, uint8_t state);
-
     // Pushed notices of the message server, as JSON texts of the form
     // {"data":{"dataid","lang","title","description","updatetime","url",
     // "type":{"column","subcolumn"}}}. Each logged-in message client gets
@@ -100,6 +97,12 @@ public:
     // the end of the week). Returns how many clients were told, -1 when the
     // trading state could not be stored. io thread only.
     int Settle(uint32_t weekend);
+    // The dealing desk changes a product's trade state now (1 open, 3 close
+    // only, 0 closed): it holds for every order from then on, and every
+    // logged-in trade client is sent the product's new symbol record. Returns
+    // how many clients were told, -1 when no product has the symbol. io thread
+    // only.
+    int ChangeSymbolState(const std::string& symbol, uint8_t state);
     // The dealing desk closes a position whole at the market, as a person's
     // close would (a market-close deal), without any client asking: the
     // client of the account learns it from the pushed position and deal.

@@ -234,13 +234,18 @@ TEST_F(DealerLimitsTest, DeeplyNestedJsonBodiesAreRefusedNotFailed)
     {
         const char* route;
         const std::string& body;
-    } rows[] = {{"/public/app/startLog", arrays}, {"/public/app/startLog", objects}};
+    } rows[] = {{"/public/app/startLog", arrays},
+                {"/public/app/startLog", objects},
+                {"/public/app/updateImei", arrays},
+                {"/public/app/updateImei", objects}};
     for (const auto& r : rows) {
         const std::string answer = post(r.route, r.body);
         EXPECT_EQ(answer.rfind("HTTP/1.1 400", 0), 0u) << r.route << ": " << answer.substr(0, 80);
     }
     // A flat report is still taken.
-    const std::string flat = post("/public/app/startLog", R"({"package_name":"ravn5","version":"5.0.0"})");
-    EXPECT_EQ(flat.rfind("HTTP/1.1 200", 0), 0u) << flat.substr(0, 80);
+    for (const char* route : {"/public/app/startLog", "/public/app/updateImei"}) {
+        const std::string flat = post(route, R"({"package_name":"ravn5","version":"5.0.0"})");
+        EXPECT_EQ(flat.rfind("HTTP/1.1 200", 0), 0u) << route << ": " << flat.substr(0, 80);
+    }
     EXPECT_TRUE(IsOk(Health()));
 }

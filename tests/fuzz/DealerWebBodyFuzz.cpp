@@ -24,7 +24,7 @@
 namespace {
 
 const char* const kRoutes[] = {
-    "/account/web", "/public/app/startLog", "/account/center/invokeApi/invoke", "/loginApi",
+    "/account/web", "/public/app/startLog", "/public/app/updateImei", "/account/center/invokeApi/invoke", "/loginApi",
 };
 
 dealer::WebServer& Server()

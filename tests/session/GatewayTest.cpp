@@ -193,19 +193,56 @@ TEST_F(GatewayTest, PendingStopTriggersAndTakeProfitCloses)
     EXPECT_NEAR(closing.profit, std::round((closing.price - p.price) * 100 * 0.5 * 100) / 100, 1e-9);
 }
 
+// A product the desk leaves to closing only: its clients are sent the new
+// record, a new order is refused and the close of a position is taken.
+TEST_F(GatewayTest, AProductLeftToClosingOnlyTakesClosesAndRefusesOpens)
+{
+    LoopbackClient c;
+    LoginInfo info;
+    ASSERT_TRUE(Login(c, "demo01", "Demo#2024", info));
+    Order o;
+    o.symbol = "XAUUSD";
+    o.dr = 1;
+    o.volume = 0.1;
+    Request(c, kReqPendOrder, Encode(o));
+    ASSERT_EQ(Response(c).ret, kRetOk);
+    wire::Frame f;
+    ASSERT_TRUE(Next(c, kCmdPositionAdd, f));
+    Position p;
+    ASSERT_TRUE(Decode(f.payload, p));
+
+    int told = -1;
+    OnIo([&] { told = gateway.ChangeSymbolState("XAUUSD", 3); });
+    EXPECT_EQ(told, 1);
+    ASSERT_TRUE(Next(c, kCmdSymbolUpdate, f));
+    Symbol s;
+    ASSERT_TRUE(Decode(f.payload, s));
+    EXPECT_EQ(s.name, "XAUUSD");
+    EXPECT_EQ(s.tradeState, 3);
+
+    Request(c, kReqPendOrder, Encode(o));
+    EXPECT_EQ(Response(c).ret, kRetMarketClosed);
+    Order close = o;
+    close.pos = p.posid;
+    Request(c, kReqPendOrder, Encode(close));
+    EXPECT_EQ(Response(c).ret, kRetOk);
+    OnIo([&] { told = gateway.ChangeSymbolState("NOSUCH", 1); });
+    EXPECT_EQ(told, -1);
+}
+
 TEST_F(GatewayTest, ClosedMarketAndForeignOrdersAreRefused)
 {
     LoopbackClient c;
     LoginInfo info;
     ASSERT_TRUE(Login(c, "demo01", "Demo#2024", info));
-    OnIo([&] { gateway.SetSymbolTradeState("XAUUSD", 0); });
+    OnIo([&] { gateway.ChangeSymbolState("XAUUSD", 0); });
     Order o;
     o.symbol = "XAUUSD";
     o.dr = 2;
     o.volume = 0.1;
     Request(c, kReqPendOrder, Encode(o));
     EXPECT_EQ(Response(c).ret, kRetMarketClosed);
-    OnIo([&] { gateway.SetSymbolTradeState("XAUUSD", 1); });
+    OnIo([&] { gateway.ChangeSymbolState("XAUUSD", 1); });
     o.type = kOrderLimit;
     o.price = 1e6; // sell limit far above: rests
     Request(c, kReqPendOrder, Encode(o));

@@ -257,6 +257,8 @@ inline constexpr ControlName kMiniLeave{kMiniWindow, 6502};
 inline constexpr ControlName kPanelFloatButton{kPositionsPanelHeader, 20002};
 // A torn-off panel's close button.
 inline constexpr ControlName kPanelCloseButton{kDragWindow, 20003};
+// The docked trade pane's close button (its header's ×).
+inline constexpr ControlName kTradePaneClose{kPositionsPanelHeader, 20003};
 // A torn-off panel's button that docks it again.
 inline constexpr ControlName kPanelDockButton{kDragWindow, 20002};
 // The network tip's close box.
