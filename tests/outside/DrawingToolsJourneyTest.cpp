@@ -155,7 +155,6 @@ TEST_F(DrawingToolsJourney, EveryToolOfThePaletteDrawsItsObjectAndDeleteAllTakes
     const Picture clean = screen.Capture();
     ASSERT_TRUE(TypesIn(folder).empty());
     ASSERT_TRUE(PixelsOf(clean, inkArea, kDrawColour).empty()) << "the pane shows the drawing colour before any tool";
-    auto cleanAgain = [&](const Picture& p) { return p.Crop(box).DifferenceShare(clean.Crop(box)) < 0.002; };
     for (const tagToolCell& tool : kTools) {
         SCOPED_TRACE(tool.tip);
         ASSERT_TRUE(ChooseToolCell(tool.group, tool.index, tool.tip));
@@ -172,20 +171,18 @@ TEST_F(DrawingToolsJourney, EveryToolOfThePaletteDrawsItsObjectAndDeleteAllTakes
         EXPECT_TRUE(WaitFor([&] { return TypesIn(folder) == std::vector<int>{tool.type}; }))
             << "the file does not hold the new object";
         Picture shot;
-        EXPECT_TRUE(WaitScreen(
-            [&](const Picture& p) { return !PixelsOf(p, inkArea, kDrawColour).empty() || !cleanAgain(p); }, shot))
-            << "nothing drawn in the pane";
+        // Every tool draws in the drawing colour (a mark's head too): it is
+        // drawn once that colour shows, and gone once none is left. A
+        // comparison with an older picture would not do: the chart moves on
+        // meanwhile, its price lines cross the box.
+        const auto inked = [&](const Picture& p) { return !PixelsOf(p, inkArea, kDrawColour).empty(); };
+        EXPECT_TRUE(WaitScreen(inked, shot)) << "nothing drawn in the pane";
         SavePicture(std::string("tool-") + std::to_string(tool.type));
         // Deleting all takes it away, from the file and the pane.
         ASSERT_TRUE(ChooseToolCell(kDeleteAll.group, kDeleteAll.index, kDeleteAll.tip, false));
         EXPECT_TRUE(WaitFor([&] { return TypesIn(folder).empty(); })) << "delete all left the object in the file";
-        // An object in the drawing colour is gone once none of that colour
-        // is left: the moving price lines cross the box meanwhile.
-        const bool inked = !PixelsOf(shot, inkArea, kDrawColour).empty();
-        const auto gone = [&](const Picture& p) {
-            return inked ? PixelsOf(p, inkArea, kDrawColour).empty() : cleanAgain(p);
-        };
-        EXPECT_TRUE(WaitScreen(gone, shot)) << "delete all left the object on the screen";
+        EXPECT_TRUE(WaitScreen([&](const Picture& p) { return !inked(p); }, shot))
+            << "delete all left the object on the screen";
         if (HasFailure()) break;
     }
 
