@@ -18,6 +18,14 @@ HCURSOR FromShape(Qt::CursorShape shape) { return reinterpret_cast<HCURSOR>(stat
 
 void NoteMouseWidget(QWidget* widget) { MouseWidget() = widget; }
 
+namespace {
+DWORD g_messagePos = 0;
+} // namespace
+
+void NoteMessagePos(int x, int y) { g_messagePos = MAKELONG(static_cast<WORD>(x), static_cast<WORD>(y)); }
+
+DWORD GetMessagePos() { return g_messagePos; }
+
 HCURSOR LoadCursor(HINSTANCE instance, LPCTSTR name)
 {
     if (instance) return nullptr;

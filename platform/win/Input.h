@@ -52,6 +52,12 @@ BOOL TrackMouseEvent(TRACKMOUSEEVENT* tme);
 
 // The window layer tells which widget handles the current mouse message.
 void NoteMouseWidget(QWidget* widget);
+// The window layer notes where on the screen the pointer was when the
+// current mouse message happened; GetMessagePos reads it back (x in the low
+// word, y in the high word), as a window that moves under the pointer needs
+// a place that does not depend on where the toolkit believes it stands.
+void NoteMessagePos(int x, int y);
+DWORD GetMessagePos();
 
 // A message record as the pre-translation of messages hands it on.
 struct MSG

@@ -281,6 +281,7 @@ protected:
     void mousePressEvent(QMouseEvent* e) override
     {
         NoteMouseWidget(this); // SetCursor applies here
+        NoteMessagePos(qRound(e->globalPosition().x()), qRound(e->globalPosition().y()));
         NoteKeyModifiers(e->modifiers());
         const QPoint p = e->position().toPoint();
         UINT m = e->button() == Qt::RightButton ? WM_RBUTTONDOWN
@@ -291,6 +292,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override
     {
         NoteMouseWidget(this); // SetCursor applies here
+        NoteMessagePos(qRound(e->globalPosition().x()), qRound(e->globalPosition().y()));
         NoteKeyModifiers(e->modifiers());
         const QPoint p = e->position().toPoint();
         UINT m = e->button() == Qt::RightButton ? WM_RBUTTONUP
@@ -306,6 +308,7 @@ protected:
         // would never be pushed.
         if (LastPressed() != this) return mousePressEvent(e);
         NoteMouseWidget(this); // SetCursor applies here
+        NoteMessagePos(qRound(e->globalPosition().x()), qRound(e->globalPosition().y()));
         const QPoint p = e->position().toPoint();
         UINT m = e->button() == Qt::RightButton ? WM_RBUTTONDBLCLK : WM_LBUTTONDBLCLK;
         Send(m, MouseFlags(e->buttons(), e->modifiers()), MAKELPARAM(p.x(), p.y()));
@@ -313,6 +316,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override
     {
         NoteMouseWidget(this); // SetCursor applies here
+        NoteMessagePos(qRound(e->globalPosition().x()), qRound(e->globalPosition().y()));
         const QPoint p = e->position().toPoint();
         Send(WM_MOUSEMOVE, MouseFlags(e->buttons(), e->modifiers()), MAKELPARAM(p.x(), p.y()));
     }

@@ -135,7 +135,9 @@ TEST_F(SkinDialogTest, DragsByTheCaptionButNotByTheCloseButton)
         d.GetWindowRect(&before);
         Press(w, QPoint(50, 10));
         Move(w, QPoint(80, 30), Qt::LeftButton);
-        Release(w, QPoint(80, 30));
+        // The window followed the pointer: the pointer is over the point of
+        // the window it was pressed on, and it is let go there.
+        Release(w, QPoint(50, 10));
         d.GetWindowRect(&afterDrag);
         // A press on the close button does not drag.
         Move(w, QPoint(300 - 12, 10));

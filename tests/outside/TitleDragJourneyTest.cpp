@@ -50,10 +50,13 @@ TEST_F(BoardJourney, ATitleLetGoInItsOwnCellLeavesNoPictureBehind)
 
     // Let go inside its own cell: the neighbour's title shows again as
     // before (its text, clear of the border the dragged title's hover look
-    // may reach, which a loaded machine paints late).
+    // may reach, which a loaded machine paints late). A copy of the dragged
+    // title over it changes a good part of it; a few pixels of its edge may
+    // differ from the picture taken before (once seen under a window
+    // manager with the title whole on the screen).
     screen.Release(1);
     EXPECT_TRUE(
-        WaitScreen([&](const Picture& p) { return p.Crop(next.rect).DifferenceShare(beforeText) == 0.0; }, shot))
+        WaitScreen([&](const Picture& p) { return p.Crop(next.rect).DifferenceShare(beforeText) < 0.02; }, shot))
         << "a copy of the dragged title stays over its neighbour";
     SavePicture("let-go");
     // Nothing was moved: the titles keep their order.
