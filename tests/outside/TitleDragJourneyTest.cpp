@@ -36,7 +36,17 @@ TEST_F(BoardJourney, ATitleLetGoInItsOwnCellLeavesNoPictureBehind)
     const int x0 = dragged.rect.x + 2, x1 = dragged.rect.Right() - 2, y = dragged.rect.CenterY();
     screen.MoveTo(x0, y);
     Picture shot;
-    const Picture rested = screen.Capture();
+    // The title row as it stands once the hover look is drawn: two pictures
+    // in a row alike there (a loaded machine paints the look late).
+    const Rect row{dragged.rect.x - 4, next.rect.y - 2, next.rect.Right() - dragged.rect.x + 8, next.rect.h + 4};
+    Picture rested, last = screen.Capture();
+    ASSERT_TRUE(WaitScreen(
+        [&](const Picture& p) {
+            const bool still = p.Crop(row).DifferenceShare(last.Crop(row)) == 0.0;
+            last = p;
+            return still;
+        },
+        rested));
     const Picture before = rested.Crop(neighbour), beforeText = rested.Crop(next.rect);
 
     // Pressed and moved along its own cell, past the five pixels that make it
@@ -57,7 +67,8 @@ TEST_F(BoardJourney, ATitleLetGoInItsOwnCellLeavesNoPictureBehind)
     screen.Release(1);
     EXPECT_TRUE(
         WaitScreen([&](const Picture& p) { return p.Crop(next.rect).DifferenceShare(beforeText) < 0.02; }, shot))
-        << "a copy of the dragged title stays over its neighbour";
+        << "a copy of the dragged title stays over its neighbour (" << shot.Crop(next.rect).DifferenceShare(beforeText)
+        << " of its text differs)";
     SavePicture("let-go");
     // Nothing was moved: the titles keep their order.
     Look();
