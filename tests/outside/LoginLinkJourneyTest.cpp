@@ -47,3 +47,5 @@ TEST_F(Journey, AnEncipheredLoginLinkLogsInAndADamagedOneIsRefusedAloud)
     ASSERT_NE(log.find("after decrypt"), std::string::npos) << "the link was never deciphered";
     EXPECT_EQ(log.find(kDemoPassword), std::string::npos) << "the password reached the log";
 }
+
+JOURNEY_UNDER_WINDOW_MANAGER(Journey, AnEncipheredLoginLinkLogsInAndADamagedOneIsRefusedAloud);
