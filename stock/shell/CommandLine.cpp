@@ -122,6 +122,8 @@ void CWebProtocolCommandLineInfo::ParseParam(const char16_t* param, BOOL bFlag, 
     }
     ReadItems(payload);
     m_bRgsLogin = (!m_strLoginName.IsEmpty() && !m_strPwd.IsEmpty()) ? 1 : 0;
+    m_bLinkUnreadable = m_bRgsLogin == 0;
+    if (m_bLinkUnreadable) WriteLog(1, u"ParseParam... the login link gave no login values");
 }
 
 // The items "key=value" before each '&' (and the last one after it): a text

@@ -31,6 +31,10 @@ public:
     CString m_strAccountType = u"real";
     CString m_strToken;
     int32_t m_bRgsLogin = 0;
+    // A login link was given and gave no login name and password (damaged
+    // or wrong cipher text, or items missing): start-up says so instead of
+    // showing an empty login window as if no link had come.
+    bool m_bLinkUnreadable = false;
 
 private:
     void ReadItems(CString text);

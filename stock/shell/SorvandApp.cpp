@@ -210,6 +210,7 @@ BOOL CSorvandApp::InitInstance()
     login->ShowLogin();
     WriteLog(1, u"initinstance 11...");
     SayLanguageMissing();
+    SayLinkUnreadable();
     DestroyEarlyWindows();
     if (m_cmdInfo.m_bRgsLogin)
         login->SetLoginParams(m_cmdInfo.m_strLang, m_cmdInfo.m_strAccountType, m_cmdInfo.m_strLoginName,
@@ -230,6 +231,16 @@ void CSorvandApp::SayLanguageMissing()
     text.Format(LoadLangText(kTextLanguageMissing).GetString(), CLangPublic::LibraryFile(missing).GetString());
     // Once the loop runs, over the login window that already speaks the
     // language that took over.
+    QTimer::singleShot(0, qApp, [text] { ShowMessageBoxOwned(text, MB_OK, nullptr); });
+}
+
+// A link that gave no login values would otherwise leave the person before an
+// empty login window, not knowing the link was refused.
+void CSorvandApp::SayLinkUnreadable()
+{
+    constexpr UINT kTextLinkUnreadable = 79756;
+    if (!m_cmdInfo.m_bLinkUnreadable) return;
+    const CString text = LoadLangText(kTextLinkUnreadable);
     QTimer::singleShot(0, qApp, [text] { ShowMessageBoxOwned(text, MB_OK, nullptr); });
 }
 

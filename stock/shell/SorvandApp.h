@@ -63,6 +63,7 @@ private:
     // Tells the person, in the language that took over, that the chosen
     // language's library is missing.
     void SayLanguageMissing();
+    void SayLinkUnreadable();
 
     std::vector<std::string> m_args;
     std::unique_ptr<CMainFrame> m_pMainFrame;

@@ -22,6 +22,7 @@ struct UrlCase
     const char16_t* name;
     const char16_t* pwd;
     int rgs;
+    bool refused; // a link of ours that gave no login: start-up says so
 };
 
 CWebProtocolCommandLineInfo Parse(const std::vector<std::string>& args)
@@ -38,17 +39,17 @@ TEST(CommandLine, PlainUrlItems)
     TempAppFolder app;
     const UrlCase cases[] = {
         // prefix, "/", "?", name & password
-        {"zivadi5://rgs/?login_name=ann&pwd=s3cret", u"ann", u"s3cret", 1},
+        {"zivadi5://rgs/?login_name=ann&pwd=s3cret", u"ann", u"s3cret", 1, false},
         // unknown item first, last item without a trailing "&"
-        {"zivadi5://rgs?foo=1&pwd=p&login_name=bob", u"bob", u"p", 1},
+        {"zivadi5://rgs?foo=1&pwd=p&login_name=bob", u"bob", u"p", 1, false},
         // an empty item ends the examination
-        {"zivadi5://rgs//??login_name=cy&&pwd=x", u"cy", u"", 0},
-        // wrong letter case of the prefix is rejected
-        {"ZIVADI5://rgs/?login_name=ann&pwd=s", u"", u"", 0},
+        {"zivadi5://rgs//??login_name=cy&&pwd=x", u"cy", u"", 0, true},
+        // wrong letter case of the prefix: not our link at all
+        {"ZIVADI5://rgs/?login_name=ann&pwd=s", u"", u"", 0, false},
         // text beginning with "&" yields no item
-        {"zivadi5://rgs/&login_name=ann&pwd=s", u"", u"", 0},
+        {"zivadi5://rgs/&login_name=ann&pwd=s", u"", u"", 0, true},
         // values are taken verbatim
-        {"zivadi5://rgs/?login_name=a%20b&pwd= x ", u"a%20b", u" x ", 1},
+        {"zivadi5://rgs/?login_name=a%20b&pwd= x ", u"a%20b", u" x ", 1, false},
     };
     for (const UrlCase& c : cases) {
         SCOPED_TRACE(c.arg);
@@ -56,6 +57,7 @@ TEST(CommandLine, PlainUrlItems)
         EXPECT_EQ(info.m_strLoginName, CString(c.name));
         EXPECT_EQ(info.m_strPwd, CString(c.pwd));
         EXPECT_EQ(info.m_bRgsLogin, c.rgs);
+        EXPECT_EQ(info.m_bLinkUnreadable, c.refused);
     }
     const CWebProtocolCommandLineInfo first = Parse({"zivadi5://rgs/?login_name=ann&pwd=s3cret"});
     EXPECT_EQ(first.m_strLang, CString(u"zh_CN"));
@@ -89,6 +91,12 @@ TEST(CommandLine, EncipheredPayloadAndTheLogNeverSeesSecrets)
 
     // A lone item without "&" is taken for cipher text and gives nothing.
     EXPECT_EQ(Parse({"zivadi5://rgs/?login_name=x"}).m_bRgsLogin, 0);
+    // Cipher text damaged in its first block loses the name: refused, and
+    // the password that still deciphers stays out of the log. A readable
+    // link after it is taken.
+    const std::string damaged = std::string(32, '0') + hex.substr(32);
+    EXPECT_TRUE(Parse({"zivadi5://rgs/" + damaged}).m_bLinkUnreadable);
+    EXPECT_FALSE(Parse({"zivadi5://rgs/" + damaged, "zivadi5://rgs/?login_name=eve&pwd=Plain55&"}).m_bLinkUnreadable);
 
     const std::string log = ReadFile(app.file("log/cmdline.txt"));
     EXPECT_NE(log.find("ParseParam"), std::string::npos);

@@ -18,6 +18,13 @@ std::string Listed(const std::vector<std::string>& texts);
 
 // The link a web page gives to log the demo account in at once.
 inline const char* const kDemoUrlLogin = "zivadi5://rgs/?login_name=demo01&pwd=Demo#2024&account_type=demo&lang=zh_CN&";
+// The same link as the web side enciphers it: the items zero-padded to whole
+// blocks, AES-128 in ECB mode with the program's key, as hexadecimal text.
+// Its first 32 digits are the block "login_name=demo0", the next 32
+// "1&pwd=Demo#2024&".
+inline const char* const kDemoCipherLogin =
+    "zivadi5://rgs/?3856A9DA32C66EFBAB5D418E3FAE3832D406F3BABA0E2262255D8A448FAC0FA7"
+    "AF22C0052DCB3FA2AD8711B363F0887A68AD2F7D16161DC8429EF318BC378298";
 
 // An amount as the panels show it (two decimals).
 std::string Money(double v);
