@@ -22,7 +22,7 @@ constexpr UINT kSlTextTakeProfit = 46165;
 constexpr UINT kSlTextNotSet = 43141;
 constexpr UINT kSlTextNothing = 23735; // nothing to change
 constexpr UINT kSlTextDone = 69007; // stops set
-constexpr UINT kSlTextFailed = 74500; // stops not set (the title of a refusal)
+constexpr UINT kSlTextFailed = 46255; // stops not set (the title of a refusal)
 // A ticked stop box whose text is no number above 0 (both stop dialogs).
 constexpr UINT kSlTextBadStopLoss = 69009;
 constexpr UINT kSlTextBadTakeProfit = 69010;

@@ -6,6 +6,7 @@
 #include "core/ColorManager.h"
 #include "core/Config.h"
 #include "core/DataBase.h"
+#include "core/ImageHelpers.h"
 #include "core/LangPublic.h"
 #include "core/Log.h"
 #include "core/UserUsageHabit.h"
@@ -727,28 +728,46 @@ void CDlgSettingStopLoseWin::OnPaint()
     mem.SetBkMode(TRANSPARENT);
     mem.SetTextColor(text);
     if (m_nState == 2) {
-        const CRect picture(20, 28, 52, 60);
+        // The result pages sit 110 pixels in from the form's left column.
+        constexpr int kIn = 110;
+        const CRect title(70 + kIn, 42, 370 + kIn, 62);
+        const UINT flags = DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_NOCLIP;
+        auto textIn = [&](const CString& s, CRect r) { mem.DrawText(s, &r, flags); };
         if (m_nResultCode == 0) {
-            DrawTradeResultImage(&mem, picture, kResultImageSuccess);
-            mem.TextOut(62, 36, LoadLangText(kSlTextDone));
-            CString line;
-            line.Format(u"%s #%s", CTradeData::GetInstance()->GetShowName(m_resultPos.strSymbol), m_resultPos.strID);
-            mem.TextOut(62, 66, line);
+            DrawTradeResultImage(&mem, CRect(30 + kIn, 42, 62 + kIn, 74), kResultImageSuccess);
+            textIn(LoadLangText(kSlTextDone), title);
+            // The position and when it was opened, then its levels as the
+            // dealer now holds them.
+            textIn(u"#" + m_resultPos.strID, CRect(30 + kIn, 82, 110 + kIn, 102));
+            CString when;
+            FormatTimeInZone(m_resultPos.opentime, when);
+            textIn(when, CRect(120 + kIn, 82, 320 + kIn, 102));
             auto level = [&](double v) {
-                return std::fabs(v) < 0.001 ? m_strPlaceholder : SlPrice(m_params.nDigits, v);
+                return std::fabs(v) < 0.001 ? LoadLangText(kSlTextNotSet) : SlPrice(m_params.nDigits, v);
             };
-            line.Format(u"%s: %s    %s: %s", LoadLangText(kSlTextStopLoss), level(m_resultPos.sl),
-                        LoadLangText(kSlTextTakeProfit), level(m_resultPos.tp));
-            mem.TextOut(62, 90, line);
+            // Each piece in its column, pushed right when the one before is
+            // wider than its column (English names).
+            const CString pieces[] = {LoadLangText(30015) + u"：", level(m_resultPos.sl), LoadLangText(30018) + u"：",
+                                      level(m_resultPos.tp)};
+            const int columns[] = {30, 80, 160, 210};
+            int x = 0;
+            for (int i = 0; i < 4; ++i) {
+                const int left = std::max(columns[i] + kIn, x);
+                textIn(pieces[i], CRect(left, 112, left + 200, 132));
+                x = left + mem.GetTextExtent(pieces[i]).cx + 4;
+            }
         } else if (m_nResultCode == -2) {
+            const CRect picture(20, 28, 52, 60);
             DrawTradeResultImage(&mem, picture, kResultImageTimeout);
             mem.TextOut(62, 36, LoadLangText(7748));
             DrawTradeTimeoutLines(&mem, 20, 66, 17, text, white ? RGB(0x00, 0x80, 0xC0) : RGB(0x00, 0xFF, 0xFF));
         } else {
-            DrawTradeResultImage(&mem, picture, kResultImageFailure);
-            mem.TextOut(62, 36, LoadLangText(kSlTextFailed));
+            DrawTradeResultImage(&mem, CRect(30 + kIn, 42, 62 + kIn, 74), kResultImageFailure);
+            textIn(LoadLangText(kSlTextFailed), title);
+            // A long reason starts further left to keep its lines few.
             const CString reason = GetTradeErrorText(m_nResultCode);
-            mem.TextOut(reason.GetLength() > 15 ? 20 : 62, 70, reason);
+            const int left = 30 + (reason.GetLength() > 15 ? 65 : kIn);
+            DrawTextInLines(&mem, reason, CRect(left, 92, rc.right - 30, 132));
         }
         return;
     }

@@ -31,10 +31,11 @@ BOOL CDlgWaiting::OnInitDialog()
 {
     CDialog::OnInitDialog();
     MoveWindow(0, 0, 80, 80, FALSE);
-    m_pGif->Create(this, 0, 0, 80, 80);
-    const BOOL loaded = m_pGif->LoadImageFile(GetAppFolder() + u"img/loading.gif");
-    if (loaded && m_pGif->GetSafeHwnd()) m_pGif->MoveWindow(0, 0, 80, 80);
-    m_bStandIn = loaded ? 0 : 1;
+    // The image's window is made from the loaded image (loading drops any
+    // window it had), so the file comes first; the window then covers the
+    // box and steps its own frames.
+    const BOOL shown = m_pGif->LoadImageFile(GetAppFolder() + u"img/loading.gif") && m_pGif->Create(this, 0, 0, 80, 80);
+    m_bStandIn = shown ? 0 : 1;
     if (m_bStandIn) {
         if (m_pGif->GetSafeHwnd()) m_pGif->ShowWindow(SW_HIDE);
         SetTimer(kWaitingTimerStep, 100);

@@ -27,9 +27,12 @@ constexpr int kMaxGifFrames = 1000;
 
 // ---- CPngButtonEx ---------------------------------------------------------------------
 
+// A button's window takes no double clicks: a person who clicks twice
+// quickly means two clicks, so the second press is a press like the first.
 BEGIN_MESSAGE_MAP(CPngButtonEx, CWnd)
 ON_WM_PAINT()
 ON_WM_LBUTTONDOWN()
+RAVN5_ON_MOUSE(WM_LBUTTONDBLCLK, OnLButtonDown)
 ON_WM_LBUTTONUP()
 ON_WM_MOUSEMOVE()
 ON_MESSAGE(WM_MOUSELEAVE, OnMouseLeave)
@@ -186,6 +189,7 @@ LRESULT CPngButtonEx::OnMouseLeave(WPARAM, LPARAM)
 BEGIN_MESSAGE_MAP(CPngCheckBox, CPngButtonEx)
 ON_WM_PAINT()
 ON_WM_LBUTTONDOWN()
+RAVN5_ON_MOUSE(WM_LBUTTONDBLCLK, OnLButtonDown)
 END_MESSAGE_MAP()
 
 void CPngCheckBox::OnPaint()

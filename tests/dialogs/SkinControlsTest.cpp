@@ -170,6 +170,28 @@ TEST_F(ControlsTest, PngButtonPostsItsIdAndTogglesEvenWhenReleasedOutside)
     EXPECT_EQ(b.FaceState(), 3);
 }
 
+// Two quick clicks reach the window as a press and a double click; each
+// is a click of the button (a second 确定 must not be lost), and a check box
+// flips twice.
+TEST_F(ControlsTest, PngButtonsTakeAQuickSecondClick)
+{
+    CPngButtonEx b;
+    ASSERT_TRUE(b.Create(u"OK", CRect(10, 10, 110, 40), &parent, 1234, 2010));
+    CPngCheckBox box;
+    ASSERT_TRUE(box.Create(u"", CRect(10, 50, 30, 70), &parent, 1235, 2011));
+    for (CPngButtonEx* button : {&b, static_cast<CPngButtonEx*>(&box)}) {
+        QWidget* w = button->GetWidget();
+        Click(w, QPoint(5, 5));
+        Mouse(w, QEvent::MouseButtonDblClick, QPoint(5, 5), Qt::LeftButton, Qt::LeftButton);
+        Release(w, QPoint(5, 5));
+    }
+    PumpMessages(10);
+    const std::vector<std::pair<UINT, WPARAM>> want{{2010, 1234}, {2010, 1234}, {2011, 1235}, {2011, 1235}};
+    EXPECT_EQ(parent.got, want);
+    EXPECT_EQ(box.m_bChecked, 0);
+    EXPECT_EQ(b.m_bPressed, 0);
+}
+
 // A dialog's button whose picture has no disabled face (the formula
 // manager's and most dialogs') must still look disabled in either skin: its
 // face fades into the dialog's ground and its text loses contrast.

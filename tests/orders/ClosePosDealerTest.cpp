@@ -677,7 +677,8 @@ TEST_F(ClosePosDealerTest, ResultPagesShowTheirPictureAndTheTimeOutExplanation)
     ASSERT_TRUE(WaitState(s->m_nState, 2));
     ASSERT_EQ(s->m_nResultCode, 0);
     img = ClosePosShot(s, "stops_success");
-    EXPECT_EQ(img.pixel(36, 34), qRgb(0x2E, 0xA0, 0x4F));
+    // The stops dialog's picture stands beside its title, 110 pixels in.
+    EXPECT_EQ(img.pixel(156, 48), qRgb(0x2E, 0xA0, 0x4F));
     EXPECT_FALSE(s->m_editStopLoss.IsWindowVisible());
 }
 

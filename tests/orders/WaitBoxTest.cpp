@@ -37,6 +37,30 @@ TEST(WaitBoxTest, EnterAndEscOnlyHide)
     box.DestroyWindow();
 }
 
+// With its file the box shows the animation over its whole face, not a
+// blank square, and the picture moves.
+TEST(WaitBoxTest, TheAnimationCoversTheBoxAndTurns)
+{
+    TempAppFolder app;
+    ASSERT_TRUE(std::filesystem::exists(app.file("img/loading.gif")));
+    CDlgWaiting box;
+    ASSERT_TRUE(box.Create(IDD_WAITING));
+    ASSERT_EQ(box.m_bStandIn, 0);
+    box.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(box.m_pGif->GetSafeHwnd() != nullptr);
+    CRect gif;
+    box.m_pGif->GetClientRect(&gif);
+    EXPECT_EQ(gif, CRect(0, 0, 80, 80));
+    auto shot = [&] { return box.GetWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    const QImage first = shot();
+    int colours = 0;
+    for (int y = 0; y < first.height(); y += 4)
+        for (int x = 0; x < first.width(); x += 4) colours += first.pixel(x, y) != first.pixel(0, 0);
+    EXPECT_GT(colours, 0) << "the box is one flat colour";
+    EXPECT_TRUE(WaitUntil([&] { return shot() != first; }, kEventWaitMs)) << "the animation stands still";
+    box.DestroyWindow();
+}
+
 TEST(WaitBoxTest, WithoutTheAnimationFileTheStandInTurns)
 {
     TempAppFolder app;

@@ -8,7 +8,9 @@
 #include "driver/OrderSteps.h"
 #include "driver/Readings.h"
 
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -41,6 +43,20 @@ TEST_F(PositionCare, AStopLossThatIsNoPriceIsRefusedAndTheDealerKeepsTheStop)
     ASSERT_TRUE(WaitText("止损止盈设置成功", kStopDialog)) << census.Dump();
     const std::string held = DealerSl(posId);
     ASSERT_NEAR(std::stod(held), std::stod(stopText), 1e-6);
+    // The success page names the position and when it was opened, and the
+    // levels the dealer holds now: the stop, and no take-profit.
+    EXPECT_TRUE(WaitUntil([&](const Census& c) {
+        bool id = false, when = false, stop = false, noTp = false;
+        for (const CensusText& t : c.TextsContaining("", kStopDialog)) {
+            id = id || t.text == "#" + posId;
+            when = when || (t.text.size() == 19 && t.text.rfind("20", 0) == 0 && t.text[4] == '-');
+            // The level at the product's digits.
+            stop = stop || (!t.text.empty() && std::isdigit(static_cast<unsigned char>(t.text[0])) &&
+                            std::abs(std::atof(t.text.c_str()) - std::stod(stopText)) < 1e-6);
+            noTp = noTp || t.text == "没有设置";
+        }
+        return id && when && stop && noTp;
+    })) << "the success page lacks the position, its time or its levels: " << census.Dump();
     ASSERT_TRUE(CloseStopDialog());
 
     // ---- the dialog again: the stop ticked with its level; texts that are no price ----
@@ -75,6 +91,29 @@ TEST_F(PositionCare, AStopLossThatIsNoPriceIsRefusedAndTheDealerKeepsTheStop)
         EXPECT_TRUE(census.TextsContaining("止损止盈设置成功", kStopDialog).empty());
         EXPECT_EQ(DealerSl(posId), held);
     }
+
+    // ---- a stop the client lets pass and the dealer refuses ----
+    // Far below the market, the dealer's price band refuses it: the failure
+    // page names the refusal and gives the dealer's reason under it, a
+    // short reason in the title's column.
+    char farStop[32];
+    std::snprintf(farStop, sizeof(farStop), "%.2f", open / 2000);
+    ASSERT_TRUE(SendStopLoss(farStop, false));
+    ASSERT_TRUE(WaitText("止损止盈设置失败", kStopDialog)) << census.Dump();
+    std::optional<CensusText> title, reason;
+    ASSERT_TRUE(WaitUntil([&](const Census& c) {
+        const auto t = c.TextsContaining("止损止盈设置失败", kStopDialog);
+        const auto r = c.TextsContaining("止损或止盈无效", kStopDialog);
+        if (t.empty() || r.empty()) return false;
+        title = t.front();
+        reason = r.front();
+        return true;
+    })) << "no reason on the failure page: " << census.Dump();
+    SavePicture("stop-refused");
+    EXPECT_GT(reason->rect.y, title->rect.Bottom());
+    // The reason lines up with the picture's left edge, 40 pixels before the title.
+    EXPECT_NEAR(reason->rect.x, title->rect.x - 40, 2) << census.Dump();
+    EXPECT_EQ(DealerSl(posId), held);
     ASSERT_TRUE(CloseStopDialog());
     EXPECT_EQ(DealerSl(posId), held);
 }

@@ -58,6 +58,8 @@ inline constexpr const char* kTradeWindow = "CGoldTradeWnd";
 inline constexpr const char* kCloseDialog = "CDlgPingCang";
 // The proxy settings of the login window.
 inline constexpr const char* kProxyDialog = "CDlgSetWeb";
+// The small box with the turning picture while the account centre is asked.
+inline constexpr const char* kWaitBox = "CDlgWaiting";
 // The stop-loss and take-profit dialog of a position.
 inline constexpr const char* kStopDialog = "CDlgSettingStopLoseWin";
 // The system settings.

@@ -92,7 +92,8 @@ bool Program::Prepare(const DemoDealer& dealer)
         std::istringstream in(ReadText(portsFile));
         in >> from.trade >> from.msg >> from.quote >> from.web;
     }
-    Ports to{dealer.TradePort(), dealer.MsgPort(), m_quoteRoute ? m_quoteRoute : dealer.QuotePort(), dealer.WebPort()};
+    Ports to{dealer.TradePort(), dealer.MsgPort(), m_quoteRoute ? m_quoteRoute : dealer.QuotePort(),
+             m_webRoute ? m_webRoute : dealer.WebPort()};
     for (const char* rel : kServerFiles) {
         std::istringstream in(ReadText(File(rel)));
         std::string out, line;

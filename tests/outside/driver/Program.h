@@ -31,6 +31,8 @@ public:
     // The quote links go to this port (a relay in front of the dealer's
     // quote port) at the next Prepare; 0 for the dealer's own.
     void RouteQuotesThrough(uint16_t port) { m_quoteRoute = port; }
+    // The same for the dealer's web port (the account centre).
+    void RouteWebThrough(uint16_t port) { m_webRoute = port; }
     // The locale the program finds on the machine (its first language).
     void SetLocale(const std::string& locale) { m_locale = locale; }
     // Starts the program (arguments as on its command line).
@@ -71,6 +73,7 @@ private:
     XScreen& m_screen;
     std::string m_folder;
     uint16_t m_quoteRoute = 0;
+    uint16_t m_webRoute = 0;
     std::string m_output;
     std::string m_runtime; // the program's XDG runtime folder
     ChildProcess m_process;
