@@ -414,6 +414,11 @@ void CReportView::OnBoardCommand(UINT id)
 LRESULT CReportView::OnCommandMsg(WPARAM wParam, LPARAM)
 {
     const UINT id = LOWORD(wParam);
+    // The edit chords are the list's: it copies its selected row.
+    if (id == ID_EDIT_COPY || id == ID_EDIT_CUT || id == ID_EDIT_PASTE || id == ID_EDIT_SELECT_ALL) {
+        if (m_grid.HasGridWindow()) m_grid.GetGrid()->SendMessage(WM_COMMAND, wParam, 0);
+        return 0;
+    }
     if (id >= ID_PANE_BOARD_HERE - 1 && id <= ID_VIEW_PARENT_LAST) {
         OnPaneCommand(id);
         return 0;

@@ -9,6 +9,7 @@
 #include "core/Log.h"
 #include "core/UserUsageHabit.h"
 #include "marketdata/State.h"
+#include "shell/BusinessWnd.h"
 #include "shell/FullScreen.h"
 #include "shell/LogUpload.h"
 #include "shell/LoginDialogLink.h"
@@ -473,6 +474,16 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     // Commands go to the main view first, then to the frame's own table.
     if (message == WM_COMMAND && lParam == 0) {
         const UINT id = LOWORD(wParam);
+        // The edit chords (copy, cut, paste, select all) arrive here through
+        // the frame's key table; they belong to where the person works: a
+        // window of ours that has the keyboard, else the active view (the
+        // quote board hands them to its list).
+        if (id == ID_EDIT_COPY || id == ID_EDIT_CUT || id == ID_EDIT_PASTE || id == ID_EDIT_SELECT_ALL) {
+            CWnd* focus = ::GetFocus();
+            CWnd* target = focus && focus != this ? focus : CBusinessWnd::GetActive();
+            if (target) target->SendMessage(WM_COMMAND, wParam, 0);
+            return 0;
+        }
         if (m_pView && m_pView->OnCommand(id)) return 0;
         if (OnFrameCommand(id)) return 0;
     }

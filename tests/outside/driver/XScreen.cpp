@@ -470,6 +470,38 @@ std::optional<XWindowInfo> XScreen::FocusedWindow()
     }
 }
 
+std::optional<std::string> XScreen::ClipboardText(int timeoutMs)
+{
+    // A connection of its own, so that the owner's answer is not mixed with
+    // the events of the person's hands.
+    std::unique_ptr<::Display, int (*)(::Display*)> dpy(XOpenDisplay(m_display.c_str()), XCloseDisplay);
+    if (!dpy) return std::nullopt;
+    ::Display* d = dpy.get();
+    const Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
+    const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+    const Atom into = XInternAtom(d, "RAVN5_JOURNEY_PASTE", False);
+    if (XGetSelectionOwner(d, clipboard) == None) return std::nullopt;
+    const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    XConvertSelection(d, clipboard, utf8, into, w, CurrentTime);
+    XFlush(d);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        while (XPending(d)) {
+            XEvent ev;
+            XNextEvent(d, &ev);
+            if (ev.type != SelectionNotify || ev.xselection.requestor != w) continue;
+            if (ev.xselection.property == None) return std::nullopt; // the owner refused
+            tagProperty got = ReadProperty(d, w, into, 1 << 20, AnyPropertyType);
+            if (!got.data) return std::string();
+            return std::string(reinterpret_cast<const char*>(got.data.get()), got.items);
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return std::nullopt;
+        pollfd fd{ConnectionNumber(d), POLLIN, 0};
+        poll(&fd, 1, static_cast<int>(left.count()));
+    }
+}
+
 std::optional<XWindowInfo> XScreen::WindowAt(int x, int y)
 {
     const std::vector<XWindowInfo> all = Windows();

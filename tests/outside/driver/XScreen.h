@@ -91,6 +91,10 @@ public:
     // The top-level window that has the keyboard (its client window under a
     // manager); 0 when none has it.
     std::optional<XWindowInfo> FocusedWindow();
+    // The text on the clipboard as a pasting program gets it (UTF-8), asked
+    // of its owner; none when nobody holds it or the owner does not answer
+    // within the time.
+    std::optional<std::string> ClipboardText(int timeoutMs = 5000);
 
 private:
     bool SendKeysym(unsigned long keysym, bool press);
