@@ -914,7 +914,9 @@ double CDlgOdd::CurrentMargin() const
     if (!ParseEditValue(m_editLots, m_strNotSet, lots) || !m_product.bHasSymbol) return 0;
     auto product = CTradeResults::ProductOfTradeSymbol(m_product.strSymbol);
     if (!product || !product->pSymbol) return 0;
-    return CTradeData::GetInstance()->CalcOrderMargin(product->nQuoteCodeId, m_bBuy ? 1 : 2, lots);
+    // The store reads side 0 as a sell and anything else as a buy: the order's
+    // own direction numbers (1 buy, 2 sell) would price every sell as a buy.
+    return CTradeData::GetInstance()->CalcOrderMargin(product->nQuoteCodeId, m_bBuy ? 1 : 0, lots);
 }
 
 void CDlgOdd::ReloadTexts()

@@ -89,6 +89,7 @@ void CSessionStateMachine::InitTradeState()
         m_nSessionState[i] = SESSION_IDLE;
         m_hosts.ResetTries(i);
         m_dwLastKeepalive[i] = 0;
+        m_bSilenceWatched[i] = false;
     }
     m_lists.Reset();
     ResetAccountLists();
@@ -116,6 +117,7 @@ void CSessionStateMachine::DisconnectSession(int session)
         m_timers.Stop(TIMER_MSG_LOGIN_RETRY);
     }
     m_dwLastKeepalive[session] = 0;
+    m_bSilenceWatched[session] = false;
 }
 
 void CSessionStateMachine::ResetSession()
@@ -177,6 +179,7 @@ void CSessionStateMachine::ResetTradeState()
     EndAccountSwitch();
     ResetAccountLists();
     for (DWORD& t : m_dwLastKeepalive) t = 0;
+    for (bool& w : m_bSilenceWatched) w = false;
 }
 
 // ---------------------------------------------------------------------------
@@ -390,6 +393,8 @@ void CSessionStateMachine::OnLogin(int session, LPARAM lParam)
     m_timers.Stop(session == 0 ? TIMER_LOGIN0 : TIMER_LOGIN1);
     if (result == 0) {
         m_nSessionState[session] = SESSION_LOGGED_IN;
+        m_dwSilenceSince[session] = Tick();
+        m_bSilenceWatched[session] = true;
         m_timers.Start(session == 0 ? TIMER_KEEPALIVE0 : TIMER_KEEPALIVE1, 10000);
         if (session == 0) {
             Progress(PROGRESS_LOGGED_IN);

@@ -130,7 +130,11 @@ public:
     int GetMsgReconnectCountdown() const { return m_nMsgReconnectCountdown; }
     void SetMsgReconnectCountdown(int seconds) { m_nMsgReconnectCountdown = seconds; }
     DWORD GetLastKeepalive(int session) const { return m_dwLastKeepalive[session]; }
-    void SetLastKeepalive(int session, DWORD tick) { m_dwLastKeepalive[session] = tick; }
+    void SetLastKeepalive(int session, DWORD tick)
+    {
+        m_dwLastKeepalive[session] = tick;
+        m_dwSilenceSince[session] = tick;
+    }
     UINT GetReconnectButtonText() const { return m_nReconnectButtonText; }
     bool IsReconnectButtonVisible() const { return m_bReconnectButtonVisible; }
     int GetProgress() const { return m_nProgress; }
@@ -178,6 +182,12 @@ private:
 
     TradeSessionState m_nSessionState[2] = {SESSION_IDLE, SESSION_IDLE};
     DWORD m_dwLastKeepalive[2] = {0, 0};
+    // Silence is counted from the login until the first answer and from each
+    // answer after it: a link that goes quiet right after the login is dropped
+    // like any other. The flag, not a zero tick, says the watch is on, since
+    // a clock may read 0 at the login.
+    DWORD m_dwSilenceSince[2] = {0, 0};
+    bool m_bSilenceWatched[2] = {false, false};
     int m_bAutoReconnect = 0;
     int m_bKickedOut = 0;
     int m_nKickReason = 0;

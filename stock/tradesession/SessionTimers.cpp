@@ -87,13 +87,14 @@ void CSessionStateMachine::StartReconnectCountdown(int seconds)
 void CSessionStateMachine::OnKeepaliveAnswer(int session)
 {
     m_dwLastKeepalive[session] = Tick();
+    m_dwSilenceSince[session] = m_dwLastKeepalive[session];
     if (session == 1) m_nMsgReconnectCountdown = 30;
 }
 
 void CSessionStateMachine::KeepaliveCheck(int session)
 {
-    const DWORD last = m_dwLastKeepalive[session];
-    if (last != 0 && static_cast<DWORD>(Tick() - last) >= 180000) {
+    if (!m_bSilenceWatched[session]) return;
+    if (static_cast<DWORD>(Tick() - m_dwSilenceSince[session]) >= 180000) {
         WriteLog(4, u"KEEPALIVE timeout DestroySocket");
         if (m_wnd.m_hWnd)
             m_wnd.PostMessage(session == 0 ? WM_TRADE_DISCONNECT0 : WM_TRADE_DISCONNECT1, session, 0);

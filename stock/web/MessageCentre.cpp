@@ -282,6 +282,19 @@ BOOL CWebPageDlg1::OnInitDialog()
     return TRUE;
 }
 
+namespace {
+// The token is asked again only for a trade session that logs in or is logged
+// in: after a refused or dropped trade login nobody waits for it, and asking
+// on would only knock at the web service for the rest of the day.
+bool TradeSessionWaitsForWebLogin()
+{
+    CGoldTraderDlg* controller = GetGoldTraderDlg();
+    if (!controller) return false;
+    const TradeSessionState state = controller->GetSessionMachine().GetState(0);
+    return state == SESSION_CONNECTED || state == SESSION_LOGGED_IN;
+}
+} // namespace
+
 LRESULT CWebPageDlg1::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
@@ -296,6 +309,10 @@ LRESULT CWebPageDlg1::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         }
         if (wParam == TIMER_WEB_LOGIN_RETRY) {
             KillTimer(TIMER_WEB_LOGIN_RETRY);
+            if (!TradeSessionWaitsForWebLogin()) {
+                m_nWebLoginRetryMs = 0;
+                return 0;
+            }
             // The centre's own chain, when it waits for the login, keeps its lists.
             if (m_bLoadLists)
                 LoginWeb(m_nRequestedMessage);
@@ -451,6 +468,11 @@ void CWebPageDlg1::OpenMessage(int row)
 void CWebPageDlg1::RetryWebLogin()
 {
     if (!CConfig::GetInstance()->m_strWebToken.IsEmpty()) return;
+    if (!TradeSessionWaitsForWebLogin()) {
+        m_nWebLoginRetryMs = 0;
+        WriteLog(1, u"message centre: the web login failed; no trade session waits for it");
+        return;
+    }
     m_nWebLoginRetryMs = m_nWebLoginRetryMs > 0 ? std::min(m_nWebLoginRetryMs * 2, 60000) : 2000;
     WriteLog(1, u"message centre: the web login failed; asked again in %d s", m_nWebLoginRetryMs / 1000);
     SetTimer(TIMER_WEB_LOGIN_RETRY, static_cast<UINT>(m_nWebLoginRetryMs));

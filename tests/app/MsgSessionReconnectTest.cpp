@@ -118,3 +118,29 @@ TEST(MsgSessionReconnect, AWebLoginThatFailedIsAskedAgainAndTheMessageSessionLog
         return session.GetState(1) == SESSION_LOGGED_IN;
     }, kEventWaitMs));
 }
+
+// The token is asked again only while a trade session waits for it: once the
+// trade session is gone (a refused login, a logout), a pending retry gives up
+// instead of asking the web service every minute for the rest of the day.
+TEST(MsgSessionReconnect, AWebLoginRetryGivesUpWithoutATradeSession)
+{
+    LoggedInProgram program;
+    ASSERT_TRUE(program.LogIn());
+    CGoldTraderDlg* controller = GetGoldTraderDlg();
+    ASSERT_TRUE(controller);
+    CNoticePageHolder* holder = GetNoticePageHolder();
+    CWebPageDlg1* centre = holder ? holder->GetMessageCentre() : nullptr;
+    ASSERT_TRUE(centre && centre->GetSafeHwnd());
+
+    CConfig* cfg = CConfig::GetInstance();
+    cfg->m_strWebToken.Empty();
+    cfg->m_strMessageServerUrl = u"http://127.0.0.1:1";
+    StartNoticeQuery();
+    ASSERT_TRUE(WaitUntil([&] { return centre->GetWebLoginRetryMs() > 0; }, kEventWaitMs));
+
+    controller->SendMessage(WM_TRADE_START_CONNECT, 1, 0);
+    ASSERT_EQ(controller->GetSessionMachine().GetState(0), SESSION_IDLE);
+    centre->SendMessage(WM_TIMER, TIMER_WEB_LOGIN_RETRY, 0);
+    EXPECT_EQ(centre->GetWebLoginRetryMs(), 0);
+    EXPECT_TRUE(cfg->m_strWebToken.IsEmpty());
+}

@@ -99,6 +99,49 @@ TEST_F(OrderTicketDealerTest, MarginLineIsTheDealersMarginForTheLots)
     EXPECT_NEAR(store->GetCurrentAccount().Margin - before, 2 * half, 0.005);
 }
 
+// In a tiered-margin group the ticket's margin counts the lots already held on
+// the order's side only: one lot bought, another buy adds the upper tier's
+// price, a sell pays the first tier as the sell side holds nothing.
+TEST_F(OrderTicketDealerTest, TieredMarginLineCountsOnlyTheOrdersSide)
+{
+    Login();
+    CTradeData* store = CTradeData::GetInstance();
+    auto gold = CTradeResults::ProductOfTradeSymbol("XAUUSD");
+    ASSERT_TRUE(gold && gold->pSymbol);
+    CDlgOdd* t = Open(1, 0);
+    ASSERT_TRUE(t);
+    Type(t->m_editLots, u"1.00");
+    t->SendMessage(WM_ODD_SUBMIT);
+    ASSERT_TRUE(WaitResult(t));
+    ASSERT_EQ(t->m_nLastResult, 0);
+    ASSERT_TRUE(WaitUntil([&] { return !gold->holdingRows.empty(); }, kEventWaitMs));
+
+    RAVN5_GROUP_INFO group = store->GetGroup();
+    group.Currency = u"USD";
+    group.LevelMargin = 1;
+    store->SetGroup(group);
+    RAVN5_SYMBOL_MARGIN_LEVEL low, high;
+    low.uID = 9001;
+    high.uID = 9002;
+    low.symbolid = high.symbolid = gold->pSymbol->id;
+    low.RangeMin = 0;
+    low.rangeMax = high.RangeMin = 1;
+    high.rangeMax = 100;
+    low.MarginInit = 300;
+    high.MarginInit = 120;
+    // Two tiers of our own in place of the dealer's, whose first tier is wider
+    // than anything the demo account can hold.
+    store->DeleteSymbolMarginLevels(gold->pSymbol->id);
+    store->AddMarginLevels(TRUE, {low, high});
+
+    for (auto [dir, margin] : {std::pair{BYTE(1), 120.0}, std::pair{BYTE(2), 300.0}}) {
+        t = Open(dir, 0);
+        ASSERT_TRUE(t);
+        Type(t->m_editLots, u"1.00");
+        EXPECT_DOUBLE_EQ(t->CurrentMargin(), margin) << "direction " << int(dir);
+    }
+}
+
 // The one-click panel finds the order's product by its trade symbol and
 // checks the lots against it before anything is sent.
 TEST_F(OrderTicketDealerTest, OneClickPanelChecksLotsOfTheOrdersProduct)

@@ -311,6 +311,25 @@ TEST_F(TradeSession, ATradeLinkThatDropsComesBackByItselfAndTradesAgain)
     }
 }
 
+// The trade link freezes right after the login, before any keepalive is
+// answered: the connection stays open and nothing passes. The program must
+// not go on showing a live session: after the keepalive silence it drops the
+// link and, once the link is back, logs in again by itself.
+TEST_F(TradeSession, ATradeLinkQuietFromTheLoginOnIsDroppedAndLoggedInAgain)
+{
+    LinkRelay link;
+    ASSERT_TRUE(link.Start(dealer->TradePort()));
+    ASSERT_TRUE(program->Prepare(*dealer));
+    ASSERT_TRUE(SetTradeServers({link.Port()}));
+    ASSERT_TRUE(StartFromDemoLink());
+    link.Freeze();
+    // Three minutes of silence, counted by the program's ten-second check.
+    ASSERT_TRUE(program->WaitLog("CGoldTraderDlg::OnDisconnect!", kLongWaitMs + 60000));
+    link.Restore();
+    ASSERT_TRUE(program->WaitLog("CMD_USER_LOGIN_INFO , ret = 0", kLongWaitMs, 2));
+    EXPECT_TRUE(WaitUntil([](const Census& c) { return c.Find(kMainWindow) != nullptr; })) << census.Dump();
+}
+
 // The dealing desk leaves a product to closing only while the person holds
 // a position in it: a new order of it is refused with the reason, the
 // position still closes, and once the desk opens the product again it trades.

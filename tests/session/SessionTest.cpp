@@ -409,22 +409,39 @@ TEST_F(SessionTest, RotationSkipsEmptyAndDeadHostsAndGivesUpAfterOneRound)
     EXPECT_FALSE(dlg->IsTimerActive(TIMER_RECONNECT));
 }
 
-TEST_F(SessionTest, KeepaliveSilenceDropsTheSessionOnlyAfterAnAnswer)
+// The silence is counted on the clock the login was stamped with; the clock
+// reads 0 at the login, which is a time like any other.
+TEST_F(SessionTest, ALinkQuietFromTheLoginIsDroppedAfterTheSilence)
 {
-    Login();
-    dlg->SetRealTimers(false);
-    DWORD now = 1000;
+    DWORD now = 0;
+    MakeController({TradeHost()});
     dlg->SetTickSource([&] { return now; });
-    dlg->GetSessionMachine().SetLastKeepalive(0, 0);
+    dlg->PostMessage(WM_TRADE_START_CONNECT, 0, 0);
+    ASSERT_TRUE(LoggedIn());
+    dlg->SetRealTimers(false);
+    ASSERT_EQ(dlg->GetSessionMachine().GetLastKeepalive(0), 0u);
+    now += 180000;
+    dlg->OnTimer(TIMER_KEEPALIVE0); // nothing answered since the login
+    ASSERT_TRUE(WaitUntil([&] { return dlg->IsTimerActive(TIMER_RECONNECT); }));
+    EXPECT_EQ(dlg->GetSessionMachine().GetState(0), SESSION_IDLE);
+}
+
+TEST_F(SessionTest, KeepaliveSilenceCountsFromTheLastAnswer)
+{
+    DWORD now = 1000;
+    MakeController({TradeHost()});
+    dlg->SetTickSource([&] { return now; });
+    dlg->PostMessage(WM_TRADE_START_CONNECT, 0, 0);
+    ASSERT_TRUE(LoggedIn());
+    dlg->SetRealTimers(false);
     now += 500000;
-    dlg->OnTimer(TIMER_KEEPALIVE0); // never answered yet: no drop
-    PumpMessages(50);
-    // The answer to that keepalive may arrive meanwhile; pin the last answer.
+    // An answer just now keeps the session for the whole silence.
     dlg->GetSessionMachine().SetLastKeepalive(0, now);
     now += 179999;
     dlg->OnTimer(TIMER_KEEPALIVE0);
     PumpMessages(50);
     EXPECT_EQ(dlg->GetSessionMachine().GetState(0), SESSION_LOGGED_IN);
+    // The answer to that keepalive may arrive meanwhile; pin the last answer.
     dlg->GetSessionMachine().SetLastKeepalive(0, now - 179999);
     now += 1;
     dlg->OnTimer(TIMER_KEEPALIVE0);

@@ -50,10 +50,18 @@ void LinkRelay::Silence()
     ++m_generation;
 }
 
+void LinkRelay::Freeze()
+{
+    m_frozen = true;
+    m_silent = true;
+    ++m_generation;
+}
+
 void LinkRelay::Restore()
 {
     m_cut = false;
     m_silent = false;
+    m_frozen = false;
     std::lock_guard<std::mutex> lock(m_lock);
     for (int fd : m_held) ::close(fd);
     m_held.clear();
@@ -77,6 +85,12 @@ void LinkRelay::Take(int client)
     const unsigned generation = m_generation;
     m_listener.Spawn([this, client, server, generation] {
         PassBytes(client, server, [&] { return !m_listener.Stopping() && m_generation == generation; });
+        if (m_frozen && !m_listener.Stopping()) {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_held.push_back(client);
+            m_held.push_back(server);
+            return;
+        }
         ::close(server);
         ::close(client);
     });

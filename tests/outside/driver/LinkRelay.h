@@ -31,6 +31,9 @@ public:
     // Ends every connection through it; new ones are taken and held open
     // with nothing passing (a link that went silent) until Restore.
     void Silence();
+    // Every connection through it stays open with nothing passing either
+    // way (a link frozen under the program's feet) until Restore.
+    void Freeze();
     void Restore();
     // Connections passed on since the start.
     int Passed() const { return m_passed; }
@@ -39,12 +42,12 @@ private:
     void Take(int client);
 
     uint16_t m_target = 0;
-    std::atomic<bool> m_cut{false}, m_silent{false};
+    std::atomic<bool> m_cut{false}, m_silent{false}, m_frozen{false};
     // Each cut starts a new generation: a connection of an older one ends.
     std::atomic<unsigned> m_generation{0};
     std::atomic<int> m_passed{0};
     std::mutex m_lock;
-    std::vector<int> m_held; // connections taken while silent
+    std::vector<int> m_held; // connections taken while silent or frozen
     LoopbackListener m_listener;
 };
 
