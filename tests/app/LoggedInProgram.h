@@ -118,9 +118,10 @@ public:
     bool LogIn()
     {
         if (!dealer.Ready()) return false;
-        std::vector<std::string> args;
-        if (m_bFromLink) args.push_back("zivadi5://rgs/?login_name=demo01&pwd=&account_type=demo&lang=zh_CN&");
-        m_app = std::make_unique<CSorvandApp>(args);
+        // The login values a link would carry are handed to the login window
+        // below; a link without its password on the command line would be
+        // refused aloud as damaged.
+        m_app = std::make_unique<CSorvandApp>(std::vector<std::string>{});
         if (!m_app->InitInstance()) return false;
         auto* login = static_cast<CDlgLogin*>(CLoginDialogManager::GetInstance()->GetLoginDlg());
         if (!login) return false;
