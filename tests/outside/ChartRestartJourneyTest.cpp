@@ -113,8 +113,12 @@ TEST_F(ChartRestartJourney, LinesDrawnOnTheTimeSharingChartShowBeforeAndAfterARe
     const auto shown = ShowChart("分时图\tCtrl+1", TimeSharingWithData);
     ASSERT_TRUE(shown);
     const Rect chart = *shown;
-    // Two segments in the price pane, in the day's earlier minutes, which
-    // are there whatever the hour; the second below where the palette opens.
+    // Two days shown, the older full whatever the hour of the journey (today
+    // may have no minute yet, and a drawn object stops at the last one).
+    const auto twoDays = [&] { return ShowTwoDays(chart.CenterX(), chart.CenterY()); };
+    ASSERT_TRUE(twoDays());
+    // Two segments in the price pane, in the older day; the second below
+    // where the palette opens.
     const Rect first = Segment(chart, 0.18, 0.15, 0.30, 0.28);
     const Rect second = Segment(chart, 0.20, 0.55, 0.34, 0.42);
     ASSERT_TRUE(DrawWithMenu(first));
@@ -122,6 +126,7 @@ TEST_F(ChartRestartJourney, LinesDrawnOnTheTimeSharingChartShowBeforeAndAfterARe
 
     ASSERT_TRUE(RestartAndLogIn());
     ASSERT_TRUE(WaitUntil(TimeSharingWithData, 30000)) << "the page did not come back with its time-sharing chart";
+    ASSERT_TRUE(twoDays());
     ASSERT_TRUE(LineIn(first)) << "the line is not back after the restart";
     ASSERT_TRUE(DrawWithPalette(second));
     const bool drawn = LineIn(second);
@@ -136,6 +141,7 @@ TEST_F(ChartRestartJourney, LinesDrawnOnTheTimeSharingChartShowBeforeAndAfterARe
 
     ASSERT_TRUE(RestartAndLogIn());
     ASSERT_TRUE(WaitUntil(TimeSharingWithData, 30000));
+    ASSERT_TRUE(twoDays());
     EXPECT_TRUE(LineIn(first)) << "the first line is not back after the next start";
     EXPECT_TRUE(LineIn(second)) << "the line drawn after the restart is not back after the next start";
 }

@@ -234,6 +234,9 @@ TEST_F(DrawingToolsJourney, ALineOnTheTimeSharingChartIsPickedUpMovedEditedAndDe
     ASSERT_TRUE(ChooseMenu({"图表(C)", "分时图\tCtrl+1"}));
     ASSERT_TRUE(WaitUntil(TimeSharingWithData, 20000));
     const Rect chart = census.Find(kChart)->rect;
+    // The lines go into the older of two days shown, which is full whatever
+    // the hour of the journey.
+    ASSERT_TRUE(ShowTwoDays(chart.CenterX(), chart.CenterY())) << "the time-sharing chart does not show two days";
     const std::string folder = DrawingFolder("FenShi_DrawLineData");
     const Rect plot{chart.x + 70, chart.y + 20, chart.w / 2, chart.h / 2};
 
@@ -321,6 +324,7 @@ TEST_F(DrawingToolsJourney, ALineOnTheTimeSharingChartIsPickedUpMovedEditedAndDe
     ASSERT_TRUE(RestartAndLogIn());
     ASSERT_TRUE(WaitUntil(TimeSharingWithData, 30000));
     EXPECT_EQ(TypesIn(folder), std::vector<int>{0});
+    ASSERT_TRUE(ShowTwoDays(chart.CenterX(), chart.CenterY()));
     ASSERT_TRUE(WaitFor([&] { return ReadDrawnLine(true, back); })) << "the line does not show after the restart";
     EXPECT_NEAR(back.price, drawn.price, 3 * (drawn.pricePixel + back.pricePixel))
         << "the line is back away from its price";

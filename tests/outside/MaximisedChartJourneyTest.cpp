@@ -83,10 +83,7 @@ TEST_F(MaximisedChartJourney, ALineDrawnOnAChartStaysAtItsPriceAndTimeWhenF7Maxi
     // the hour of the journey.
     ASSERT_TRUE(ChooseMenu({"图表(C)", "分时图\tCtrl+1"}));
     ASSERT_TRUE(WaitText("分时走势", kChart));
-    ASSERT_TRUE(RightClickForMenu(chart->x + chart->w / 2, chart->y + chart->h / 2, "历史分时"));
-    ASSERT_TRUE(ChooseDrawn({"历史分时", "2日分时"}));
-    ASSERT_TRUE(WaitGone(kDrawnMenu));
-    ASSERT_TRUE(WaitUntil([](const Census& c) { return c.TextsContaining("/", kChart).size() >= 2; }))
+    ASSERT_TRUE(ShowTwoDays(chart->x + chart->w / 2, chart->y + chart->h / 2))
         << "the time-sharing chart does not show two days";
     ASSERT_NO_FATAL_FAILURE(DrawMaximiseAndCheck("time-sharing", true, 0.15, 0.4));
 }

@@ -133,6 +133,13 @@ bool WindowJourney::ActivateChartAt(int x, int y)
     });
 }
 
+bool WindowJourney::ShowTwoDays(int x, int y)
+{
+    if (!RightClickForMenu(x, y, "历史分时") || !ChooseDrawn({"历史分时", "2日分时"}) || !WaitGone(kDrawnMenu))
+        return false;
+    return WaitUntil([](const Census& c) { return c.TextsContaining("/", kChart).size() >= 2; });
+}
+
 bool WindowJourney::ChooseToolCell(int group, int index, const std::string& tip, bool showsChoice)
 {
     static constexpr int kLeft[3] = {5, 135, 290}, kColumns[3] = {5, 6, 4};

@@ -28,6 +28,12 @@ protected:
     // the active view (the frame's menus follow the active view).
     bool ActivateChartAt(int x, int y);
 
+    // The time-sharing chart over two days, through its menu's 历史分时 →
+    // 2日分时 (a right click at the point): the older day is full whatever
+    // the hour, where today may have no minute yet (drawn objects stop at
+    // the last minute). True once the chart shows two days' dates.
+    bool ShowTwoDays(int x, int y);
+
     // ---- the chart's drawing palette ----
     // Chooses a cell of the chart's palette (shown): group 0 to 2 and the
     // place in it, the tip the pointer brings there checked first. A tool's
