@@ -42,14 +42,6 @@ class ChartRestartJourney : public WindowJourney
 {
 protected:
     // The chart's area once the chart menu's chart is the one shown, with its data.
-    std::optional<Rect> ShowChart(const std::string& item, const std::function<bool(const Census&)>& shown)
-    {
-        const auto chart = ChartWithData();
-        if (!chart || !ActivateChartAt(chart->x + chart->w / 3, chart->y + chart->h / 3)) return std::nullopt;
-        if (!ChooseMenu({"图表(C)", item}) || !WaitUntil(shown, 20000)) return std::nullopt;
-        return census.Find(kChart)->rect;
-    }
-
     // A segment's box in the chart, its corners at shares of the chart's
     // width and height: from the top left to the bottom right corner, or
     // from the bottom left to the top right one when y0 lies below y1.

@@ -12,6 +12,8 @@ using namespace outside;
 
 namespace {
 
+bool TickChartShown(const Census& c) { return c.Text("分笔走势", kChart).has_value(); }
+
 // A painted title line of an indicator ("dif:29.31", "K:70.00").
 bool TitleLineNamed(const CensusText& t, const std::string& name)
 {
@@ -71,11 +73,7 @@ TEST_F(WindowJourney, SeveralMainIndicatorsFromTheTimeSharingChartsMenu)
 TEST_F(WindowJourney, KdjOntoATickPaneFromTheSwitchBarNamesItsOwnLines)
 {
     ASSERT_TRUE(StartAndLogIn());
-    const auto chart = ChartWithData();
-    ASSERT_TRUE(chart);
-    ASSERT_TRUE(ActivateChartAt(chart->x + chart->w / 3, chart->y + chart->h / 3));
-    ASSERT_TRUE(ChooseMenu({"图表(C)", "分笔图\t0+ENTER"}));
-    ASSERT_TRUE(WaitText("分笔走势", kChart));
+    ASSERT_TRUE(ShowChart("分笔图\t0+ENTER", TickChartShown));
     ASSERT_TRUE(WaitUntil([](const Census& c) { return ChartShowsLine(c, "dif"); })) << "MACD is not on the pane";
 
     ASSERT_TRUE(ClickText("KDJ", kChart));
@@ -99,11 +97,7 @@ TEST_F(WindowJourney, KdjOntoATickPaneFromTheSwitchBarNamesItsOwnLines)
 TEST_F(WindowJourney, ATickPanesLineSwitchedOffByItsTitlesBoxReadsDashes)
 {
     ASSERT_TRUE(StartAndLogIn());
-    const auto chart = ChartWithData();
-    ASSERT_TRUE(chart);
-    ASSERT_TRUE(ActivateChartAt(chart->x + chart->w / 3, chart->y + chart->h / 3));
-    ASSERT_TRUE(ChooseMenu({"图表(C)", "分笔图\t0+ENTER"}));
-    ASSERT_TRUE(WaitText("分笔走势", kChart));
+    ASSERT_TRUE(ShowChart("分笔图\t0+ENTER", TickChartShown));
     std::optional<CensusText> dea;
     ASSERT_TRUE(WaitUntil([&](const Census& c) { return (dea = ChartLine(c, "dea")) && ChartLine(c, "macd"); }))
         << "MACD's lines are not in the pane's title";

@@ -228,12 +228,9 @@ JOURNEY_UNDER_WINDOW_MANAGER(DrawingToolsJourney, EveryToolOfThePaletteDrawsItsO
 TEST_F(DrawingToolsJourney, ALineOnTheTimeSharingChartIsPickedUpMovedEditedAndDeleted)
 {
     ASSERT_TRUE(StartAndLogIn());
-    const auto kline = ChartWithData();
-    ASSERT_TRUE(kline);
-    ASSERT_TRUE(ActivateChartAt(kline->x + kline->w / 3, kline->y + kline->h / 3));
-    ASSERT_TRUE(ChooseMenu({"图表(C)", "分时图\tCtrl+1"}));
-    ASSERT_TRUE(WaitUntil(TimeSharingWithData, 20000));
-    const Rect chart = census.Find(kChart)->rect;
+    const auto shown = ShowChart("分时图\tCtrl+1", TimeSharingWithData);
+    ASSERT_TRUE(shown);
+    const Rect chart = *shown;
     // The lines go into the older of two days shown, which is full whatever
     // the hour of the journey.
     ASSERT_TRUE(ShowTwoDays(chart.CenterX(), chart.CenterY())) << "the time-sharing chart does not show two days";
@@ -344,12 +341,10 @@ JOURNEY_UNDER_WINDOW_MANAGER(DrawingToolsJourney, ALineOnTheTimeSharingChartIsPi
 TEST_F(DrawingToolsJourney, OnTheTickChartAnEndPointIsDraggedTheEraserDeletesAndATextIsPlaced)
 {
     ASSERT_TRUE(StartAndLogIn());
-    const auto kline = ChartWithData();
-    ASSERT_TRUE(kline);
-    ASSERT_TRUE(ActivateChartAt(kline->x + kline->w / 3, kline->y + kline->h / 3));
-    ASSERT_TRUE(ChooseMenu({"图表(C)", "分笔图\t0+ENTER"}));
-    ASSERT_TRUE(WaitText("分笔走势", kChart));
-    const Rect chart = census.Find(kChart)->rect;
+    const auto shown =
+        ShowChart("分笔图\t0+ENTER", [](const Census& c) { return c.Text("分笔走势", kChart).has_value(); });
+    ASSERT_TRUE(shown);
+    const Rect chart = *shown;
     const std::string folder = DrawingFolder("TickDrawLineData");
     // The price pane's left part, below where the palette opens (the
     // indicator pane's lines have the drawing colour too).

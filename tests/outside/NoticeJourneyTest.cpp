@@ -11,12 +11,7 @@ TEST_F(Journey, ANoticeFromTheDealerPopsUpAndItsLinkOpensTheMessageCentre)
     ASSERT_TRUE(StartFromDemoLink());
     ASSERT_TRUE(WaitWindow(kNoticePopup)) << "no welcome notice";
 
-    std::string answer;
-    ASSERT_EQ(dealer->Http("POST", "/demo/pushNotice?title=RavnNotice&content=%3Cp%3EPrices+move%3C%2Fp%3E&subcolumn=1",
-                           &answer),
-              200)
-        << answer;
-    ASSERT_TRUE(WaitText("RavnNotice", kNoticePopup)) << census.Dump();
+    ASSERT_TRUE(DealerPushesNotice()) << census.Dump();
     const CensusWindow* pop = census.Find(kNoticePopup);
     ASSERT_TRUE(pop);
     // It stands at the bottom right of the screen.

@@ -56,12 +56,7 @@ TEST_F(Journey, APhoneUserReadsANoticeItsMessagesTheTradeReportAndTheVideo)
 
     // The notice stands where the screen shows it, as the census says.
     ASSERT_TRUE(WaitPlaced(kNoticePopup)) << census.Dump();
-    std::string answer;
-    ASSERT_EQ(dealer->Http("POST", "/demo/pushNotice?title=RavnNotice&content=%3Cp%3EPrices+move%3C%2Fp%3E&subcolumn=1",
-                           &answer),
-              200)
-        << answer;
-    ASSERT_TRUE(WaitText("RavnNotice", kNoticePopup)) << census.Dump();
+    ASSERT_TRUE(DealerPushesNotice()) << census.Dump();
     ASSERT_TRUE(WaitPlaced(kNoticePopup)) << census.Dump();
     Picture before = screen.Capture();
     ASSERT_TRUE(ClickText("查看详情", kNoticePopup));
@@ -74,8 +69,7 @@ TEST_F(Journey, APhoneUserReadsANoticeItsMessagesTheTradeReportAndTheVideo)
     // The messages listed are marked as read for the login name.
     EXPECT_TRUE(WaitFor(
         [&] {
-            return program->IniValue("config/webmsg_account.ini", kPhone, "LastReadId1").find('|') !=
-                std::string::npos;
+            return program->IniValue("config/webmsg_account.ini", kPhone, "LastReadId1").find('|') != std::string::npos;
         },
         kWaitMs, "the account's read marks"));
     // The second row (the list's rows stand one under the other from its

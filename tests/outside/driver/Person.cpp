@@ -246,6 +246,17 @@ void Person::TypeInto(const Rect& box, const std::string& text)
     screen.Type(text);
 }
 
+bool Person::DealerPushesNotice()
+{
+    std::string answer;
+    if (dealer->Http("POST", "/demo/pushNotice?title=RavnNotice&content=%3Cp%3EPrices+move%3C%2Fp%3E&subcolumn=1",
+                     &answer) != 200) {
+        Trail("the dealer pushed no notice: " + answer);
+        return false;
+    }
+    return WaitText("RavnNotice", kNoticePopup).has_value();
+}
+
 bool Person::TypeUntilHeld(const Rect& box, const std::string& text)
 {
     for (int attempt = 0; attempt < 3; ++attempt) {

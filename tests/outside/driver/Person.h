@@ -125,6 +125,10 @@ public:
     // Chooses an item of the pop-up menu that is open (after a right click).
     bool ChoosePopup(const std::string& item, const std::source_location& where = std::source_location::current());
 
+    // The dealer pushes a notice titled "RavnNotice" ("Prices move") to the
+    // logged-in clients; true once its pop-up shows the title.
+    bool DealerPushesNotice();
+
     // ---- a person's log-in ----
     // Types the account and the password into the login window; the login
     // button is left to LogIn or to the caller.

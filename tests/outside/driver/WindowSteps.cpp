@@ -133,6 +133,14 @@ bool WindowJourney::ActivateChartAt(int x, int y)
     });
 }
 
+std::optional<Rect> WindowJourney::ShowChart(const std::string& item, const std::function<bool(const Census&)>& shown)
+{
+    const auto chart = ChartWithData();
+    if (!chart || !ActivateChartAt(chart->x + chart->w / 3, chart->y + chart->h / 3)) return std::nullopt;
+    if (!ChooseMenu({"图表(C)", item}) || !WaitUntil(shown, 20000)) return std::nullopt;
+    return census.Find(kChart)->rect;
+}
+
 bool WindowJourney::ShowTwoDays(int x, int y)
 {
     if (!RightClickForMenu(x, y, "历史分时") || !ChooseDrawn({"历史分时", "2日分时"}) || !WaitGone(kDrawnMenu))

@@ -6,6 +6,8 @@
 
 #include "driver/Journey.h"
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,10 @@ protected:
     // the active view (the frame's menus follow the active view).
     bool ActivateChartAt(int x, int y);
 
+    // The chart page's chart in the mode of the 图表 menu's item (分时图,
+    // 分笔图…), chosen once the K-line chart shows its data and the page is
+    // the active view; its area once `shown` holds.
+    std::optional<Rect> ShowChart(const std::string& item, const std::function<bool(const Census&)>& shown);
     // The time-sharing chart over two days, through its menu's 历史分时 →
     // 2日分时 (a right click at the point): the older day is full whatever
     // the hour, where today may have no minute yet (drawn objects stop at
