@@ -15,10 +15,13 @@ class CBoardHotKeyTargets : public IHotKeyTargets
 {
 public:
     bool IsGridWindow(HWND hWnd) override { return dynamic_cast<CGridCtrl*>(CWnd::FromHandle(hWnd)) != nullptr; }
-    bool HasKeyWizard() override
+    bool HasKeyWizard() override { return CDLGKeyAngel::GetInstance() != nullptr; }
+    // Made once the person has logged in, never at a key press: making it
+    // gives the keyboard back to the main window, which would take it from
+    // the list or box the key was meant for.
+    void CreateKeyWizard() override
     {
         if (!CDLGKeyAngel::GetInstance() && GetHotKeyMainWindow()) CDLGKeyAngel::CreateInstance(GetHotKeyMainWindow());
-        return CDLGKeyAngel::GetInstance() != nullptr;
     }
     bool TakeWizardJustChosen() override { return CDLGKeyAngel::TakeJustChosen(); }
     void OpenKeyWizard(char16_t first) override

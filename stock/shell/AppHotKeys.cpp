@@ -56,7 +56,7 @@ struct tagNamedHotKey
     UINT nMenuCommand;
 };
 constexpr tagNamedHotKey kNamedHotKeys[] = {
-    {30, "view.enter", 0},        {33, "view.maximise", 0}, {37, "view.new-order", 50900},
+    {30, "view.enter", 0},       {33, "view.maximise", 0}, {37, "view.new-order", 50900},
     {51, "chart.trade-list", 0}, {53, "app.close", 0},
 };
 
@@ -142,7 +142,8 @@ bool IsEditingChord(UINT vk, BYTE mods)
     if (mods == FCONTROL)
         return vk == 'A' || vk == 'C' || vk == 'V' || vk == 'X' || vk == 'Y' || vk == 'Z' || vk == VK_INSERT ||
             vk == VK_LEFT || vk == VK_RIGHT || vk == VK_HOME || vk == VK_END || vk == VK_BACK || vk == VK_DELETE;
-    if (mods == (FCONTROL | FSHIFT)) return vk == 'Z' || vk == VK_LEFT || vk == VK_RIGHT || vk == VK_HOME || vk == VK_END;
+    if (mods == (FCONTROL | FSHIFT))
+        return vk == 'Z' || vk == VK_LEFT || vk == VK_RIGHT || vk == VK_HOME || vk == VK_END;
     if (mods == FALT) return vk == VK_BACK;
     return false;
 }
@@ -168,6 +169,11 @@ BOOL FrameworkPreTranslate(MSG* pMsg) { return g_framePreTranslate ? g_framePreT
 } // namespace
 
 void SetHotKeyTargets(IHotKeyTargets* targets) { g_hotKeyTargets = targets; }
+
+void CreateKeyWizard()
+{
+    if (g_hotKeyTargets) g_hotKeyTargets->CreateKeyWizard();
+}
 void SetHotKeyFloatingWindow(CWnd* wnd) { g_hotKeyFloating = wnd; }
 void SetHotKeyMainWindow(CWnd* wnd) { g_hotKeyMain = wnd; }
 CWnd* GetHotKeyMainWindow() { return g_hotKeyMain; }
@@ -228,7 +234,8 @@ void RegisterHotKeyCommands()
         }
     }
     registry->Register(
-        "view.enter", [] { ActiveViewWithWindow()->PostMessage(WM_KEYDOWN, VK_RETURN, KeyMessageLParam(VK_RETURN, false)); },
+        "view.enter",
+        [] { ActiveViewWithWindow()->PostMessage(WM_KEYDOWN, VK_RETURN, KeyMessageLParam(VK_RETURN, false)); },
         [] { return ActiveViewWithWindow() != nullptr; });
     registry->Register(
         "view.maximise", [] { ActiveViewWithWindow()->PostMessage(WM_PANE_REQUEST, 0, 0); },
@@ -278,9 +285,12 @@ CString MenuKeyWords(const CString& tableText)
         CString part = tableText.Mid(start, plus - start);
         CString upper = part;
         upper.MakeUpper();
-        if (upper == u"CTRL") part = u"Ctrl";
-        else if (upper == u"SHIFT") part = u"Shift";
-        else if (upper == u"ALT") part = u"Alt";
+        if (upper == u"CTRL")
+            part = u"Ctrl";
+        else if (upper == u"SHIFT")
+            part = u"Shift";
+        else if (upper == u"ALT")
+            part = u"Alt";
         if (!out.IsEmpty()) out += u"+";
         out += part;
         start = plus + 1;
@@ -302,7 +312,8 @@ CString MenuKeyText(UINT command)
     }
     UINT vk = 0;
     BYTE mods = 0;
-    if (!CCommandRegistry::GetInstance()->FindChord(CShortcutManager::CommandName(static_cast<WORD>(command)), vk, mods))
+    if (!CCommandRegistry::GetInstance()->FindChord(CShortcutManager::CommandName(static_cast<WORD>(command)), vk,
+                                                    mods))
         return {};
     const CString key = HotKeyName(vk);
     if (key.IsEmpty()) return {};

@@ -45,12 +45,17 @@ public:
     virtual bool IsGridWindow(HWND hWnd) = 0;
     // The keyboard wizard window exists.
     virtual bool HasKeyWizard() = 0;
+    // Creates the one keyboard wizard window (after a login); nothing when
+    // it exists.
+    virtual void CreateKeyWizard() = 0;
     // Reads and clears the wizard's flag that an entry was just chosen.
     virtual bool TakeWizardJustChosen() = 0;
     // Opens the wizard with a first typed character.
     virtual void OpenKeyWizard(char16_t first) = 0;
 };
 void SetHotKeyTargets(IHotKeyTargets* targets);
+// Creates the keyboard wizard window through the registered targets.
+void CreateKeyWizard();
 
 // The windows the pre-translation treats as the main window besides the
 // application's main window (the full-screen floating toolbar).

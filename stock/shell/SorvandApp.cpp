@@ -257,6 +257,9 @@ BOOL CSorvandApp::OnLoginSucceeded()
     frame->m_bLoggedIn = 1;
     m_bLoginHandedOver = 1;
     if (CGoldTraderDlg* c = GetGoldTraderDlg()) c->SendMessage(WM_TRADE_RESTORE_PANE, 0, 0);
+    // Before the page is shown, so that the view it activates keeps the
+    // keyboard.
+    CreateKeyWizard();
     // In mini mode the mini window comes up in place of the frame.
     IMiniModeHost* mini = GetMiniModeWindowHost();
     const bool mini_mode = IsMiniModeActive();

@@ -1,7 +1,10 @@
-// What a person takes out of the quote list: a row copied with the keyboard
-// lands on the clipboard as a pasting program reads it, the row's cells one
-// field each, a tab between two, in the row's order.
+// What a person takes out of the lists: a row of the quote list copied with
+// the keyboard lands on the clipboard as a pasting program reads it, the
+// row's cells one field each, a tab between two, in the row's order; a cell
+// of the positions list clicked and copied with the first keys pressed after
+// the login lands there as it shows.
 #include "driver/BoardSteps.h"
+#include "driver/OrderSteps.h"
 
 #include <algorithm>
 
@@ -42,8 +45,7 @@ std::string Shown(const std::vector<CensusText>& row)
 } // namespace
 
 class GridCopy : public BoardJourney
-{
-};
+{};
 
 TEST_F(GridCopy, ACopiedQuoteRowIsItsCellsSeparatedByTabs)
 {
@@ -81,9 +83,36 @@ TEST_F(GridCopy, ACopiedQuoteRowIsItsCellsSeparatedByTabs)
             screen.Sync();
             copied = screen.ClipboardText(1000);
             return matches();
-        })) << "the row is not on the clipboard as shown: " << copied.value_or("(nobody holds it)")
-            << "\nshown:" << Shown(shown);
+        })) << "the row is not on the clipboard as shown: "
+            << copied.value_or("(nobody holds it)") << "\nshown:" << Shown(shown);
     }
 }
 
 JOURNEY_UNDER_WINDOW_MANAGER(GridCopy, ACopiedQuoteRowIsItsCellsSeparatedByTabs);
+
+// The first keys after the login go where the person clicked. Fault seen:
+// the first key press made the keyboard wizard's window, which gave the
+// keyboard to the main window, and Ctrl+C in the positions list copied
+// nothing.
+class PositionCopy : public OrderJourney
+{};
+
+TEST_F(PositionCopy, TheFirstKeysAfterTheLoginCopyTheClickedCellOfAPosition)
+{
+    ASSERT_TRUE(StartAndLogIn());
+    std::string product;
+    ASSERT_FALSE(BuyThroughTicket(product).empty()) << census.Dump();
+    const auto name = PositionRow(product);
+    ASSERT_TRUE(name) << "the position is not listed: " << census.Dump();
+    ClickAt(*name);
+    std::optional<std::string> copied;
+    EXPECT_TRUE(WaitUntil([&](const Census&) {
+        screen.Key("ctrl+c");
+        screen.Sync();
+        copied = screen.ClipboardText(1000);
+        return copied == product;
+    })) << "the clipboard holds "
+        << copied.value_or("(nobody holds it)") << " for " << product;
+}
+
+JOURNEY_UNDER_WINDOW_MANAGER(PositionCopy, TheFirstKeysAfterTheLoginCopyTheClickedCellOfAPosition);

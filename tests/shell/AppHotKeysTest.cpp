@@ -83,6 +83,7 @@ class HkTargets : public IHotKeyTargets
 public:
     bool IsGridWindow(HWND h) override { return h && h == grid; }
     bool HasKeyWizard() override { return wizard; }
+    void CreateKeyWizard() override { wizard = true; }
     bool TakeWizardJustChosen() override { return std::exchange(justChosen, false); }
     void OpenKeyWizard(char16_t c) override { opened += c; }
     HWND grid = nullptr;
@@ -290,8 +291,8 @@ TEST(AppHotKeys, APressInsideAViewMakesItActiveAndItsKeysReachTheWindowAndTheVie
     list.SetFocus();
     ASSERT_TRUE(testsupport::WaitUntil([&] { return QApplication::focusWidget() == list.GetWidget(); }));
     const QPointF at(20, 20);
-    QMouseEvent press(QEvent::MouseButtonPress, at, list.GetWidget()->mapToGlobal(at), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, at, list.GetWidget()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
     QApplication::sendEvent(list.GetWidget(), &press);
     f.Pump();
     EXPECT_EQ(list.activeAtPress, &board) << "the press was handled before its view became active";
@@ -305,11 +306,8 @@ TEST(AppHotKeys, APressInsideAViewMakesItActiveAndItsKeysReachTheWindowAndTheVie
         UINT vk;
         bool toView; // the view hears it besides the list
     } cases[] = {
-        {Qt::Key_Return, VK_RETURN, true},
-        {Qt::Key_PageDown, VK_NEXT, true},
-        {Qt::Key_Tab, VK_TAB, true},
-        {Qt::Key_Escape, VK_ESCAPE, false},
-        {Qt::Key_Up, VK_UP, false}, // a grid's own arrow
+        {Qt::Key_Return, VK_RETURN, true},  {Qt::Key_PageDown, VK_NEXT, true}, {Qt::Key_Tab, VK_TAB, true},
+        {Qt::Key_Escape, VK_ESCAPE, false}, {Qt::Key_Up, VK_UP, false}, // a grid's own arrow
     };
     for (const Case& c : cases) {
         list.got.clear();
