@@ -187,7 +187,7 @@ bool CDetailData::GetOneDetail(DWORD codeId, int32_t position, int count, tagTic
     }
     series.nNewestIndex = e->nNewest;
     if (plain && position == -1 && count <= 0)
-        series.filled = {codeId, m_nStamp, want, series.nWindowStart, series.nFirstValid, series.nWindowCount,
+        series.filled = {codeId,        m_nStamp,  want, series.nWindowStart, series.nFirstValid, series.nWindowCount,
                          series.nTotal, e->nNewest};
     return true;
 }
@@ -249,6 +249,17 @@ void CDetailData::DropDaysBefore(tagTickCodeEntry& e, uint32_t day)
     e.ticks.clear();
     e.ticks.Merge(std::move(kept));
     // The numbering goes on from the newest index, as the server's does.
+}
+
+void CDetailData::KeepBound(tagTickCodeEntry& e)
+{
+    if (e.ticks.size() <= kMaxTicksHeld + kTicksOverBound) return;
+    ++m_nStamp;
+    e.ticks.DropOldest(e.ticks.size() - kMaxTicksHeld);
+    // A request names the run received from the server that the store
+    // holds: it starts no lower than the oldest tick kept.
+    const uint32_t oldest = e.ticks.begin()->first;
+    if (e.nFirstReceived < oldest && oldest <= e.nNewestReceived) e.nFirstReceived = oldest;
 }
 
 bool CDetailData::SaveTicks(DWORD codeId, const tagKTickBatchHead* batch)
@@ -367,6 +378,7 @@ bool CDetailData::AddQuoteTick(DWORD codeId, const tagKQuoteRecord* rec)
     // The newest index is normally past every stored one: placed at the end
     // without a search.
     e.ticks.insert_or_assign(e.ticks.end(), e.nNewest, t);
+    KeepBound(e);
     NotifyObservers(DC_DETAIL_LIST, LPARAM(codeId));
     return true;
 }

@@ -76,6 +76,13 @@ class CDetailData : public CDataBase
 {
 public:
     static constexpr size_t kMaxCachedCodes = 100;
+    // A fast market brings millions of ticks a day; a chart shows some
+    // thousands at most, and older ones are asked of the server page by page
+    // as a chart goes back to them. A product keeps its newest ones: past
+    // the bound and a margin (so that the windows fetch afresh once in many
+    // quotes, not at each), the oldest go.
+    static constexpr size_t kMaxTicksHeld = 20000;
+    static constexpr size_t kTicksOverBound = 4096;
 
     CDetailData();
     ~CDetailData() override;
@@ -95,6 +102,8 @@ public:
     void DropQuoteTail(tagTickCodeEntry& entry);
     // Drops the product's ticks of trading days before the given one.
     void DropDaysBefore(tagTickCodeEntry& entry, uint32_t day);
+    // Drops the oldest ticks of a product holding more than the bound.
+    void KeepBound(tagTickCodeEntry& entry);
 
     // A copy of a product's entry (tests, tools); false when none.
     bool GetEntry(DWORD codeId, tagTickCodeEntry& out);

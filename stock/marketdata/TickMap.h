@@ -83,6 +83,13 @@ public:
 
     iterator erase(const_iterator it) { return m_items.erase(it); }
 
+    // Drops the oldest ticks, as many as given (all when fewer are held).
+    void DropOldest(size_t count)
+    {
+        m_items.erase(m_items.begin(), m_items.begin() + std::ptrdiff_t(std::min(count, m_items.size())));
+        m_items.shrink_to_fit();
+    }
+
     // Takes in many ticks at once: ticks of the same index replace what is
     // held, and a later one in the list replaces an earlier one. One merge of
     // two sorted runs, so that an older page in front of a long list does

@@ -460,6 +460,49 @@ TEST(DetailStore, ANewTradingDayDropsTheTicksOfTheDaysBefore)
     EXPECT_EQ(GetTradingDay(e.ticks.begin()->second.time), GetTradingDay(d3));
 }
 
+// A fast market's day: a product keeps its newest ticks, the oldest going
+// past a bound, while the newest window shows the same ticks as before and a
+// window reaching back beyond what is kept asks the server for the rest.
+TEST(DetailStore, AFastDayKeepsTheNewestTicksAndAsksTheServerForOlderOnes)
+{
+    AddProduct(kGold, u"QQGOLD");
+    CDetailData store;
+    SinkScope scope;
+    const uint32_t t0 = Utc(2024, 3, 5, 1);
+    std::vector<tagKTickBatchTick> page;
+    for (uint32_t i = 1; i <= 500; ++i) page.push_back({t0 + i, 100, 1, 0, i});
+    auto batch = TickBatch(kGold, page);
+    store.SaveTicks(kGold, Head(batch));
+    const size_t most = CDetailData::kMaxTicksHeld + CDetailData::kTicksOverBound;
+    const uint32_t quotes = uint32_t(3 * most);
+    for (uint32_t k = 1; k <= quotes; ++k) {
+        tagKQuoteRecord q = Quote(kGold, t0 + 500 + k / 10, 100 + float(k % 100) / 100);
+        store.AddQuoteTick(kGold, &q);
+        if (k % 1000 == 0) {
+            tagTickCodeEntry e;
+            ASSERT_TRUE(store.GetEntry(kGold, e));
+            ASSERT_LE(e.ticks.size(), most) << "after " << k << " quotes";
+        }
+    }
+    tagTickCodeEntry e;
+    ASSERT_TRUE(store.GetEntry(kGold, e));
+    EXPECT_EQ(e.nNewest, 500 + quotes);
+    EXPECT_GE(e.ticks.size(), CDetailData::kMaxTicksHeld);
+    EXPECT_EQ(e.ticks.rbegin()->first, e.nNewest);
+    EXPECT_EQ(e.ticks.size(), size_t(e.nNewest - e.ticks.begin()->first + 1)) << "the newest ones, none missing";
+
+    tagTickSeries w;
+    ASSERT_TRUE(store.GetOneDetail(kGold, -1, -8000, w, nullptr, false));
+    ASSERT_EQ(w.nWindowCount, 8000);
+    for (int i = 0; i < w.nWindowCount; ++i)
+        ASSERT_EQ(uint32_t(w.buffer[size_t(w.nWindowStart + i)].field5), e.nNewest - 7999 + uint32_t(i));
+
+    scope.sink.ticks.clear();
+    ASSERT_TRUE(store.GetOneDetail(kGold, int32_t(e.ticks.begin()->first + 100), -1000, w, nullptr, true));
+    ASSERT_EQ(scope.sink.ticks.size(), 1u) << "ticks no longer kept are asked of the server";
+    EXPECT_LT(scope.sink.ticks[0].nCount, 0);
+}
+
 // The chart keeps its series between live ticks, and the store then only
 // appends to it: whatever happened in between, the kept window must equal a
 // window fetched afresh, tick for tick.
@@ -498,8 +541,8 @@ TEST(DetailStore, AKeptNewestWindowEqualsAFreshOneAfterEveryChange)
         const int shift = kept.nFirstValid - fresh.nFirstValid;
         for (int i = fresh.nFirstValid; i < fresh.nFirstValid + fresh.nTotal; ++i) {
             const tagTick &a = kept.buffer[size_t(i + shift)], &b = fresh.buffer[size_t(i)];
-            ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << step << ": place " << i << " holds tick " << a.field5
-                                                        << ", a fresh window tick " << b.field5;
+            ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0)
+                << step << ": place " << i << " holds tick " << a.field5 << ", a fresh window tick " << b.field5;
         }
     };
 
@@ -793,12 +836,13 @@ TEST_F(KLineStore, CumulativeIndicatorKeepsItsValueAtABarAfterScrolling)
     };
     const uint32_t at = first + 4950u * 86400u;
     const double newest = obvAt(0, -120, at);
-    EXPECT_EQ(obvAt(first + 4960u * 86400u, -120, at), newest);     // scrolled back by 39 bars
-    EXPECT_EQ(obvAt(first + 4900u * 86400u, 120, at), newest);      // read forward from further back
+    EXPECT_EQ(obvAt(first + 4960u * 86400u, -120, at), newest); // scrolled back by 39 bars
+    EXPECT_EQ(obvAt(first + 4900u * 86400u, 120, at), newest); // read forward from further back
     // The same value summed by hand from the first bar.
     double sum = 0;
     for (size_t i = 1; i <= 4950; ++i)
         sum += series[i].fClose > series[i - 1].fClose ? series[i].fVolume
-               : series[i].fClose < series[i - 1].fClose ? -series[i].fVolume : 0;
+            : series[i].fClose < series[i - 1].fClose  ? -series[i].fVolume
+                                                       : 0;
     EXPECT_NEAR(newest, sum, 1e-6 * std::abs(sum) + 1e-6);
 }
