@@ -70,7 +70,10 @@ using namespace outside;
 using Clock = std::chrono::steady_clock;
 
 // The monotonic clock the program's trace reads, in nanoseconds.
-int64_t NowNs() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count(); }
+int64_t NowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
 
 int EnvInt(const char* name, int fallback)
 {
@@ -111,7 +114,8 @@ std::map<std::string, uint32_t> ProductCodes(const std::string& configFile)
     for (const Json::Value& p : root["products"]) {
         const std::string code = p["code"].asString();
         uint32_t id = 0;
-        for (size_t i = 0; i < code.size() && i < 4; ++i) id |= uint32_t(static_cast<unsigned char>(code[i])) << (8 * i);
+        for (size_t i = 0; i < code.size() && i < 4; ++i)
+            id |= uint32_t(static_cast<unsigned char>(code[i])) << (8 * i);
         out[p["nameGB"].asString()] = id;
     }
     return out;
@@ -172,8 +176,7 @@ struct StormEnv
             why = "the dealer did not fill the book";
             return;
         }
-        person.program =
-            std::make_unique<Program>(person.screen, scratch.File("storm"), scratch.File("storm-out"));
+        person.program = std::make_unique<Program>(person.screen, scratch.File("storm"), scratch.File("storm-out"));
         // The first start answers the first login's questions: four charts,
         // the disclaimer agreed once and for all; and the first chart's
         // trade lines are turned on.
@@ -188,9 +191,14 @@ struct StormEnv
             return;
         }
         person.ClickAt(four->rect);
-        if (!person.AnswerFirstUse(true) || !person.WaitMainFrame() || !ShowTradeLines() ||
-            person.program->Stop() != 0) {
+        if (!person.AnswerFirstUse(true) || !person.WaitMainFrame() || !ShowTradeLines()) {
             why = "the first login did not end in the main frame with the chart's trade lines";
+            return;
+        }
+        // Two saved pages for the long session to switch between (with
+        // none the program says there is no other page to go to).
+        if (!person.SavePageAs("StormA") || !person.SavePageAs("StormB") || person.program->Stop() != 0) {
+            why = "the pages to switch between were not saved";
             return;
         }
         ok = true;
@@ -213,8 +221,8 @@ struct StormEnv
     {
         const std::string trace = scratch.File("trace-" + std::to_string(++traces) + ".txt");
         ::setenv("RAVN5_PAINT_TRACE", trace.c_str(), 1);
-        const bool in = person.Launch() && person.LogIn(Person::kDemoAccount, Person::kDemoPassword) &&
-            person.WaitMainFrame();
+        const bool in =
+            person.Launch() && person.LogIn(Person::kDemoAccount, Person::kDemoPassword) && person.WaitMainFrame();
         ::unsetenv("RAVN5_PAINT_TRACE");
         return in ? trace : std::string();
     }
@@ -334,8 +342,7 @@ void BM_Storm(benchmark::State& state)
         env.person.program->Stop();
 
         const Trace trace = ReadTrace(tracePath);
-        const std::set<int> board =
-            list ? WindowsOf(trace, kGrid, kQuoteBoard) : WindowsOf(trace, kTileBoard);
+        const std::set<int> board = list ? WindowsOf(trace, kGrid, kQuoteBoard) : WindowsOf(trace, kTileBoard);
         const Latencies lat = PairQuotes(trace, board, from, to, boardProducts);
         const Latencies charts = PairQuotes(trace, WindowsOf(trace, kChart), from, to, chartProducts);
         if (lat.shownMs.empty() || charts.shownMs.empty()) {
@@ -402,7 +409,12 @@ void BM_FullFrameToX(benchmark::State& state)
     XDestroyWindow(dpy, win);
     XCloseDisplay(dpy);
 }
-BENCHMARK(BM_FullFrameToX)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FullFrameToX)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(50)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 // What the client holds at a moment of the long session: its resident
 // memory and the census's counts of what the program keeps, shown or not.
@@ -444,14 +456,18 @@ void ClickNextView(StormEnv& env, size_t& next)
 }
 
 // The next page through the chart menu; a page the session changed is left
-// unsaved when the program asks.
-void SwitchPage(StormEnv& env)
+// unsaved when the program asks. True when the page switched; a box that
+// says anything else is put away, so that it does not hold the session up.
+bool SwitchPage(StormEnv& env)
 {
     Person& p = env.person;
-    if (!p.ChooseMenu({"图表(C)", "下一页面"})) return;
+    if (!p.ChooseMenu({"图表(C)", "下一页面"})) return false;
     const Question mayNotAsk;
-    if (p.program->WaitCensus([](const Census& c) { return c.Find(kMessageBox) != nullptr; }, p.census, 3000))
-        p.ClickButton("否");
+    if (!p.program->WaitCensus([](const Census& c) { return c.Find(kMessageBox) != nullptr; }, p.census, 3000))
+        return true;
+    if (p.census.TextIn(p.census.Find(kMessageBox)->rect, "否")) return p.ClickButton("否");
+    p.ClickButton("确定");
+    return false;
 }
 
 void BM_LongSession(benchmark::State& state)
@@ -483,8 +499,7 @@ void BM_LongSession(benchmark::State& state)
             if (!p.program->Running()) break;
             if (s % 300 == 0 && env.FillBook(1, 0)) ++orders;
             if (s % 60 == 0) {
-                SwitchPage(env);
-                ++pages;
+                if (SwitchPage(env)) ++pages;
             } else {
                 ClickNextView(env, view);
                 ++views;

@@ -386,6 +386,7 @@ TEST_F(DrawingToolsJourney, OnTheTickChartAnEndPointIsDraggedTheEraserDeletesAnd
     screen.Drag(left.first, left.second, left.first, ty);
     screen.MoveTo(plot.Right() + 30, plot.Bottom() + 30);
     std::pair<int, int> newLeft, newRight;
+    SavePicture("end-dropped");
     // New ticks meanwhile move the window along, both ends alike: the
     // dragged end is judged by where it stands from the other one.
     EXPECT_TRUE(WaitFor([&] {

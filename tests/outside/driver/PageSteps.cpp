@@ -133,27 +133,6 @@ bool PageJourney::ChoosePeriod(const CensusWindow& chart, const std::string& per
     });
 }
 
-bool PageJourney::SavePageAs(const std::string& name)
-{
-    if (!ChooseMenu({"图表(C)", "保存页面"})) return false;
-    if (!WaitWindow(kPageManager)) return false;
-    const CensusWindow* dialog = census.Find(kPageManager);
-    const CensusWindow* box = nullptr;
-    for (const CensusWindow& w : census.Windows())
-        if (w.cls == "QLineEdit" && census.Within(w, *dialog)) box = &w;
-    if (!box) return false;
-    const Rect where = box->rect;
-    // The dialog fills in the name of the page on screen as it opens: the
-    // name is typed over it until the box holds it.
-    const bool typed = TypeUntilHeld(where, name);
-    if (!typed) {
-        Trail("the page's name box never held '" + name + "'");
-        return false;
-    }
-    screen.Key("Return");
-    return WaitGone(kPageManager);
-}
-
 bool PageJourney::WaitCharts(size_t count)
 {
     return WaitUntil([&](const Census& c) { return PageViewsOf(c, kChartView).size() == count; });

@@ -38,8 +38,6 @@ protected:
     bool TypeProduct(const CensusWindow& chart, const std::string& symbol, const std::string& name);
     // Chooses a period from the chart's period button.
     bool ChoosePeriod(const CensusWindow& chart, const std::string& period);
-    // Charts → Save page, the name typed, saved.
-    bool SavePageAs(const std::string& name);
     // The census's views, once the page shows that many charts.
     bool WaitCharts(size_t count);
     // The toolbar's settings, the chart layout's box (kOneChart, kTwoCharts,

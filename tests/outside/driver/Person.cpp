@@ -296,6 +296,26 @@ bool Person::NameFile(const std::string& name, const std::source_location& where
     return true;
 }
 
+bool Person::SavePageAs(const std::string& name)
+{
+    if (!ChooseMenu({"图表(C)", "保存页面"})) return false;
+    if (!WaitWindow(kPageManager)) return false;
+    const CensusWindow* dialog = census.Find(kPageManager);
+    const CensusWindow* box = nullptr;
+    for (const CensusWindow& w : census.Windows())
+        if (w.cls == "QLineEdit" && census.Within(w, *dialog)) box = &w;
+    if (!box) return false;
+    const Rect where = box->rect;
+    // The dialog fills in the name of the page on screen as it opens: the
+    // name is typed over it until the box holds it.
+    if (!TypeUntilHeld(where, name)) {
+        Trail("the page's name box never held '" + name + "'");
+        return false;
+    }
+    screen.Key("Return");
+    return WaitGone(kPageManager);
+}
+
 bool Person::ChooseMenu(const std::vector<std::string>& path, const std::source_location& where)
 {
     for (size_t i = 0; i < path.size(); ++i) {

@@ -118,6 +118,8 @@ public:
     // Types the name into the open file dialog's name box until it holds
     // the name, and presses Enter.
     bool NameFile(const std::string& name, const std::source_location& where = std::source_location::current());
+    // Charts → Save page, the name typed, saved.
+    bool SavePageAs(const std::string& name);
     // Opens each menu of the path in turn (menu bar title, then items) and
     // clicks the last item; false when an item does not show or is disabled.
     bool ChooseMenu(const std::vector<std::string>& path,
