@@ -84,7 +84,7 @@ void CCommandBarsFrame::ActivateFrame()
     QWidget* w = GetWidget();
     if (!w) return;
     if (w->isMinimized()) w->showNormal();
-    w->raise();
+    RaiseWithOwned(w);
     w->activateWindow();
 }
 
@@ -93,8 +93,8 @@ void CCommandBarsFrame::BeginCaptionDrag(CPoint screenPoint)
     QWidget* w = GetWidget();
     if (!w || w->isMaximized()) return;
     // The window system moves the window itself where it can.
-    if (QWindow* handle = w->windowHandle(); handle && QGuiApplication::platformName() != u"offscreen" &&
-        handle->startSystemMove())
+    if (QWindow* handle = w->windowHandle();
+        handle && QGuiApplication::platformName() != u"offscreen" && handle->startSystemMove())
         return;
     m_pDrag.reset();
     m_pDrag = std::make_unique<CaptionDrag>(this, QPoint(screenPoint.x, screenPoint.y));

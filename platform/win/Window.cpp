@@ -660,6 +660,16 @@ LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam)
 UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapse, TIMERPROC proc) { return ::SetTimer(m_hWnd, id, elapse, proc); }
 BOOL CWnd::KillTimer(UINT_PTR id) { return ::KillTimer(m_hWnd, id); }
 
+void RaiseWithOwned(QWidget* w)
+{
+    if (!w) return;
+    w->raise();
+    for (QObject* o : w->children()) {
+        auto* owned = qobject_cast<QWidget*>(o);
+        if (owned && owned->isWindow() && owned->isVisible() && owned->windowType() != Qt::Popup) RaiseWithOwned(owned);
+    }
+}
+
 BOOL CWnd::ShowWindow(int cmd)
 {
     if (!m_pWidget) return FALSE;
@@ -675,7 +685,7 @@ BOOL CWnd::ShowWindow(int cmd)
     // Showing a top-level window (not SW_SHOWNA) brings it in front, as it
     // does on the platform; without a window manager nothing else would.
     const bool inFront = cmd == SW_SHOW || cmd == SW_SHOWNORMAL || cmd == SW_RESTORE || cmd == SW_SHOWMAXIMIZED;
-    if (m_pWidget->isWindow() && inFront) m_pWidget->raise();
+    if (m_pWidget->isWindow() && inFront) RaiseWithOwned(m_pWidget);
     // A dialog shown takes the keyboard, and one hidden gives it back.
     if (auto* dialog = dynamic_cast<CDialog*>(this); dialog && m_pWidget->isWindow()) {
         if (inFront)

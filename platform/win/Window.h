@@ -86,7 +86,7 @@ inline bool IsValidCtrlId(UINT id) { return id <= kMaxCtrlId; }
 
 // void Handler() for WM_COMMAND with that id
 #define ON_COMMAND(id, fn)                                                                                             \
-    {WM_COMMAND, CheckedCommandId(static_cast<UINT>(id)), static_cast<UINT>(id),                                      \
+    {WM_COMMAND, CheckedCommandId(static_cast<UINT>(id)), static_cast<UINT>(id),                                       \
      [](CCmdTarget* p, WPARAM, LPARAM) -> LRESULT {                                                                    \
          static_cast<ThisClass*>(p)->fn();                                                                             \
          return 0;                                                                                                     \
@@ -302,6 +302,11 @@ BOOL ReleaseCapture();
 // True when the keyboard focus is in the window or anywhere inside it (a
 // window of its own or a toolkit control it holds).
 bool HasFocusWithin(const CWnd* pWnd);
+// Brings a window in front with the shown windows it owns in front of it,
+// as the platform's stacking keeps them: an owned pop-up shown while its
+// owner was hidden (a panel shown during the login, before the main window)
+// is not left under it.
+void RaiseWithOwned(QWidget* w);
 
 // True on the thread that runs the windows (the Qt application's thread).
 bool IsGuiThread();

@@ -46,6 +46,8 @@ void SetQuoteServerTime(uint32_t time)
     c.nQuoteServerTime = time;
 }
 
+bool IsQuoteServerTimeKnown() { return ServerClocks().nQuoteServerTime.load() != 0; }
+
 int64_t GetServerTime()
 {
     const tagServerClocks& c = ServerClocks();

@@ -72,6 +72,9 @@ private:
 // Quote-server clock: last time received plus the whole seconds since.
 uint32_t GetQuoteServerTime();
 void SetQuoteServerTime(uint32_t time);
+// Whether the quote server has told its time yet (before it has, the clock
+// above counts from nothing).
+bool IsQuoteServerTimeKnown();
 // Trade-server clock (set by the trading session's dispatcher).
 int64_t GetServerTime();
 void SetServerTime(int64_t time);

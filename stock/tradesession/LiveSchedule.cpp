@@ -50,7 +50,13 @@ int CLiveSchedule::ParseClockMinutes(const std::string& text)
 
 int CLiveSchedule::CurrentScheduleMinute() const
 {
-    const uint32_t server = m_clock ? m_clock() : GetQuoteServerTime();
+    // The schedule is read right after the trade login, which may come
+    // before the quote server has told its time: until it has, the
+    // computer's clock stands in (the quote clock would count from nothing,
+    // and every programme would seem over).
+    const uint32_t server = m_clock ? m_clock()
+        : IsQuoteServerTimeKnown()  ? GetQuoteServerTime()
+                                    : static_cast<uint32_t>(std::time(nullptr));
     const time_t t = static_cast<time_t>(static_cast<uint32_t>(server + kScheduleZoneSeconds));
     std::tm tmUtc{};
     gmtime_r(&t, &tmUtc);
@@ -68,8 +74,7 @@ bool CLiveSchedule::ParseLiveList(const std::string& text)
     const Json::Value& data = root["data"];
     if (data.isNull()) return false;
     if (!data.isArray()) return true;
-    for (const Json::Value& el : data)
-    {
+    for (const Json::Value& el : data) {
         if (!el.isObject()) continue;
         tagLiveItem item;
         item.strLecturer = LiveTextOf(el, "lecturer");
@@ -98,8 +103,7 @@ bool CLiveSchedule::FindCurrentProgramme(tagLiveItem& item) const
 {
     const int now = CurrentScheduleMinute();
     for (const tagLiveItem& it : m_schedule)
-        if (LiveIsOn(it, now))
-        {
+        if (LiveIsOn(it, now)) {
             item = it;
             return true;
         }

@@ -1,6 +1,7 @@
 // The live-room schedule: the file's rules, the programme on now and next
 // (over midnight too), the timer, and the dealer's schedule service.
 #include "core/HttpFileDownload.h"
+#include "marketdata/Data.h"
 #include "support/DealerProcess.h"
 #include "support/TestSupport.h"
 #include "tradesession/ControllerTypes.h"
@@ -9,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -32,7 +35,7 @@ struct LiveRoomRecorder : ILiveRoom
 std::string LiveItemJson(const char* start, const char* end, const char* title, const char* lecturer = "L")
 {
     return std::string("{\"startTime\":\"") + start + "\",\"endTime\":\"" + end + "\",\"title\":\"" + title +
-           "\",\"lecturer\":\"" + lecturer + "\"}";
+        "\",\"lecturer\":\"" + lecturer + "\"}";
 }
 
 std::string LiveFile(const std::vector<std::string>& items)
@@ -75,12 +78,12 @@ TEST(LiveScheduleParse, FileRules)
         {"{\"result\":0,\"data\":{}}", true, 0}, // data not an array
         {"not json", false, 0},
         {"{\"result\":0,\"data\":[null,{\"startTime\":\"09:00\",\"endTime\":\"10:00\",\"lecturer\":\"\"},"
-         "{\"startTime\":\"09:00\",\"endTime\":\"10:00\"},{\"startTime\":\"11:00\",\"endTime\":\"12:00\",\"lecturer\":\"B\"}]}",
+         "{\"startTime\":\"09:00\",\"endTime\":\"10:00\"},{\"startTime\":\"11:00\",\"endTime\":\"12:00\",\"lecturer\":"
+         "\"B\"}]}",
          true, 1}, // empty or missing lecturer is skipped
         {"{\"result\":18446744073709551615,\"data\":[]}", false, 0}, // past the signed range: not 0, no throw
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         CLiveSchedule s;
         EXPECT_EQ(s.ParseLiveList(c.text), c.valid) << c.text;
         EXPECT_EQ(s.GetSchedule().size(), c.stored) << c.text;
@@ -110,6 +113,42 @@ TEST_F(LiveScheduleTest, NextProgrammeArmsTheTimerWithoutShowingTheRoom)
     now = LiveAt(20, 0);
     EXPECT_EQ(schedule.OnTimer(room), 0u);
     EXPECT_EQ(room.programmes, std::vector<std::string>{"evening"});
+}
+
+// The schedule comes right after the trade login, maybe before the quote
+// server has told its time: it is read against the computer's clock then,
+// and against the quote server's once that is known.
+TEST(LiveScheduleClock, BeforeTheQuoteServerToldItsTimeTheComputersClockStandsIn)
+{
+    testsupport::TempDir dir;
+    CLiveSchedule schedule;
+    schedule.SetFolder(dir.path() + "/");
+    LiveRoomRecorder room;
+    auto hhmm = [](uint32_t utc) {
+        const time_t t = time_t(utc) + 8 * 3600;
+        std::tm tm{};
+        gmtime_r(&t, &tm);
+        char text[8];
+        std::snprintf(text, sizeof(text), "%02d:%02d", tm.tm_hour, tm.tm_min);
+        return std::string(text);
+    };
+    const uint32_t clock = uint32_t(std::time(nullptr));
+    // Five minutes ahead of the computer: in the schedule's last minutes of
+    // the day such a programme falls on the next day, not the next one today.
+    if ((clock + 8 * 3600) % 86400 > 86400 - 600) GTEST_SKIP() << "the schedule's day is ending";
+    testsupport::WriteFile(dir.file("livelist"),
+                           LiveFile({LiveItemJson(hhmm(clock + 300).c_str(), hhmm(clock + 3600).c_str(), "soon")}));
+
+    SetQuoteServerTime(0);
+    const UINT before = schedule.OnDownloaded(1, CLiveSchedule::kRequestId, room);
+    EXPECT_EQ(room.shown, 0) << "the room showed as if the day's programmes were over";
+    EXPECT_GE(before, 4u * 60000u);
+    EXPECT_LE(before, 5u * 60000u);
+
+    // The quote server's time, an hour behind the computer, counts once known.
+    SetQuoteServerTime(clock - 3600);
+    EXPECT_GE(schedule.OnDownloaded(1, CLiveSchedule::kRequestId, room), 64u * 60000u);
+    SetQuoteServerTime(0);
 }
 
 TEST_F(LiveScheduleTest, AllEndedShowsTheRoomAtOnce)
@@ -187,13 +226,11 @@ TEST_F(LiveScheduleTest, DealerScheduleAcrossTheDay)
         const char* current; // start of the programme on, "" none
         const char* next; // start of the next one, "" none
     } cases[] = {
-        {8, 0, "", "09:30"},   {9, 30, "09:30", "14:00"}, {10, 30, "09:30", "14:00"},
-        {19, 58, "", "20:00"}, {21, 31, "", "23:00"},     {23, 0, "23:00", ""},
-        {23, 59, "23:00", ""}, {0, 0, "23:00", "09:30"},  {0, 59, "23:00", "09:30"},
-        {1, 1, "", "09:30"},
+        {8, 0, "", "09:30"},       {9, 30, "09:30", "14:00"}, {10, 30, "09:30", "14:00"}, {19, 58, "", "20:00"},
+        {21, 31, "", "23:00"},     {23, 0, "23:00", ""},      {23, 59, "23:00", ""},      {0, 0, "23:00", "09:30"},
+        {0, 59, "23:00", "09:30"}, {1, 1, "", "09:30"},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         now = LiveAt(c.hh, c.mm);
         tagLiveItem item;
         const bool on = schedule.FindCurrentProgramme(item);

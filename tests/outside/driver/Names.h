@@ -56,6 +56,8 @@ inline constexpr const char* kTradeController = "CGoldTraderDlg";
 inline constexpr const char* kTradeWindow = "CGoldTradeWnd";
 // The close dialog of a position.
 inline constexpr const char* kCloseDialog = "CDlgPingCang";
+// The live room that announces the dealer's broadcasts (lower left).
+inline constexpr const char* kLiveRoom = "CDlgLiveRoom";
 // The proxy settings of the login window.
 inline constexpr const char* kProxyDialog = "CDlgSetWeb";
 // The small box with the turning picture while the account centre is asked.
@@ -301,5 +303,9 @@ inline constexpr ControlName kFormulaEditorInsertFunction{kFormulaEditor, 4};
 inline constexpr ControlName kFormulaEditorTest{kFormulaEditor, 1126};
 // The indicator parameters' confirm button.
 inline constexpr ControlName kParamOk{kIndicatorParams, 1};
+// The live room's button that switches its small and large look.
+inline constexpr ControlName kLiveRoomMode{kLiveRoom, 2001};
+// The live room's close button.
+inline constexpr ControlName kLiveRoomClose{kLiveRoom, 2002};
 
 } // namespace outside
