@@ -539,6 +539,13 @@ void CTradeWndEx::OnLButtonDown(CPoint pt)
     if (m_rcSpinDown.PtInRect(pt)) StepLotsDown();
 }
 
+// A second press on a spin arrow soon after the first arrives as a double
+// click: it steps again, as a person clicking an arrow twice means two steps.
+void CTradeWndEx::OnLButtonDblClk(CPoint pt)
+{
+    if (m_rcSpinUp.PtInRect(pt) || m_rcSpinDown.PtInRect(pt)) OnLButtonDown(pt);
+}
+
 // ---- looks ------------------------------------------------------------------------------
 
 void CTradeWndEx::ReloadLotButtonImages()
@@ -592,7 +599,9 @@ void CTradeWndEx::OnDraw(int nLayer, CDC* pDC)
     const float last = m_quote.F(5), pre = m_quote.F(1);
     const int move = m_quote.nFilled && QuickIsSet(last) && QuickIsSet(pre) ? GetMoveColor(last, pre) : 0;
     const bool swapped = CUserUsageHabit::GetInstance()->GetUpDownColorMode() != 0;
-    const COLORREF moveColour = move == 1 ? cm->GetUpColor(swapped) : move == 2 ? cm->GetDownColor(swapped) : cm->GetColor(174);
+    const COLORREF moveColour = move == 1 ? cm->GetUpColor(swapped)
+        : move == 2                       ? cm->GetDownColor(swapped)
+                                          : cm->GetColor(174);
     CString text;
     FormatFloatPrice(text, m_nDigits, m_quote.nFilled ? last : EmptyFloat(), false);
     pDC->SelectObject(&m_fontLast);

@@ -55,6 +55,7 @@ public:
     void OnSize(int nWidth, int nHeight) override;
     void OnDraw(int nLayer, CDC* pDC) override;
     void OnLButtonDown(CPoint pt) override;
+    void OnLButtonDblClk(CPoint pt) override;
     BOOL CanFocus() override { return FALSE; }
     void OnButtonDown(UINT) override {}
     void OnPriceButtonClick(UINT nId) override;

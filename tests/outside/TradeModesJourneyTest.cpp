@@ -2,7 +2,8 @@
 // after the trade disclaimer was agreed to (its own "do not show again"
 // answer, not the login disclaimer's, spares the question for the rest of
 // the run), the trade preferences show the close mode in force, and the
-// modes shown after a restart are the ones the person chose.
+// modes shown after a restart are the ones the person chose; the quick-trade
+// panel's lots go into the orders its price buttons place, as its mode says.
 #include "driver/TradeModeSteps.h"
 
 #include <algorithm>
@@ -161,4 +162,64 @@ TEST_F(TradeModes, TheBoardKeepsTheOrderChosenWhenOneClickTradingComesOn)
     ASSERT_TRUE(WaitQuickTradeMode(kDoubleClickMode));
     EXPECT_TRUE(WaitUntil(bySpread)) << "sorted by " << markedColumn(census);
     SavePicture("one-click-on");
+}
+
+// The quick-trade panel beside the chart: its lots box is off while the price
+// buttons open the ticket; in the fast modes a lot button and the spin arrows
+// set the lots, a price button places the order with them (a double click in
+// the double-click mode, a single one there placing nothing; a single click
+// in the one-click mode), and the dealer books those lots.
+TEST_F(TradeModes, TheQuickTradePanelsLotsGoIntoTheOrdersItsPriceButtonsPlace)
+{
+    ASSERT_TRUE(StartAndLogIn(true, true));
+    ASSERT_TRUE(WaitQuickTradeMode(kTicketMode)) << census.Dump();
+    auto lotsBox = [&](const Census& c) -> std::optional<CensusWindow> {
+        const CensusWindow* panel = c.Find(kQuotePanel);
+        if (!panel) return std::nullopt;
+        for (const CensusWindow& w : c.Windows())
+            if (w.cls == "QLineEdit" && c.Within(w, *panel)) return w;
+        return std::nullopt;
+    };
+    const auto box = lotsBox(census);
+    ASSERT_TRUE(box) << census.Dump();
+    EXPECT_FALSE(box->enabled) << "the lots box takes lots while the price buttons open the ticket";
+
+    ASSERT_TRUE(ClickQuickTradeMode());
+    ASSERT_TRUE(AnswerTradeDisclaimer(true, true));
+    ASSERT_TRUE(WaitQuickTradeMode(kDoubleClickMode));
+    auto boxShows = [&](const std::string& lots) {
+        return WaitUntil([&](const Census& c) {
+            const auto b = lotsBox(c);
+            return b && b->enabled && b->text == lots;
+        });
+    };
+    ASSERT_TRUE(ClickText("0.50", kQuotePanel));
+    ASSERT_TRUE(boxShows("0.50")) << "the lot button did not set the lots: " << census.Dump();
+    // The spin arrows right of the box: up a step, twice, then down one.
+    screen.Click(box->rect.Right() + 6, box->rect.y + 2);
+    ASSERT_TRUE(boxShows("0.51")) << census.Dump();
+    screen.Click(box->rect.Right() + 6, box->rect.y + 2);
+    ASSERT_TRUE(boxShows("0.52")) << census.Dump();
+    screen.Click(box->rect.Right() + 6, box->rect.Bottom() - 2);
+    ASSERT_TRUE(boxShows("0.51")) << census.Dump();
+
+    // The buy price: one click places nothing here, a double click buys.
+    const auto buy = census.Text("买", kQuotePanel);
+    const auto sell = census.Text("卖", kQuotePanel);
+    ASSERT_TRUE(buy && sell) << census.Dump();
+    ClickAt(buy->rect);
+    screen.DoubleClick(buy->rect.CenterX(), buy->rect.CenterY());
+    const std::string open = "SELECT count(*) FROM positions WHERE status = 1";
+    ASSERT_TRUE(WaitFor([&] { return dealer->Value(open) != "0"; })) << "the double click placed no order";
+    EXPECT_EQ(dealer->Value(open), "1") << "the single click in the double-click mode placed an order too";
+    // The dealer's books: direction 1 a buy, 2 a sell.
+    EXPECT_EQ(dealer->Value("SELECT dr || ' ' || volume FROM positions WHERE status = 1"), "1 0.51");
+
+    // One click in the one-click mode sells the lots in the box.
+    ASSERT_TRUE(ClickQuickTradeMode());
+    ASSERT_TRUE(WaitQuickTradeMode(kOneClickMode));
+    ClickAt(sell->rect);
+    ASSERT_TRUE(WaitFor([&] { return dealer->Value(open) == "2"; })) << "the click in the one-click mode sold nothing";
+    EXPECT_EQ(dealer->Value("SELECT dr || ' ' || volume FROM positions WHERE status = 1 ORDER BY id DESC LIMIT 1"),
+              "2 0.51");
 }
