@@ -44,7 +44,8 @@ DaySession SessionOf(const std::string& symbol, uint32_t day)
     const DaySession metals{hm(summer ? 22 : 23, 0), hm(summer ? 21 : 22, 0)};
     const DaySession fx{hm(summer ? 21 : 22, 0), hm(summer ? 21 : 22, 0)};
     if (InList(symbol, "EURUSD,GBPUSD,USDJPY,AUDUSD,USDCHF,USDCAD,NZDUSD,EURJPY,GBPJPY,EURGBP")) s = fx;
-    if (InList(symbol, "XAUUSD,XAGUSD,GOLD,SILVER")) s = metals;
+    // The index futures, US crude and gas the client's file lists with gold.
+    if (InList(symbol, "XAUUSD,XAGUSD,GOLD,SILVER,US30,US500,NAS100,JP225,USOIL,NGAS")) s = metals;
     if (InList(symbol, "USDCNH")) s = fx;
     if (InList(symbol, "USDX,DXY")) s = metals;
     if (InList(symbol, "XAUCNH,XAGCNH")) s = metals;

@@ -181,10 +181,10 @@ TEST_F(QuickTradeDealerTest, DealerSymbolsCarryPresetsBoundsRangesAndValidity)
 {
     Login();
     ASSERT_TRUE(WaitUntil([] {
-        auto p = CTradeResults::ProductOfTradeSymbol("UKOIL");
+        auto p = CTradeResults::ProductOfTradeSymbol("UKOil");
         return p && p->pSymbol;
     }));
-    const RAVN5_DATA_SYMBOL& oil = *CTradeResults::ProductOfTradeSymbol("UKOIL")->pSymbol;
+    const RAVN5_DATA_SYMBOL& oil = *CTradeResults::ProductOfTradeSymbol("UKOil")->pSymbol;
     EXPECT_EQ(oil.type, 2);
     EXPECT_GT(oil.starttime, 0);
     EXPECT_GT(oil.endtime, oil.starttime);

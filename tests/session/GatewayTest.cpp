@@ -500,7 +500,7 @@ TEST_F(GatewayTest, SymbolsCarryStopDistanceHolidayAndHedgedMarginAndTheTripleSw
         BYTE tripleSwapDay;
     };
     for (const Want& w : {Want{u"XAUUSD", 0, 200, 3}, Want{u"XAGUSD", 50, 200, 3}, Want{u"EURUSD", 30, 150, 3},
-                          Want{u"UKOIL", 10, 200, 5}, Want{u"US500", 5, 200, 5}}) {
+                          Want{u"UKOil", 10, 200, 5}, Want{u"US500", 5, 200, 5}}) {
         const RAVN5_DATA_SYMBOL* s = find(w.name);
         ASSERT_TRUE(s) << CString(w.name).ToUtf8();
         const std::string what = CString(w.name).ToUtf8();
