@@ -38,6 +38,9 @@ constexpr double kLeverage = 100.0;
 constexpr unsigned kMaxWaitingLogins = 4;
 // Wrong tokens a message-server connection may send before it is closed.
 constexpr unsigned kMaxTokenFailures = 3;
+// The result code of an order for a product closed by a holiday (its text
+// says so, where "market closed" would leave the person guessing).
+constexpr uint8_t kRetHoliday = 63;
 
 int64_t Now() { return static_cast<int64_t>(std::time(nullptr)); }
 
@@ -124,6 +127,14 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
     std::map<uint32_t, PositionEx> positions; // open positions
     std::vector<std::pair<uint32_t, Deal>> deals; // today's deals by account
     std::map<std::string, uint8_t> tradeState; // symbol -> state override
+    // Trade requests still to be carried out without a word back (the
+    // dealing desk's lost answers), and whether the one in hand is such.
+    int answersToDrop = 0;
+    bool dropping = false;
+    // Seconds the clients' order dialogs wait before they send (the company
+    // record's kind byte).
+    uint8_t orderDelay = 0;
+    std::vector<Holiday> deskHolidays; // days the desk closed products
     uint32_t nextOrder = 1001, nextPosition = 5001, nextDeal = 9001;
     StateStore store;
     // The message-server token of an account's trade login, valid while
@@ -218,6 +229,20 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         return told;
     }
 
+    int SetOrderDelay(uint8_t seconds)
+    {
+        orderDelay = seconds;
+        int told = 0;
+        for (const auto& [id, c] : clients) {
+            auto conn = c.conn.lock();
+            if (!c.accountId || !conn || !conn->IsOpen()) continue;
+            conn->Send(kCmdCompanyGet, 0, Encode(CompanyGet{orderDelay, 1}));
+            ++told;
+        }
+        DealerLog("gateway: order delay " + std::to_string(seconds) + " s, " + std::to_string(told) + " clients told");
+        return told;
+    }
+
     bool CloseAtDesk(uint32_t posid)
     {
         auto it = positions.find(posid);
@@ -261,6 +286,82 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         store.Begin();
         StoreBalance(acc.accountId);
         return Commit();
+    }
+
+    // ---- holidays ---------------------------------------------------------
+    // A holiday names the products it closes by their quote code, as their
+    // symbol records' source does: the client matches it against that.
+    static std::string CodesOf(const std::vector<const Product*>& products)
+    {
+        std::string codes;
+        for (const Product* p : products) codes += (codes.empty() ? "" : ",") + p->code;
+        return codes;
+    }
+
+    // Christmas closes every product (the time-sharing history skips it
+    // too), then the days the desk closed.
+    std::vector<Holiday> Holidays() const
+    {
+        std::vector<const Product*> all;
+        for (const Product& p : market.Products()) all.push_back(&p);
+        Holiday h;
+        h.id = 1;
+        h.fromTime = kChristmas2026;
+        h.toTime = kChristmas2026 + 86400 - 1;
+        h.enable = 1;
+        h.name = "Christmas";
+        h.symbols = CodesOf(all);
+        std::vector<Holiday> list{h};
+        list.insert(list.end(), deskHolidays.begin(), deskHolidays.end());
+        return list;
+    }
+
+    // Whether a holiday holds the product closed now.
+    bool OnHoliday(const Product& prod) const
+    {
+        const int64_t now = Now();
+        for (const Holiday& h : Holidays()) {
+            if (!h.enable || now < h.fromTime || now > h.toTime) continue;
+            size_t start = 0;
+            while (start <= h.symbols.size()) {
+                size_t end = h.symbols.find(',', start);
+                if (end == std::string::npos) end = h.symbols.size();
+                if (h.symbols.compare(start, end - start, prod.code) == 0 && end - start == prod.code.size())
+                    return true;
+                start = end + 1;
+            }
+        }
+        return false;
+    }
+
+    // The desk closes the products for the rest of today (UTC): the logged-in
+    // clients are sent the holiday. The number of clients told, or -1 when a
+    // symbol is unknown.
+    int CloseForToday(const std::vector<std::string>& symbols)
+    {
+        std::vector<const Product*> products;
+        for (const std::string& name : symbols) {
+            const Product* p = market.FindBySymbol(name);
+            if (!p) return -1;
+            products.push_back(p);
+        }
+        Holiday h;
+        h.id = static_cast<uint32_t>(2 + deskHolidays.size());
+        h.fromTime = Now() / 86400 * 86400;
+        h.toTime = h.fromTime + 86400 - 1;
+        h.enable = 1;
+        h.name = "Desk holiday";
+        h.symbols = CodesOf(products);
+        deskHolidays.push_back(h);
+        int told = 0;
+        for (const auto& [id, c] : clients) {
+            auto conn = c.conn.lock();
+            if (!c.accountId || !conn || !conn->IsOpen()) continue;
+            conn->Send(kCmdHolidayAdd, 0, Encode(h));
+            ++told;
+        }
+        DealerLog("gateway: holiday today for " + h.symbols + ", " + std::to_string(told) + " clients told");
+        return told;
     }
 
     // ---- lists ----------------------------------------------------------
@@ -446,12 +547,14 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
     template <class T>
     void Push(uint32_t accountId, uint16_t cmd, const T& rec, uint32_t seq = 0)
     {
+        if (dropping) return;
         if (auto conn = ConnOf(accountId)) conn->Send(cmd, seq, Encode(rec));
     }
 
     void Reply(const std::shared_ptr<FrameConnection>& conn, uint16_t reqCmd, uint32_t seq, uint32_t ret,
                uint32_t id = 0)
     {
+        if (dropping) return;
         SimpleResponse r;
         r.cmd = reqCmd;
         r.id = id;
@@ -677,8 +780,9 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         conn->Send(kCmdGroupGet, 0, Encode(g));
         conn->Send(kCmdAccountGet, 0, Encode(AccountRecord(*acc)));
         // The company record: its kind byte is the order delay (seconds) the
-        // client's order dialogs wait before they send; none on the demo.
-        conn->Send(kCmdCompanyGet, 0, Encode(CompanyGet{0, 1}));
+        // client's order dialogs wait before they send; none unless the desk
+        // sets one.
+        conn->Send(kCmdCompanyGet, 0, Encode(CompanyGet{orderDelay, 1}));
         ListVersion v;
         v.symbolListId = 1;
         v.symbolListVersion = Fnv1a(BuildListBlob(Symbols(*acc)));
@@ -687,13 +791,7 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         conn->Send(kCmdGroupListVersion, 0, Encode(v));
         Page<Holiday> hol;
         hol.finished = 1;
-        Holiday h;
-        h.id = 1;
-        h.fromTime = kChristmas2026; // the time-sharing history skips it too
-        h.toTime = kChristmas2026 + 86400;
-        h.enable = 1;
-        h.name = "Christmas";
-        hol.items.push_back(h);
+        hol.items = Holidays();
         conn->Send(kCmdHolidayList, 0, Encode(hol));
         Page<MarginLevel> ml;
         ml.finished = 1;
@@ -783,6 +881,7 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         if (!prod) return kRetUnknownSymbol;
         const uint8_t st = SymbolState(o.symbol);
         if (st != 1 && !(closing && st == 3)) return kRetMarketClosed;
+        if (OnHoliday(*prod)) return kRetHoliday;
         uint32_t t = 0;
         if (!market.CurrentQuote(prod->codeId, bid, ask, t)) return kRetMarketClosed;
         if (o.dr != 1 && o.dr != 2) return kRetInvalidParam;
@@ -817,7 +916,7 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
     // so that the client's estimate and the gateway's charge agree.
     double RequiredMargin(const Product& prod, double volume, const std::string& currency) const
     {
-        const uint32_t perLot = IsHolidayDay(uint32_t(Now())) ? HolidayPerLotMargin(prod) : PerLotMargin(prod);
+        const uint32_t perLot = OnHoliday(prod) ? HolidayPerLotMargin(prod) : PerLotMargin(prod);
         const double dollars = std::round(perLot * volume * 100.0) / 100.0;
         return std::round(ToAccountCurrency(market, dollars, "USD", currency, ReferencePrice) * 100.0) / 100.0;
     }
@@ -1341,10 +1440,23 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
             if (TradeAccount* acc = self->LoggedIn(c)) self->msgTokens.erase(acc->accountId);
             self->OnTradeClosed(c->Id());
         });
-        trade.SetHandler(kReqPendOrder, bind(&Impl::OnPendOrder));
-        trade.SetHandler(kReqUpdateOrder, bind(&Impl::OnUpdateOrder));
-        trade.SetHandler(kReqCancelOrder, bind(&Impl::OnCancelOrder));
-        trade.SetHandler(kReqUpdatePosition, bind(&Impl::OnUpdatePosition));
+        // A trade request whose answer the desk drops is carried out all the
+        // same, so that the books hold what the client never heard of.
+        auto answered = [self](void (Impl::*fn)(const std::shared_ptr<FrameConnection>&, const wire::Frame&)) {
+            return [self, fn](const std::shared_ptr<FrameConnection>& c, const wire::Frame& f) {
+                self->dropping = self->answersToDrop > 0;
+                if (self->dropping) {
+                    --self->answersToDrop;
+                    DealerLog("gateway: the answer to request " + std::to_string(f.requestNo) + " is dropped");
+                }
+                ((*self).*fn)(c, f);
+                self->dropping = false;
+            };
+        };
+        trade.SetHandler(kReqPendOrder, answered(&Impl::OnPendOrder));
+        trade.SetHandler(kReqUpdateOrder, answered(&Impl::OnUpdateOrder));
+        trade.SetHandler(kReqCancelOrder, answered(&Impl::OnCancelOrder));
+        trade.SetHandler(kReqUpdatePosition, answered(&Impl::OnUpdatePosition));
         trade.SetClosedHandler([self](uint64_t id) { self->OnTradeClosed(id); });
         trade.SetSourceRecord([self](const std::string& address) {
             const auto now = LoginThrottle::Clock::now();
@@ -1477,6 +1589,9 @@ int TradeGateway::SendNotice(uint32_t type, const std::string& json) { return m-
 
 int TradeGateway::Settle(uint32_t weekend) { return m->Settle(weekend); }
 bool TradeGateway::CloseAtDesk(uint32_t posid) { return m->CloseAtDesk(posid); }
+void TradeGateway::DropAnswers(int requests) { m->answersToDrop = requests; }
+int TradeGateway::SetOrderDelay(uint8_t seconds) { return m->SetOrderDelay(seconds); }
+int TradeGateway::CloseForToday(const std::vector<std::string>& symbols) { return m->CloseForToday(symbols); }
 int TradeGateway::ChangeSymbolState(const std::string& symbol, uint8_t state)
 {
     return m->ChangeSymbolState(symbol, state);

@@ -20,6 +20,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -429,4 +430,48 @@ TEST(DemoMarket, AMovedPriceWalksOnFromWhereItWasMoved)
         ASSERT_TRUE(unmoved.CurrentQuote(gold->codeId, plain, ask, t));
         EXPECT_NEAR(walked / plain, 1.02, 0.002) << "at second " << second - start;
     }
+}
+
+// The dealing desk's controls that a client's waits are walked with: an
+// answer dropped (the order is carried out and the client hears nothing of
+// it, while its next request is answered), the company's order delay sent
+// to the logged-in client, and a holiday of one product for the rest of
+// today (named by its quote code, as the client matches it): its orders are
+// refused with the holiday's code while another product trades.
+TEST_F(GatewayBooksTest, TheDesksDroppedAnswerOrderDelayAndHolidayReachTheClientAsSaid)
+{
+    OnIo([&] { gateway.DropAnswers(1); });
+    Order o;
+    o.symbol = "EURUSD";
+    o.dr = 1;
+    o.type = kOrderMarket;
+    o.volume = 0.1;
+    client.SendFrame(kReqPendOrder, ++seq, Encode(o));
+    const uint32_t uid = login.userId;
+    client.SendFrame(kReqKeepLive, ++seq, EncodeU32(uid));
+    wire::Frame f;
+    while (client.ReceiveFrame(f, testsupport::kEventWaitMs) && f.command != kCmdKeepalive)
+        EXPECT_TRUE(f.command != kCmdSimpleResponse && f.command != kCmdPositionAdd && f.command != kCmdDealAdd &&
+                    f.command != kCmdAccountUpdate)
+            << "the dropped order was answered with command " << f.command;
+    ASSERT_EQ(f.command, kCmdKeepalive);
+    ASSERT_EQ(TodaysDeals().size(), 1u) << "the dropped order was not carried out";
+    EXPECT_NE(Buy("EURUSD", 0.1).posid, 0u) << "the next order went unanswered too";
+
+    int told = -1;
+    OnIo([&] { told = gateway.SetOrderDelay(4); });
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(NextRecord<CompanyGet>(kCmdCompanyGet).kind, 4u);
+
+    OnIo([&] { told = gateway.CloseForToday({"NOSUCH"}); });
+    EXPECT_EQ(told, -1);
+    OnIo([&] { told = gateway.CloseForToday({"XAUUSD"}); });
+    EXPECT_EQ(told, 1);
+    const Holiday h = NextRecord<Holiday>(kCmdHolidayAdd);
+    EXPECT_EQ(h.symbols, market.FindBySymbol("XAUUSD")->code);
+    const int64_t nowReal = static_cast<int64_t>(std::time(nullptr));
+    EXPECT_TRUE(h.enable && h.fromTime <= nowReal && nowReal <= h.toTime);
+    o.symbol = "XAUUSD";
+    EXPECT_EQ(Send(kReqPendOrder, o).ret, 63u) << "a gold order on gold's holiday";
+    EXPECT_NE(Buy("EURUSD", 0.1).posid, 0u);
 }
