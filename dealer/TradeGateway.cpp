@@ -218,8 +218,9 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
             auto conn = c.conn.lock();
             const TradeAccount* acc = c.accountId ? accounts.FindById(c.accountId) : nullptr;
             if (!acc || !conn || !conn->IsOpen()) continue;
+            const Product* prod = market.FindBySymbol(symbol);
             for (const Symbol& s : Symbols(*acc))
-                if (s.name == symbol) {
+                if (s.name == TradeName(*acc, *prod)) {
                     conn->Send(kCmdSymbolUpdate, 0, Encode(s));
                     ++told;
                 }
@@ -376,7 +377,7 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
             s.companyId = 1;
             s.contract = static_cast<uint32_t>(p.contractSize);
             s.quoteCode = p.codeId;
-            s.name = p.symbol;
+            s.name = TradeName(acc, p);
             // The source is the quote side's product code ("101"): the client
             // keys its products by it and packs it into the quote code id.
             s.source = p.code;
@@ -430,8 +431,9 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
     std::vector<MarginLevel> MarginLevels(const TradeAccount& acc) const
     {
         std::vector<MarginLevel> out;
+        const Product* gold = market.FindBySymbol("XAUUSD");
         for (const Symbol& s : Symbols(acc)) {
-            if (s.name != "XAUUSD") continue;
+            if (!gold || s.source != gold->code) continue;
             out.push_back({1, s.id, 0, 10, double(s.marginInitial), double(s.marginInitial), s.marginHedged});
             out.push_back({2, s.id, 10, 50, double(s.marginInitial) * 2, double(s.marginInitial) * 2, s.marginHedged});
         }
@@ -444,7 +446,7 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         uint32_t id = 1;
         for (const Symbol& s : Symbols(acc)) {
             // A product outside its trading hours has its windows switched off.
-            const Product* p = market.FindBySymbol(s.name);
+            const Product* p = ProductByCode(s.source);
             const uint8_t enable = p && p->outsideHours ? 0 : 1;
             for (uint8_t day = 0; day < 7; ++day) out.push_back({id++, s.id, day, 0, enable, 0, 1440});
         }
@@ -544,11 +546,51 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         return conn && conn->IsOpen() ? conn : nullptr;
     }
 
+    // ---- a group's trade names -------------------------------------------
+    const Product* ProductByCode(const std::string& code) const
+    {
+        for (const Product& p : market.Products())
+            if (p.code == code) return &p;
+        return nullptr;
+    }
+
+    // The product's name in the account's trade records.
+    static const std::string& TradeName(const TradeAccount& acc, const Product& p)
+    {
+        return acc.tradesByCode ? p.code : p.symbol;
+    }
+
+    // A product named by the client, as the books name it; a name the
+    // account's group does not trade under becomes empty (no product).
+    void FromClient(const TradeAccount& acc, std::string& name) const
+    {
+        if (!acc.tradesByCode) return;
+        const Product* p = ProductByCode(name);
+        name = p ? p->symbol : std::string();
+    }
+
+    // A record of the books, as the account's group names its product.
+    void ToClient(uint32_t accountId, std::string& symbol)
+    {
+        const TradeAccount* acc = accounts.FindById(accountId);
+        if (!acc || !acc->tradesByCode) return;
+        if (const Product* p = market.FindBySymbol(symbol)) symbol = p->code;
+    }
+    void ToClient(uint32_t accountId, Order& o) { ToClient(accountId, o.symbol); }
+    void ToClient(uint32_t accountId, Position& p) { ToClient(accountId, p.symbol); }
+    void ToClient(uint32_t accountId, Deal& d) { ToClient(accountId, d.symbol); }
+    void ToClient(uint32_t accountId, OrderCancel& c) { ToClient(accountId, c.order.symbol); }
+    template <class T>
+    void ToClient(uint32_t, T&)
+    {}
+
     template <class T>
     void Push(uint32_t accountId, uint16_t cmd, const T& rec, uint32_t seq = 0)
     {
         if (dropping) return;
-        if (auto conn = ConnOf(accountId)) conn->Send(cmd, seq, Encode(rec));
+        T named = rec;
+        ToClient(accountId, named);
+        if (auto conn = ConnOf(accountId)) conn->Send(cmd, seq, Encode(named));
     }
 
     void Reply(const std::shared_ptr<FrameConnection>& conn, uint16_t reqCmd, uint32_t seq, uint32_t ret,
@@ -859,16 +901,19 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
             std::vector<Order> list;
             for (const auto& [id, o] : orders)
                 if (o.accountId == acc->accountId) list.push_back(o);
+            for (Order& o : list) ToClient(acc->accountId, o);
             SendPage(conn, f.requestNo, kCmdOrderList, list, req.offset, 0);
         } else if (f.command == kReqPositionList) {
             std::vector<Position> list;
             for (const auto& [id, px] : positions)
                 if (px.accountId == acc->accountId) list.push_back(px.p);
+            for (Position& p : list) ToClient(acc->accountId, p);
             SendPage(conn, f.requestNo, kCmdPositionList, list, req.offset, 0);
         } else {
             std::vector<Deal> list;
             for (const auto& [a, d] : deals)
                 if (a == acc->accountId) list.push_back(d);
+            for (Deal& d : list) ToClient(acc->accountId, d);
             SendPage(conn, f.requestNo, kCmdDealTodayList, list, req.offset, static_cast<uint32_t>(list.size()));
         }
     }
@@ -1055,6 +1100,7 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         if (!acc) return Reply(conn, f.command, f.requestNo, kRetInvalidAccount);
         if (!acc->enabled) return Reply(conn, f.command, f.requestNo, kRetAccountDisabled);
         if (uint8_t ret = CheckAccountMayTrade(*acc)) return Reply(conn, f.command, f.requestNo, ret);
+        FromClient(*acc, o.symbol);
         const Product* prod = nullptr;
         double bid = 0, ask = 0;
         if (o.pos) {

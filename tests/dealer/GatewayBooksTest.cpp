@@ -475,3 +475,52 @@ TEST_F(GatewayBooksTest, TheDesksDroppedAnswerOrderDelayAndHolidayReachTheClient
     EXPECT_EQ(Send(kReqPendOrder, o).ret, 63u) << "a gold order on gold's holiday";
     EXPECT_NE(Buy("EURUSD", 0.1).posid, 0u);
 }
+
+// An account of a group that trades under quote codes names gold 101: its
+// order for 101 is booked as gold and reported back as 101, and the symbol
+// its group does not trade under is an unknown product to it.
+TEST_F(GatewayBooksTest, AGroupTradingUnderQuoteCodesIsAnsweredInThem)
+{
+    LoopbackClient pm;
+    ASSERT_TRUE(pm.Connect(trade.Port()) && pm.Handshake());
+    LoginReq req;
+    req.account = "pm01";
+    req.password = "Demo#2026";
+    pm.SendFrame(kReqLogin, 1, Encode(req));
+    auto next = [&](uint16_t cmd, wire::Frame& f) {
+        while (pm.ReceiveFrame(f, testsupport::kEventWaitMs))
+            if (f.command == cmd) return true;
+        return false;
+    };
+    wire::Frame f;
+    LoginInfo info;
+    ASSERT_TRUE(next(kCmdUserLoginInfo, f) && Decode(f.payload, info));
+    ASSERT_EQ(info.ret, kRetOk);
+    const std::string goldCode = market.FindBySymbol("XAUUSD")->code;
+
+    Order o;
+    o.dr = 1;
+    o.type = kOrderMarket;
+    o.volume = 0.1;
+    const struct
+    {
+        std::string name;
+        uint8_t ret;
+    } cases[] = {{goldCode, kRetOk}, {"XAUUSD", kRetUnknownSymbol}};
+    for (const auto& c : cases) {
+        o.symbol = c.name;
+        pm.SendFrame(kReqPendOrder, ++seq, Encode(o));
+        SimpleResponse r;
+        ASSERT_TRUE(next(kCmdSimpleResponse, f) && Decode(f.payload, r)) << c.name;
+        EXPECT_EQ(r.ret, c.ret) << c.name;
+    }
+    std::vector<Deal> booked;
+    OnIo([&] { booked = gateway.DealsOf(info.account.accId); });
+    ASSERT_EQ(booked.size(), 1u);
+    EXPECT_EQ(booked.front().symbol, "XAUUSD");
+    pm.SendFrame(kReqPositionList, ++seq, Encode(PageReq{info.account.accId, 0}));
+    Page<Position> held;
+    ASSERT_TRUE(next(kCmdPositionList, f) && Decode(f.payload, held));
+    ASSERT_EQ(held.items.size(), 1u);
+    EXPECT_EQ(held.items.front().symbol, goldCode);
+}
