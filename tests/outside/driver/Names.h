@@ -193,6 +193,9 @@ struct ControlName
 
 // The order ticket's 确定, which sends the order.
 inline constexpr ControlName kTicketSend{kOrderTicket, 1362};
+// The order ticket's one 确定 of its time-out page, which closes it (the
+// progress button in the send button's place).
+inline constexpr ControlName kTicketTimeoutClose{kOrderTicket, 1362};
 // The order ticket's 确定查看持仓 after a result.
 inline constexpr ControlName kTicketToPositions{kOrderTicket, 1363};
 // The order ticket's 买入限价 on its pending tab.
@@ -216,6 +219,8 @@ inline constexpr ControlName kStopLossTick{kStopDialog, 1005};
 inline constexpr ControlName kStopSend{kStopDialog, 1001};
 // The stop dialog's close button.
 inline constexpr ControlName kStopClose{kStopDialog, 1002};
+// The stop dialog's one 确定 of its time-out page, which closes it.
+inline constexpr ControlName kStopTimeoutClose{kStopDialog, 1003};
 // The message box's first button (确定, 是).
 // The login window's login button.
 inline constexpr ControlName kLoginButton{kLoginWindow, 1001};
