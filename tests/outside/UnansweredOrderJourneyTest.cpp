@@ -90,6 +90,18 @@ TEST_F(UnansweredOrder, ADelayedOrderWaitsAndUnansweredOnesEndInTheirTimeOutPage
     const std::string stopsBefore = dealer->Value("SELECT COUNT(*) FROM positions WHERE sl > 0");
     ASSERT_TRUE(SendStopLoss(stopText, true));
     ASSERT_TRUE(TimeoutPage(kStopDialog)) << census.Dump();
+    // The page's heading stands 110 pixels in, like its other pages'
+    // headings, near the top; the advice starts at the left column below it.
+    {
+        const CensusWindow* d = census.Find(kStopDialog);
+        ASSERT_TRUE(d);
+        const Rect heading = census.TextsContaining("下单超时", kStopDialog).at(0).rect;
+        const Rect advice = census.TextsContaining("订单可能已经成交", kStopDialog).at(0).rect;
+        EXPECT_NEAR(heading.x - d->rect.x, 180, 3) << census.Dump();
+        EXPECT_LT(heading.y - d->rect.y, 45);
+        EXPECT_NEAR(advice.x - d->rect.x, 30, 3);
+        EXPECT_GT(advice.y, heading.Bottom() - 2);
+    }
     EXPECT_EQ(dealer->Value("SELECT COUNT(*) FROM positions WHERE sl > 0"), std::to_string(std::stoi(stopsBefore) + 1))
         << "the dealer did not set the stop";
     ASSERT_TRUE(ClickControl(kStopTimeoutClose));
