@@ -317,11 +317,13 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         return list;
     }
 
-    // Whether a holiday holds the product closed now.
-    bool OnHoliday(const Product& prod) const
+    // Whether a holiday covers the product now (with deskOnly, one the desk
+    // set: Christmas charges its margin but trades on, so that the demo
+    // works every day of the year).
+    bool OnHoliday(const Product& prod, bool deskOnly = false) const
     {
         const int64_t now = Now();
-        for (const Holiday& h : Holidays()) {
+        for (const Holiday& h : deskOnly ? deskHolidays : Holidays()) {
             if (!h.enable || now < h.fromTime || now > h.toTime) continue;
             size_t start = 0;
             while (start <= h.symbols.size()) {
@@ -926,7 +928,7 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         if (!prod) return kRetUnknownSymbol;
         const uint8_t st = SymbolState(o.symbol);
         if (st != 1 && !(closing && st == 3)) return kRetMarketClosed;
-        if (OnHoliday(*prod)) return kRetHoliday;
+        if (OnHoliday(*prod, true)) return kRetHoliday;
         uint32_t t = 0;
         if (!market.CurrentQuote(prod->codeId, bid, ask, t)) return kRetMarketClosed;
         if (o.dr != 1 && o.dr != 2) return kRetInvalidParam;
