@@ -145,19 +145,30 @@ void AddDemoMarketControl(httplib::Server& http, Market& market, TradeGateway& g
         res.set_content(ToJson(root), "application/json");
     });
 
-    // The desk drops the answers of the next trade requests (count, 0 to 10;
-    // 0 ends it): what a client does when its order is never answered.
-    http.Post("/demo/dropAnswers", [&gateway, onIo](const httplib::Request& req, httplib::Response& res) {
+    // The desk holds the answers of the next trade requests (count, 0 to
+    // 10; 0 ends it): what a client does when its order is not answered.
+    http.Post("/demo/holdAnswers", [&gateway, onIo](const httplib::Request& req, httplib::Response& res) {
         const std::string text = req.get_param_value("requests");
         char* end = nullptr;
         const long requests = !text.empty() && text.size() <= 2 ? std::strtol(text.c_str(), &end, 10) : -1;
         if (requests < 0 || requests > 10 || end != text.c_str() + text.size())
             return res.set_content(Fail("requests is a count from 0 to 10"), "application/json");
-        if (!onIo || !onIo([&] { gateway.DropAnswers(static_cast<int>(requests)); }))
+        if (!onIo || !onIo([&] { gateway.HoldAnswers(static_cast<int>(requests)); }))
             return res.set_content(Fail("the dealer is stopping"), "application/json");
-        DealerLog("gateway: the answers of the next " + text + " trade requests are dropped");
+        DealerLog("gateway: the answers of the next " + text + " trade requests are held");
         Json::Value root(Json::objectValue);
         root["code"] = "success";
+        res.set_content(ToJson(root), "application/json");
+    });
+
+    // The held answers go now, late.
+    http.Post("/demo/releaseAnswers", [&gateway, onIo](const httplib::Request&, httplib::Response& res) {
+        int sent = -1;
+        if (!onIo || !onIo([&] { sent = gateway.ReleaseAnswers(); }))
+            return res.set_content(Fail("the dealer is stopping"), "application/json");
+        Json::Value root(Json::objectValue);
+        root["code"] = "success";
+        root["sent"] = sent;
         res.set_content(ToJson(root), "application/json");
     });
 

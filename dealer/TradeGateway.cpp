@@ -128,9 +128,20 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
     std::vector<std::pair<uint32_t, Deal>> deals; // today's deals by account
     std::map<std::string, uint8_t> tradeState; // symbol -> state override
     // Trade requests still to be carried out without a word back (the
-    // dealing desk's lost answers), and whether the one in hand is such.
-    int answersToDrop = 0;
-    bool dropping = false;
+    // dealing desk's late answers), whether the one in hand is such, and
+    // the answers held until the desk lets them go (at most kMaxHeld; later
+    // ones are lost).
+    int answersToHold = 0;
+    bool holding = false;
+    struct HeldAnswer
+    {
+        std::weak_ptr<FrameConnection> conn;
+        uint16_t cmd = 0;
+        uint32_t seq = 0;
+        std::vector<uint8_t> payload;
+    };
+    static constexpr size_t kMaxHeld = 64;
+    std::vector<HeldAnswer> heldAnswers;
     // Seconds the clients' order dialogs wait before they send (the company
     // record's kind byte).
     uint8_t orderDelay = 0;
@@ -586,24 +597,42 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
     void ToClient(uint32_t, T&)
     {}
 
+    void Hold(const std::shared_ptr<FrameConnection>& conn, uint16_t cmd, uint32_t seq, std::vector<uint8_t> payload)
+    {
+        if (heldAnswers.size() < kMaxHeld) heldAnswers.push_back({conn, cmd, seq, std::move(payload)});
+    }
+
+    // Sends the held answers now, late; how many reached an open connection.
+    int ReleaseAnswers()
+    {
+        int sent = 0;
+        for (const HeldAnswer& h : heldAnswers)
+            if (auto conn = h.conn.lock(); conn && conn->IsOpen() && conn->Send(h.cmd, h.seq, h.payload)) ++sent;
+        heldAnswers.clear();
+        DealerLog("gateway: " + std::to_string(sent) + " held answers sent late");
+        return sent;
+    }
+
     template <class T>
     void Push(uint32_t accountId, uint16_t cmd, const T& rec, uint32_t seq = 0)
     {
-        if (dropping) return;
         T named = rec;
         ToClient(accountId, named);
-        if (auto conn = ConnOf(accountId)) conn->Send(cmd, seq, Encode(named));
+        auto conn = ConnOf(accountId);
+        if (!conn) return;
+        if (holding) return Hold(conn, cmd, seq, Encode(named));
+        conn->Send(cmd, seq, Encode(named));
     }
 
     void Reply(const std::shared_ptr<FrameConnection>& conn, uint16_t reqCmd, uint32_t seq, uint32_t ret,
                uint32_t id = 0)
     {
-        if (dropping) return;
         SimpleResponse r;
         r.cmd = reqCmd;
         r.id = id;
         r.ret = ret;
         r.comment = ret ? "refused" : "ok";
+        if (holding) return Hold(conn, kCmdSimpleResponse, seq, Encode(r));
         conn->Send(kCmdSimpleResponse, seq, Encode(r));
     }
 
@@ -1488,17 +1517,17 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
             if (TradeAccount* acc = self->LoggedIn(c)) self->msgTokens.erase(acc->accountId);
             self->OnTradeClosed(c->Id());
         });
-        // A trade request whose answer the desk drops is carried out all the
-        // same, so that the books hold what the client never heard of.
+        // A trade request whose answer the desk holds is carried out all the
+        // same, so that the books hold what the client has not heard of.
         auto answered = [self](void (Impl::*fn)(const std::shared_ptr<FrameConnection>&, const wire::Frame&)) {
             return [self, fn](const std::shared_ptr<FrameConnection>& c, const wire::Frame& f) {
-                self->dropping = self->answersToDrop > 0;
-                if (self->dropping) {
-                    --self->answersToDrop;
-                    DealerLog("gateway: the answer to request " + std::to_string(f.requestNo) + " is dropped");
+                self->holding = self->answersToHold > 0;
+                if (self->holding) {
+                    --self->answersToHold;
+                    DealerLog("gateway: the answer to request " + std::to_string(f.requestNo) + " is held");
                 }
                 ((*self).*fn)(c, f);
-                self->dropping = false;
+                self->holding = false;
             };
         };
         trade.SetHandler(kReqPendOrder, answered(&Impl::OnPendOrder));
@@ -1637,7 +1666,8 @@ int TradeGateway::SendNotice(uint32_t type, const std::string& json) { return m-
 
 int TradeGateway::Settle(uint32_t weekend) { return m->Settle(weekend); }
 bool TradeGateway::CloseAtDesk(uint32_t posid) { return m->CloseAtDesk(posid); }
-void TradeGateway::DropAnswers(int requests) { m->answersToDrop = requests; }
+void TradeGateway::HoldAnswers(int requests) { m->answersToHold = requests; }
+int TradeGateway::ReleaseAnswers() { return m->ReleaseAnswers(); }
 int TradeGateway::SetOrderDelay(uint8_t seconds) { return m->SetOrderDelay(seconds); }
 int TradeGateway::CloseForToday(const std::vector<std::string>& symbols) { return m->CloseForToday(symbols); }
 int TradeGateway::ChangeSymbolState(const std::string& symbol, uint8_t state)

@@ -110,10 +110,13 @@ public:
     bool CloseAtDesk(uint32_t posid);
     // The next `requests` trade requests (orders, changes, cancellations,
     // stops) are carried out, but neither their answer nor the pushes of
-    // what they changed reach the client, as when a line drops them: the
-    // client learns of them only by asking for its lists again. 0 ends it.
+    // what they changed reach the client: it learns of them by asking for
+    // its lists again, or when ReleaseAnswers sends them late. 0 ends it.
     // io thread only.
-    void DropAnswers(int requests);
+    void HoldAnswers(int requests);
+    // Sends the held answers now; returns how many reached their client.
+    // io thread only.
+    int ReleaseAnswers();
     // The company's order delay: the seconds the clients' order dialogs wait
     // after a submit before they send. Every logged-in trade client is sent
     // the company record again; returns how many. io thread only.

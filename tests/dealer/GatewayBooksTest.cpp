@@ -433,29 +433,38 @@ TEST(DemoMarket, AMovedPriceWalksOnFromWhereItWasMoved)
 }
 
 // The dealing desk's controls that a client's waits are walked with: an
-// answer dropped (the order is carried out and the client hears nothing of
-// it, while its next request is answered), the company's order delay sent
+// answer held (the order is carried out and the client hears nothing of it
+// until the desk lets the answer go, once, while its next request is
+// answered), the company's order delay sent
 // to the logged-in client, and a holiday of one product for the rest of
 // today (named by its quote code, as the client matches it): its orders are
 // refused with the holiday's code while another product trades.
-TEST_F(GatewayBooksTest, TheDesksDroppedAnswerOrderDelayAndHolidayReachTheClientAsSaid)
+TEST_F(GatewayBooksTest, TheDesksHeldAnswerOrderDelayAndHolidayReachTheClientAsSaid)
 {
-    OnIo([&] { gateway.DropAnswers(1); });
+    OnIo([&] { gateway.HoldAnswers(1); });
     Order o;
     o.symbol = "EURUSD";
     o.dr = 1;
     o.type = kOrderMarket;
     o.volume = 0.1;
     client.SendFrame(kReqPendOrder, ++seq, Encode(o));
+    const uint32_t heldSeq = seq;
     const uint32_t uid = login.userId;
     client.SendFrame(kReqKeepLive, ++seq, EncodeU32(uid));
     wire::Frame f;
     while (client.ReceiveFrame(f, testsupport::kEventWaitMs) && f.command != kCmdKeepalive)
         EXPECT_TRUE(f.command != kCmdSimpleResponse && f.command != kCmdPositionAdd && f.command != kCmdDealAdd &&
                     f.command != kCmdAccountUpdate)
-            << "the dropped order was answered with command " << f.command;
+            << "the held order was answered with command " << f.command;
     ASSERT_EQ(f.command, kCmdKeepalive);
-    ASSERT_EQ(TodaysDeals().size(), 1u) << "the dropped order was not carried out";
+    ASSERT_EQ(TodaysDeals().size(), 1u) << "the held order was not carried out";
+    int sent = 0;
+    OnIo([&] { sent = gateway.ReleaseAnswers(); });
+    EXPECT_GE(sent, 2) << "the answer and the new position";
+    ASSERT_TRUE(Next(kCmdSimpleResponse, f));
+    EXPECT_EQ(f.requestNo, heldSeq);
+    OnIo([&] { sent = gateway.ReleaseAnswers(); });
+    EXPECT_EQ(sent, 0) << "an answer went twice";
     EXPECT_NE(Buy("EURUSD", 0.1).posid, 0u) << "the next order went unanswered too";
 
     int told = -1;

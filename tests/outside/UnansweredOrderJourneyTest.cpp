@@ -1,10 +1,11 @@
-// A person trading with a company that holds orders back and a line that
-// loses answers: the company's order delay keeps a market order in the
-// ticket's 提交中 progress before it leaves; an order whose answer never comes
-// ends, after its minute, in the ticket's time-out page, and closing that page
-// fetches the lists again, so that the position the dealer did open shows; a
-// stop-loss whose answer never comes ends in the stop dialog's time-out page
-// the same way.
+// A person trading with a company that holds orders back and a dealer whose
+// answers come late or not at all: the company's order delay keeps a market
+// order in the ticket's 提交中 progress before it leaves; an order whose
+// answer does not come ends, after its minute, in the ticket's time-out page,
+// and closing that page fetches the lists again, so that the position the
+// dealer did open shows (once, when the late answer follows); a stop-loss
+// whose answer comes after the minute ends in the stop dialog's time-out
+// page, which the late answer then replaces with its success page.
 #include "driver/OrderSteps.h"
 #include "driver/Readings.h"
 
@@ -67,7 +68,7 @@ TEST_F(UnansweredOrder, ADelayedOrderWaitsAndUnansweredOnesEndInTheirTimeOutPage
         << PanelTab(census, "持仓");
 
     // ---- a market order the dealer carries out without a word back ----
-    ASSERT_TRUE(Desk("/demo/dropAnswers?requests=1"));
+    ASSERT_TRUE(Desk("/demo/holdAnswers?requests=1"));
     ASSERT_TRUE(ChooseMenu({"交易(T)", "新建订单"}));
     ASSERT_TRUE(WaitWindow(kOrderTicket));
     ASSERT_TRUE(ClickControl(kTicketSend));
@@ -81,8 +82,13 @@ TEST_F(UnansweredOrder, ADelayedOrderWaitsAndUnansweredOnesEndInTheirTimeOutPage
     EXPECT_TRUE(WaitUntil([&](const Census& c) { return PanelTab(c, "持仓") == "持仓(2)"; }))
         << "after the time-out the positions tab says " << PanelTab(census, "持仓");
 
-    // ---- a stop-loss the dealer sets without a word back ----
-    ASSERT_TRUE(Desk("/demo/dropAnswers?requests=1"));
+    // The order's answer and its pushes come late now, after the lists: its
+    // position must not be listed twice (checked once the stop-loss's late
+    // answer, sent after them, has arrived).
+    ASSERT_TRUE(Desk("/demo/releaseAnswers"));
+
+    // ---- a stop-loss the dealer sets without a word back, then answers late ----
+    ASSERT_TRUE(Desk("/demo/holdAnswers?requests=1"));
     ASSERT_TRUE(OpenStopDialog(product));
     const double open = std::stod(dealer->Value("SELECT price FROM positions WHERE id = " + posId));
     char stopText[32];
@@ -104,6 +110,9 @@ TEST_F(UnansweredOrder, ADelayedOrderWaitsAndUnansweredOnesEndInTheirTimeOutPage
     }
     EXPECT_EQ(dealer->Value("SELECT COUNT(*) FROM positions WHERE sl > 0"), std::to_string(std::stoi(stopsBefore) + 1))
         << "the dealer did not set the stop";
-    ASSERT_TRUE(ClickControl(kStopTimeoutClose));
-    ASSERT_TRUE(WaitGone(kStopDialog));
+    // The answer that comes after the minute replaces the time-out page.
+    ASSERT_TRUE(Desk("/demo/releaseAnswers"));
+    ASSERT_TRUE(WaitWords("止损止盈设置成功", kStopDialog)) << census.Dump();
+    EXPECT_EQ(PanelTab(census, "持仓"), "持仓(2)");
+    ASSERT_TRUE(CloseStopDialog());
 }

@@ -219,8 +219,6 @@ inline constexpr ControlName kStopLossTick{kStopDialog, 1005};
 inline constexpr ControlName kStopSend{kStopDialog, 1001};
 // The stop dialog's close button.
 inline constexpr ControlName kStopClose{kStopDialog, 1002};
-// The stop dialog's one 确定 of its time-out page, which closes it.
-inline constexpr ControlName kStopTimeoutClose{kStopDialog, 1003};
 // The message box's first button (确定, 是).
 // The login window's login button.
 inline constexpr ControlName kLoginButton{kLoginWindow, 1001};
