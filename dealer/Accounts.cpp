@@ -87,9 +87,10 @@ bool Accounts::Load(const Json::Value& accounts, std::string& error)
             wrong(a, "readOnly", &Json::Value::isBool) ||
             (g.isObject() && (wrong(g, "id", &Json::Value::isUInt) || wrong(g, "name", &Json::Value::isString) ||
                               wrong(g, "currency", &Json::Value::isString) ||
-                              wrong(g, "company", &Json::Value::isString)))) {
+                              wrong(g, "company", &Json::Value::isString) ||
+                              (g.isMember("tradeNames") && g["tradeNames"] != "symbol" && g["tradeNames"] != "code")))) {
             error = where + ": balance must be a number, enabled and readOnly true or false, the group's id a "
-                            "whole number and its name, currency and company texts";
+                            "whole number, its name, currency and company texts and its tradeNames symbol or code";
             return false;
         }
         t.userId = a["userId"].asUInt();
@@ -102,6 +103,7 @@ bool Accounts::Load(const Json::Value& accounts, std::string& error)
             t.groupName = g.get("name", "DEMO").asString();
             t.currency = g.get("currency", "USD").asString();
             t.company = g.get("company", "RAVN5 Demo").asString();
+            t.tradesByCode = g.get("tradeNames", "symbol").asString() == "code";
         }
         if (Find(t.name)) {
             error = where + ": duplicate name";

@@ -25,6 +25,10 @@ struct TradeAccount
     bool readOnly = false; // a guest account: it may log in and watch, not trade
     uint32_t groupId = 1;
     std::string groupName = "DEMO";
+    // The group trades under the products' quote codes ("101") instead of
+    // their symbols ("XAUUSD"), as a precious-metals group of the client
+    // names them; the books keep the symbols.
+    bool tradesByCode = false;
     std::string currency = "USD";
     std::string company = "RAVN5 Demo";
 };

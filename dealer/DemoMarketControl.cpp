@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <string>
+#include <vector>
 
 namespace dealer {
 
@@ -140,6 +142,75 @@ void AddDemoMarketControl(httplib::Server& http, Market& market, TradeGateway& g
         if (!closed) return res.set_content(Fail("no such open position, or no price for it"), "application/json");
         Json::Value root(Json::objectValue);
         root["code"] = "success";
+        res.set_content(ToJson(root), "application/json");
+    });
+
+    // The desk holds the answers of the next trade requests (count, 0 to
+    // 10; 0 ends it): what a client does when its order is not answered.
+    http.Post("/demo/holdAnswers", [&gateway, onIo](const httplib::Request& req, httplib::Response& res) {
+        const std::string text = req.get_param_value("requests");
+        char* end = nullptr;
+        const long requests = !text.empty() && text.size() <= 2 ? std::strtol(text.c_str(), &end, 10) : -1;
+        if (requests < 0 || requests > 10 || end != text.c_str() + text.size())
+            return res.set_content(Fail("requests is a count from 0 to 10"), "application/json");
+        if (!onIo || !onIo([&] { gateway.HoldAnswers(static_cast<int>(requests)); }))
+            return res.set_content(Fail("the dealer is stopping"), "application/json");
+        DealerLog("gateway: the answers of the next " + text + " trade requests are held");
+        Json::Value root(Json::objectValue);
+        root["code"] = "success";
+        res.set_content(ToJson(root), "application/json");
+    });
+
+    // The held answers go now, late.
+    http.Post("/demo/releaseAnswers", [&gateway, onIo](const httplib::Request&, httplib::Response& res) {
+        int sent = -1;
+        if (!onIo || !onIo([&] { sent = gateway.ReleaseAnswers(); }))
+            return res.set_content(Fail("the dealer is stopping"), "application/json");
+        Json::Value root(Json::objectValue);
+        root["code"] = "success";
+        root["sent"] = sent;
+        res.set_content(ToJson(root), "application/json");
+    });
+
+    // The company's order delay in whole seconds (0 to 30): the logged-in
+    // clients are sent the company record again.
+    http.Post("/demo/orderDelay", [&gateway, onIo](const httplib::Request& req, httplib::Response& res) {
+        const std::string text = req.get_param_value("seconds");
+        char* end = nullptr;
+        const long seconds = !text.empty() && text.size() <= 2 ? std::strtol(text.c_str(), &end, 10) : -1;
+        if (seconds < 0 || seconds > 30 || end != text.c_str() + text.size())
+            return res.set_content(Fail("seconds from 0 to 30 are needed"), "application/json");
+        int told = -1;
+        if (!onIo || !onIo([&] { told = gateway.SetOrderDelay(static_cast<uint8_t>(seconds)); }))
+            return res.set_content(Fail("the dealer is stopping"), "application/json");
+        Json::Value root(Json::objectValue);
+        root["code"] = "success";
+        root["told"] = told;
+        res.set_content(ToJson(root), "application/json");
+    });
+
+    // The desk closes products for the rest of today (a holiday of their
+    // own): symbols, comma-separated, at most 32 of them.
+    http.Post("/demo/holiday", [&gateway, onIo](const httplib::Request& req, httplib::Response& res) {
+        const std::string text = req.get_param_value("symbols");
+        std::vector<std::string> symbols;
+        for (size_t start = 0; !text.empty() && text.size() <= 1024 && start <= text.size();) {
+            size_t end = text.find(',', start);
+            if (end == std::string::npos) end = text.size();
+            symbols.push_back(text.substr(start, end - start));
+            start = end + 1;
+        }
+        for (const std::string& s : symbols)
+            if (s.empty() || s.size() > 32) symbols.clear();
+        if (symbols.empty() || symbols.size() > 32)
+            return res.set_content(Fail("symbols, comma-separated, are needed"), "application/json");
+        int told = -1;
+        if (!onIo || !onIo([&] { told = gateway.CloseForToday(symbols); }))
+            return res.set_content(Fail("the dealer is stopping"), "application/json");
+        if (told < 0) return res.set_content(Fail("no product has one of those symbols"), "application/json");
+        Json::Value root(Json::objectValue);
+        root["code"] = "success";
+        root["told"] = told;
         res.set_content(ToJson(root), "application/json");
     });
 

@@ -15,6 +15,16 @@
 //   deals leave today's lists and the logged-in clients get the settlement
 //   notice.
 //     {"code":"success","clients":N} or {"code":"fail","msg":..}
+//   POST /demo/holdAnswers?requests=1 carries out the next trade requests
+//   (up to 10; 0 ends it) without a word back to the client; POST
+//   /demo/releaseAnswers sends the held answers late.
+//     {"code":"success"[,"sent":N]} or {"code":"fail","msg":..}
+//   POST /demo/orderDelay?seconds=3 sets the company's order delay (0 to 30)
+//   and sends the company record to the logged-in clients again.
+//     {"code":"success","told":N} or {"code":"fail","msg":..}
+//   POST /demo/holiday?symbols=XAUUSD,EURUSD closes the products for the rest
+//   of today (a holiday sent to the logged-in clients).
+//     {"code":"success","told":N} or {"code":"fail","msg":..}
 #pragma once
 
 #include <functional>

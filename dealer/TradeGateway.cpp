@@ -38,6 +38,9 @@ constexpr double kLeverage = 100.0;
 constexpr unsigned kMaxWaitingLogins = 4;
 // Wrong tokens a message-server connection may send before it is closed.
 constexpr unsigned kMaxTokenFailures = 3;
+// The result code of an order for a product closed by a holiday (its text
+// says so, where "market closed" would leave the person guessing).
+constexpr uint8_t kRetHoliday = 63;
 
 int64_t Now() { return static_cast<int64_t>(std::time(nullptr)); }
 
@@ -124,6 +127,25 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
     std::map<uint32_t, PositionEx> positions; // open positions
     std::vector<std::pair<uint32_t, Deal>> deals; // today's deals by account
     std::map<std::string, uint8_t> tradeState; // symbol -> state override
+    // Trade requests still to be carried out without a word back (the
+    // dealing desk's late answers), whether the one in hand is such, and
+    // the answers held until the desk lets them go (at most kMaxHeld; later
+    // ones are lost).
+    int answersToHold = 0;
+    bool holding = false;
+    struct HeldAnswer
+    {
+        std::weak_ptr<FrameConnection> conn;
+        uint16_t cmd = 0;
+        uint32_t seq = 0;
+        std::vector<uint8_t> payload;
+    };
+    static constexpr size_t kMaxHeld = 64;
+    std::vector<HeldAnswer> heldAnswers;
+    // Seconds the clients' order dialogs wait before they send (the company
+    // record's kind byte).
+    uint8_t orderDelay = 0;
+    std::vector<Holiday> deskHolidays; // days the desk closed products
     uint32_t nextOrder = 1001, nextPosition = 5001, nextDeal = 9001;
     StateStore store;
     // The message-server token of an account's trade login, valid while
@@ -207,14 +229,29 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
             auto conn = c.conn.lock();
             const TradeAccount* acc = c.accountId ? accounts.FindById(c.accountId) : nullptr;
             if (!acc || !conn || !conn->IsOpen()) continue;
+            const Product* prod = market.FindBySymbol(symbol);
             for (const Symbol& s : Symbols(*acc))
-                if (s.name == symbol) {
+                if (s.name == TradeName(*acc, *prod)) {
                     conn->Send(kCmdSymbolUpdate, 0, Encode(s));
                     ++told;
                 }
         }
         DealerLog("gateway: " + symbol + " trade state " + std::to_string(newState) + ", " + std::to_string(told) +
                   " clients told");
+        return told;
+    }
+
+    int SetOrderDelay(uint8_t seconds)
+    {
+        orderDelay = seconds;
+        int told = 0;
+        for (const auto& [id, c] : clients) {
+            auto conn = c.conn.lock();
+            if (!c.accountId || !conn || !conn->IsOpen()) continue;
+            conn->Send(kCmdCompanyGet, 0, Encode(CompanyGet{orderDelay, 1}));
+            ++told;
+        }
+        DealerLog("gateway: order delay " + std::to_string(seconds) + " s, " + std::to_string(told) + " clients told");
         return told;
     }
 
@@ -263,6 +300,84 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         return Commit();
     }
 
+    // ---- holidays ---------------------------------------------------------
+    // A holiday names the products it closes by their quote code, as their
+    // symbol records' source does: the client matches it against that.
+    static std::string CodesOf(const std::vector<const Product*>& products)
+    {
+        std::string codes;
+        for (const Product* p : products) codes += (codes.empty() ? "" : ",") + p->code;
+        return codes;
+    }
+
+    // Christmas closes every product (the time-sharing history skips it
+    // too), then the days the desk closed.
+    std::vector<Holiday> Holidays() const
+    {
+        std::vector<const Product*> all;
+        for (const Product& p : market.Products()) all.push_back(&p);
+        Holiday h;
+        h.id = 1;
+        h.fromTime = kChristmas2026;
+        h.toTime = kChristmas2026 + 86400 - 1;
+        h.enable = 1;
+        h.name = "Christmas";
+        h.symbols = CodesOf(all);
+        std::vector<Holiday> list{h};
+        list.insert(list.end(), deskHolidays.begin(), deskHolidays.end());
+        return list;
+    }
+
+    // Whether a holiday covers the product now (with deskOnly, one the desk
+    // set: Christmas charges its margin but trades on, so that the demo
+    // works every day of the year).
+    bool OnHoliday(const Product& prod, bool deskOnly = false) const
+    {
+        const int64_t now = Now();
+        for (const Holiday& h : deskOnly ? deskHolidays : Holidays()) {
+            if (!h.enable || now < h.fromTime || now > h.toTime) continue;
+            size_t start = 0;
+            while (start <= h.symbols.size()) {
+                size_t end = h.symbols.find(',', start);
+                if (end == std::string::npos) end = h.symbols.size();
+                if (h.symbols.compare(start, end - start, prod.code) == 0 && end - start == prod.code.size())
+                    return true;
+                start = end + 1;
+            }
+        }
+        return false;
+    }
+
+    // The desk closes the products for the rest of today (UTC): the logged-in
+    // clients are sent the holiday. The number of clients told, or -1 when a
+    // symbol is unknown.
+    int CloseForToday(const std::vector<std::string>& symbols)
+    {
+        std::vector<const Product*> products;
+        for (const std::string& name : symbols) {
+            const Product* p = market.FindBySymbol(name);
+            if (!p) return -1;
+            products.push_back(p);
+        }
+        Holiday h;
+        h.id = static_cast<uint32_t>(2 + deskHolidays.size());
+        h.fromTime = Now() / 86400 * 86400;
+        h.toTime = h.fromTime + 86400 - 1;
+        h.enable = 1;
+        h.name = "Desk holiday";
+        h.symbols = CodesOf(products);
+        deskHolidays.push_back(h);
+        int told = 0;
+        for (const auto& [id, c] : clients) {
+            auto conn = c.conn.lock();
+            if (!c.accountId || !conn || !conn->IsOpen()) continue;
+            conn->Send(kCmdHolidayAdd, 0, Encode(h));
+            ++told;
+        }
+        DealerLog("gateway: holiday today for " + h.symbols + ", " + std::to_string(told) + " clients told");
+        return told;
+    }
+
     // ---- lists ----------------------------------------------------------
     std::vector<Symbol> Symbols(const TradeAccount& acc) const
     {
@@ -275,7 +390,7 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
             s.companyId = 1;
             s.contract = static_cast<uint32_t>(p.contractSize);
             s.quoteCode = p.codeId;
-            s.name = p.symbol;
+            s.name = TradeName(acc, p);
             // The source is the quote side's product code ("101"): the client
             // keys its products by it and packs it into the quote code id.
             s.source = p.code;
@@ -329,8 +444,9 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
     std::vector<MarginLevel> MarginLevels(const TradeAccount& acc) const
     {
         std::vector<MarginLevel> out;
+        const Product* gold = market.FindBySymbol("XAUUSD");
         for (const Symbol& s : Symbols(acc)) {
-            if (s.name != "XAUUSD") continue;
+            if (!gold || s.source != gold->code) continue;
             out.push_back({1, s.id, 0, 10, double(s.marginInitial), double(s.marginInitial), s.marginHedged});
             out.push_back({2, s.id, 10, 50, double(s.marginInitial) * 2, double(s.marginInitial) * 2, s.marginHedged});
         }
@@ -343,7 +459,7 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         uint32_t id = 1;
         for (const Symbol& s : Symbols(acc)) {
             // A product outside its trading hours has its windows switched off.
-            const Product* p = market.FindBySymbol(s.name);
+            const Product* p = ProductByCode(s.source);
             const uint8_t enable = p && p->outsideHours ? 0 : 1;
             for (uint8_t day = 0; day < 7; ++day) out.push_back({id++, s.id, day, 0, enable, 0, 1440});
         }
@@ -443,10 +559,69 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         return conn && conn->IsOpen() ? conn : nullptr;
     }
 
+    // ---- a group's trade names -------------------------------------------
+    const Product* ProductByCode(const std::string& code) const
+    {
+        for (const Product& p : market.Products())
+            if (p.code == code) return &p;
+        return nullptr;
+    }
+
+    // The product's name in the account's trade records.
+    static const std::string& TradeName(const TradeAccount& acc, const Product& p)
+    {
+        return acc.tradesByCode ? p.code : p.symbol;
+    }
+
+    // A product named by the client, as the books name it; a name the
+    // account's group does not trade under becomes empty (no product).
+    void FromClient(const TradeAccount& acc, std::string& name) const
+    {
+        if (!acc.tradesByCode) return;
+        const Product* p = ProductByCode(name);
+        name = p ? p->symbol : std::string();
+    }
+
+    // A record of the books, as the account's group names its product.
+    void ToClient(uint32_t accountId, std::string& symbol)
+    {
+        const TradeAccount* acc = accounts.FindById(accountId);
+        if (!acc || !acc->tradesByCode) return;
+        if (const Product* p = market.FindBySymbol(symbol)) symbol = p->code;
+    }
+    void ToClient(uint32_t accountId, Order& o) { ToClient(accountId, o.symbol); }
+    void ToClient(uint32_t accountId, Position& p) { ToClient(accountId, p.symbol); }
+    void ToClient(uint32_t accountId, Deal& d) { ToClient(accountId, d.symbol); }
+    void ToClient(uint32_t accountId, OrderCancel& c) { ToClient(accountId, c.order.symbol); }
+    template <class T>
+    void ToClient(uint32_t, T&)
+    {}
+
+    void Hold(const std::shared_ptr<FrameConnection>& conn, uint16_t cmd, uint32_t seq, std::vector<uint8_t> payload)
+    {
+        if (heldAnswers.size() < kMaxHeld) heldAnswers.push_back({conn, cmd, seq, std::move(payload)});
+    }
+
+    // Sends the held answers now, late; how many reached an open connection.
+    int ReleaseAnswers()
+    {
+        int sent = 0;
+        for (const HeldAnswer& h : heldAnswers)
+            if (auto conn = h.conn.lock(); conn && conn->IsOpen() && conn->Send(h.cmd, h.seq, h.payload)) ++sent;
+        heldAnswers.clear();
+        DealerLog("gateway: " + std::to_string(sent) + " held answers sent late");
+        return sent;
+    }
+
     template <class T>
     void Push(uint32_t accountId, uint16_t cmd, const T& rec, uint32_t seq = 0)
     {
-        if (auto conn = ConnOf(accountId)) conn->Send(cmd, seq, Encode(rec));
+        T named = rec;
+        ToClient(accountId, named);
+        auto conn = ConnOf(accountId);
+        if (!conn) return;
+        if (holding) return Hold(conn, cmd, seq, Encode(named));
+        conn->Send(cmd, seq, Encode(named));
     }
 
     void Reply(const std::shared_ptr<FrameConnection>& conn, uint16_t reqCmd, uint32_t seq, uint32_t ret,
@@ -457,6 +632,7 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         r.id = id;
         r.ret = ret;
         r.comment = ret ? "refused" : "ok";
+        if (holding) return Hold(conn, kCmdSimpleResponse, seq, Encode(r));
         conn->Send(kCmdSimpleResponse, seq, Encode(r));
     }
 
@@ -677,8 +853,9 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         conn->Send(kCmdGroupGet, 0, Encode(g));
         conn->Send(kCmdAccountGet, 0, Encode(AccountRecord(*acc)));
         // The company record: its kind byte is the order delay (seconds) the
-        // client's order dialogs wait before they send; none on the demo.
-        conn->Send(kCmdCompanyGet, 0, Encode(CompanyGet{0, 1}));
+        // client's order dialogs wait before they send; none unless the desk
+        // sets one.
+        conn->Send(kCmdCompanyGet, 0, Encode(CompanyGet{orderDelay, 1}));
         ListVersion v;
         v.symbolListId = 1;
         v.symbolListVersion = Fnv1a(BuildListBlob(Symbols(*acc)));
@@ -687,13 +864,7 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         conn->Send(kCmdGroupListVersion, 0, Encode(v));
         Page<Holiday> hol;
         hol.finished = 1;
-        Holiday h;
-        h.id = 1;
-        h.fromTime = kChristmas2026; // the time-sharing history skips it too
-        h.toTime = kChristmas2026 + 86400;
-        h.enable = 1;
-        h.name = "Christmas";
-        hol.items.push_back(h);
+        hol.items = Holidays();
         conn->Send(kCmdHolidayList, 0, Encode(hol));
         Page<MarginLevel> ml;
         ml.finished = 1;
@@ -761,16 +932,19 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
             std::vector<Order> list;
             for (const auto& [id, o] : orders)
                 if (o.accountId == acc->accountId) list.push_back(o);
+            for (Order& o : list) ToClient(acc->accountId, o);
             SendPage(conn, f.requestNo, kCmdOrderList, list, req.offset, 0);
         } else if (f.command == kReqPositionList) {
             std::vector<Position> list;
             for (const auto& [id, px] : positions)
                 if (px.accountId == acc->accountId) list.push_back(px.p);
+            for (Position& p : list) ToClient(acc->accountId, p);
             SendPage(conn, f.requestNo, kCmdPositionList, list, req.offset, 0);
         } else {
             std::vector<Deal> list;
             for (const auto& [a, d] : deals)
                 if (a == acc->accountId) list.push_back(d);
+            for (Deal& d : list) ToClient(acc->accountId, d);
             SendPage(conn, f.requestNo, kCmdDealTodayList, list, req.offset, static_cast<uint32_t>(list.size()));
         }
     }
@@ -783,6 +957,7 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         if (!prod) return kRetUnknownSymbol;
         const uint8_t st = SymbolState(o.symbol);
         if (st != 1 && !(closing && st == 3)) return kRetMarketClosed;
+        if (OnHoliday(*prod, true)) return kRetHoliday;
         uint32_t t = 0;
         if (!market.CurrentQuote(prod->codeId, bid, ask, t)) return kRetMarketClosed;
         if (o.dr != 1 && o.dr != 2) return kRetInvalidParam;
@@ -817,7 +992,7 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
     // so that the client's estimate and the gateway's charge agree.
     double RequiredMargin(const Product& prod, double volume, const std::string& currency) const
     {
-        const uint32_t perLot = IsHolidayDay(uint32_t(Now())) ? HolidayPerLotMargin(prod) : PerLotMargin(prod);
+        const uint32_t perLot = OnHoliday(prod) ? HolidayPerLotMargin(prod) : PerLotMargin(prod);
         const double dollars = std::round(perLot * volume * 100.0) / 100.0;
         return std::round(ToAccountCurrency(market, dollars, "USD", currency, ReferencePrice) * 100.0) / 100.0;
     }
@@ -956,6 +1131,7 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         if (!acc) return Reply(conn, f.command, f.requestNo, kRetInvalidAccount);
         if (!acc->enabled) return Reply(conn, f.command, f.requestNo, kRetAccountDisabled);
         if (uint8_t ret = CheckAccountMayTrade(*acc)) return Reply(conn, f.command, f.requestNo, ret);
+        FromClient(*acc, o.symbol);
         const Product* prod = nullptr;
         double bid = 0, ask = 0;
         if (o.pos) {
@@ -1341,10 +1517,23 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
             if (TradeAccount* acc = self->LoggedIn(c)) self->msgTokens.erase(acc->accountId);
             self->OnTradeClosed(c->Id());
         });
-        trade.SetHandler(kReqPendOrder, bind(&Impl::OnPendOrder));
-        trade.SetHandler(kReqUpdateOrder, bind(&Impl::OnUpdateOrder));
-        trade.SetHandler(kReqCancelOrder, bind(&Impl::OnCancelOrder));
-        trade.SetHandler(kReqUpdatePosition, bind(&Impl::OnUpdatePosition));
+        // A trade request whose answer the desk holds is carried out all the
+        // same, so that the books hold what the client has not heard of.
+        auto answered = [self](void (Impl::*fn)(const std::shared_ptr<FrameConnection>&, const wire::Frame&)) {
+            return [self, fn](const std::shared_ptr<FrameConnection>& c, const wire::Frame& f) {
+                self->holding = self->answersToHold > 0;
+                if (self->holding) {
+                    --self->answersToHold;
+                    DealerLog("gateway: the answer to request " + std::to_string(f.requestNo) + " is held");
+                }
+                ((*self).*fn)(c, f);
+                self->holding = false;
+            };
+        };
+        trade.SetHandler(kReqPendOrder, answered(&Impl::OnPendOrder));
+        trade.SetHandler(kReqUpdateOrder, answered(&Impl::OnUpdateOrder));
+        trade.SetHandler(kReqCancelOrder, answered(&Impl::OnCancelOrder));
+        trade.SetHandler(kReqUpdatePosition, answered(&Impl::OnUpdatePosition));
         trade.SetClosedHandler([self](uint64_t id) { self->OnTradeClosed(id); });
         trade.SetSourceRecord([self](const std::string& address) {
             const auto now = LoginThrottle::Clock::now();
@@ -1477,6 +1666,10 @@ int TradeGateway::SendNotice(uint32_t type, const std::string& json) { return m-
 
 int TradeGateway::Settle(uint32_t weekend) { return m->Settle(weekend); }
 bool TradeGateway::CloseAtDesk(uint32_t posid) { return m->CloseAtDesk(posid); }
+void TradeGateway::HoldAnswers(int requests) { m->answersToHold = requests; }
+int TradeGateway::ReleaseAnswers() { return m->ReleaseAnswers(); }
+int TradeGateway::SetOrderDelay(uint8_t seconds) { return m->SetOrderDelay(seconds); }
+int TradeGateway::CloseForToday(const std::vector<std::string>& symbols) { return m->CloseForToday(symbols); }
 int TradeGateway::ChangeSymbolState(const std::string& symbol, uint8_t state)
 {
     return m->ChangeSymbolState(symbol, state);

@@ -108,6 +108,25 @@ public:
     // client of the account learns it from the pushed position and deal.
     // False when there is no such position or no price for it. io thread only.
     bool CloseAtDesk(uint32_t posid);
+    // The next `requests` trade requests (orders, changes, cancellations,
+    // stops) are carried out, but neither their answer nor the pushes of
+    // what they changed reach the client: it learns of them by asking for
+    // its lists again, or when ReleaseAnswers sends them late. 0 ends it.
+    // io thread only.
+    void HoldAnswers(int requests);
+    // Sends the held answers now; returns how many reached their client.
+    // io thread only.
+    int ReleaseAnswers();
+    // The company's order delay: the seconds the clients' order dialogs wait
+    // after a submit before they send. Every logged-in trade client is sent
+    // the company record again; returns how many. io thread only.
+    int SetOrderDelay(uint8_t seconds);
+    // A holiday of the desk: the products (by symbol) are closed for the
+    // rest of today, UTC, their orders refused and their margin the
+    // holiday's, and every logged-in trade client is sent the holiday.
+    // Returns how many clients were told, -1 when a symbol is unknown. io
+    // thread only.
+    int CloseForToday(const std::vector<std::string>& symbols);
     // A full book for a benchmark: `positions` market buys of `lots` of the
     // symbol and `pending` limit buys below the market, for the account, as
     // its own orders would open and place them (stored, pushed to its

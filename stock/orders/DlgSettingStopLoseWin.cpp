@@ -757,10 +757,14 @@ void CDlgSettingStopLoseWin::OnPaint()
                 x = left + mem.GetTextExtent(pieces[i]).cx + 4;
             }
         } else if (m_nResultCode == -2) {
-            const CRect picture(20, 28, 52, 60);
-            DrawTradeResultImage(&mem, picture, kResultImageTimeout);
-            mem.TextOut(62, 36, LoadLangText(7748));
-            DrawTradeTimeoutLines(&mem, 20, 66, 17, text, white ? RGB(0x00, 0x80, 0xC0) : RGB(0x00, 0xFF, 0xFF));
+            // The picture and the heading stand 110 pixels in like the other
+            // pages', raised to leave the advice its seven lines above the
+            // button, which starts below them at the left column.
+            DrawTradeResultImage(&mem, CRect(30 + kIn, 19, 62 + kIn, 51), kResultImageTimeout);
+            CRect heading(title);
+            heading.OffsetRect(0, -20);
+            textIn(LoadLangText(7748), heading);
+            DrawTradeTimeoutLines(&mem, 30, 52, 17, text, white ? RGB(0x00, 0x80, 0xC0) : RGB(0x00, 0xFF, 0xFF));
         } else {
             DrawTradeResultImage(&mem, CRect(30 + kIn, 42, 62 + kIn, 74), kResultImageFailure);
             textIn(LoadLangText(kSlTextFailed), title);

@@ -20,6 +20,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -429,4 +430,106 @@ TEST(DemoMarket, AMovedPriceWalksOnFromWhereItWasMoved)
         ASSERT_TRUE(unmoved.CurrentQuote(gold->codeId, plain, ask, t));
         EXPECT_NEAR(walked / plain, 1.02, 0.002) << "at second " << second - start;
     }
+}
+
+// The dealing desk's controls that a client's waits are walked with: an
+// answer held (the order is carried out and the client hears nothing of it
+// until the desk lets the answer go, once, while its next request is
+// answered), the company's order delay sent
+// to the logged-in client, and a holiday of one product for the rest of
+// today (named by its quote code, as the client matches it): its orders are
+// refused with the holiday's code while another product trades.
+TEST_F(GatewayBooksTest, TheDesksHeldAnswerOrderDelayAndHolidayReachTheClientAsSaid)
+{
+    OnIo([&] { gateway.HoldAnswers(1); });
+    Order o;
+    o.symbol = "EURUSD";
+    o.dr = 1;
+    o.type = kOrderMarket;
+    o.volume = 0.1;
+    client.SendFrame(kReqPendOrder, ++seq, Encode(o));
+    const uint32_t heldSeq = seq;
+    const uint32_t uid = login.userId;
+    client.SendFrame(kReqKeepLive, ++seq, EncodeU32(uid));
+    wire::Frame f;
+    while (client.ReceiveFrame(f, testsupport::kEventWaitMs) && f.command != kCmdKeepalive)
+        EXPECT_TRUE(f.command != kCmdSimpleResponse && f.command != kCmdPositionAdd && f.command != kCmdDealAdd &&
+                    f.command != kCmdAccountUpdate)
+            << "the held order was answered with command " << f.command;
+    ASSERT_EQ(f.command, kCmdKeepalive);
+    ASSERT_EQ(TodaysDeals().size(), 1u) << "the held order was not carried out";
+    int sent = 0;
+    OnIo([&] { sent = gateway.ReleaseAnswers(); });
+    EXPECT_GE(sent, 2) << "the answer and the new position";
+    ASSERT_TRUE(Next(kCmdSimpleResponse, f));
+    EXPECT_EQ(f.requestNo, heldSeq);
+    OnIo([&] { sent = gateway.ReleaseAnswers(); });
+    EXPECT_EQ(sent, 0) << "an answer went twice";
+    EXPECT_NE(Buy("EURUSD", 0.1).posid, 0u) << "the next order went unanswered too";
+
+    int told = -1;
+    OnIo([&] { told = gateway.SetOrderDelay(4); });
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(NextRecord<CompanyGet>(kCmdCompanyGet).kind, 4u);
+
+    OnIo([&] { told = gateway.CloseForToday({"NOSUCH"}); });
+    EXPECT_EQ(told, -1);
+    OnIo([&] { told = gateway.CloseForToday({"XAUUSD"}); });
+    EXPECT_EQ(told, 1);
+    const Holiday h = NextRecord<Holiday>(kCmdHolidayAdd);
+    EXPECT_EQ(h.symbols, market.FindBySymbol("XAUUSD")->code);
+    const int64_t nowReal = static_cast<int64_t>(std::time(nullptr));
+    EXPECT_TRUE(h.enable && h.fromTime <= nowReal && nowReal <= h.toTime);
+    o.symbol = "XAUUSD";
+    EXPECT_EQ(Send(kReqPendOrder, o).ret, 63u) << "a gold order on gold's holiday";
+    EXPECT_NE(Buy("EURUSD", 0.1).posid, 0u);
+}
+
+// An account of a group that trades under quote codes names gold 101: its
+// order for 101 is booked as gold and reported back as 101, and the symbol
+// its group does not trade under is an unknown product to it.
+TEST_F(GatewayBooksTest, AGroupTradingUnderQuoteCodesIsAnsweredInThem)
+{
+    LoopbackClient pm;
+    ASSERT_TRUE(pm.Connect(trade.Port()) && pm.Handshake());
+    LoginReq req;
+    req.account = "pm01";
+    req.password = "Demo#2026";
+    pm.SendFrame(kReqLogin, 1, Encode(req));
+    auto next = [&](uint16_t cmd, wire::Frame& f) {
+        while (pm.ReceiveFrame(f, testsupport::kEventWaitMs))
+            if (f.command == cmd) return true;
+        return false;
+    };
+    wire::Frame f;
+    LoginInfo info;
+    ASSERT_TRUE(next(kCmdUserLoginInfo, f) && Decode(f.payload, info));
+    ASSERT_EQ(info.ret, kRetOk);
+    const std::string goldCode = market.FindBySymbol("XAUUSD")->code;
+
+    Order o;
+    o.dr = 1;
+    o.type = kOrderMarket;
+    o.volume = 0.1;
+    const struct
+    {
+        std::string name;
+        uint8_t ret;
+    } cases[] = {{goldCode, kRetOk}, {"XAUUSD", kRetUnknownSymbol}};
+    for (const auto& c : cases) {
+        o.symbol = c.name;
+        pm.SendFrame(kReqPendOrder, ++seq, Encode(o));
+        SimpleResponse r;
+        ASSERT_TRUE(next(kCmdSimpleResponse, f) && Decode(f.payload, r)) << c.name;
+        EXPECT_EQ(r.ret, c.ret) << c.name;
+    }
+    std::vector<Deal> booked;
+    OnIo([&] { booked = gateway.DealsOf(info.account.accId); });
+    ASSERT_EQ(booked.size(), 1u);
+    EXPECT_EQ(booked.front().symbol, "XAUUSD");
+    pm.SendFrame(kReqPositionList, ++seq, Encode(PageReq{info.account.accId, 0}));
+    Page<Position> held;
+    ASSERT_TRUE(next(kCmdPositionList, f) && Decode(f.payload, held));
+    ASSERT_EQ(held.items.size(), 1u);
+    EXPECT_EQ(held.items.front().symbol, goldCode);
 }

@@ -663,8 +663,11 @@ TEST_F(ClosePosDealerTest, ResultPagesShowTheirPictureAndTheTimeOutExplanation)
     ASSERT_TRUE(WaitState(s->m_nState, 2));
     ASSERT_EQ(s->m_nResultCode, -2);
     img = ClosePosShot(s, "stops_timeout");
-    EXPECT_NE(img.pixel(36, 44), back);
-    EXPECT_TRUE(ClosePosHasRed(img, 20, 62, 440, 86));
+    // Its picture 110 pixels in near the top, the red line at the left
+    // column below it.
+    EXPECT_NE(img.pixel(156, 35), back);
+    EXPECT_EQ(img.pixel(36, 35), back);
+    EXPECT_TRUE(ClosePosHasRed(img, 30, 50, 440, 70));
     ASSERT_EQ(::kill(dealer.Pid(), SIGCONT), 0);
     s->OnCancel();
     CTradeData* store = CTradeData::GetInstance();

@@ -195,6 +195,9 @@ struct ControlName
 
 // The order ticket's 确定, which sends the order.
 inline constexpr ControlName kTicketSend{kOrderTicket, 1362};
+// The order ticket's one 确定 of its time-out page, which closes it (the
+// progress button in the send button's place).
+inline constexpr ControlName kTicketTimeoutClose{kOrderTicket, 1362};
 // The order ticket's 确定查看持仓 after a result.
 inline constexpr ControlName kTicketToPositions{kOrderTicket, 1363};
 // The order ticket's 买入限价 on its pending tab.
