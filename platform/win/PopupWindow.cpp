@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 #include <cmath>
 
@@ -24,6 +25,20 @@ BOOL MakeToolPopup(CWnd* pWnd)
     w->setAttribute(Qt::WA_AlwaysShowToolTips);
     w->setFocusPolicy(Qt::NoFocus);
     if (visible) w->show();
+    return TRUE;
+}
+
+BOOL FloatPopupOver(CWnd* pPopup, CWnd* pOver)
+{
+    QWidget* w = pPopup ? pPopup->GetWidget() : nullptr;
+    QWidget* over = pOver && pOver->GetWidget() ? pOver->GetWidget()->window() : nullptr;
+    if (!w || !w->isWindow() || !over || over == w) return FALSE;
+    // Both need their window-system windows for the tie.
+    (void)w->winId();
+    (void)over->winId();
+    if (!w->windowHandle() || !over->windowHandle()) return FALSE;
+    if (w->windowHandle()->transientParent() != over->windowHandle())
+        w->windowHandle()->setTransientParent(over->windowHandle());
     return TRUE;
 }
 

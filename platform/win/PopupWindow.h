@@ -17,6 +17,12 @@ constexpr UINT WM_NCMBUTTONDOWN = 0x00A7;
 // shown without being activated or given the focus; its tips show all the
 // same. Call before showing it.
 BOOL MakeToolPopup(CWnd* pWnd);
+// Ties a tool pop-up to the top-level window that holds pOver, so that it
+// floats over that window and shares its standing: while a modal dialog
+// holds pOver, the pop-up still gets the mouse (a pop-up tied to no window
+// is shut out by the dialog, and a capture it holds then swallows every
+// move). Call before showing it; FALSE when either has no window yet.
+BOOL FloatPopupOver(CWnd* pPopup, CWnd* pOver);
 // The program's visible window (the innermost child) under a screen point;
 // null when the point is over no window of this process.
 CWnd* WindowFromPoint(POINT ptScreen);

@@ -54,6 +54,7 @@ void CScreenTitleTip::Show(const CRect& rectTitle, const CString& text, int nXOf
     m_rectTitle = CRect(0, 0, rectTitle.Width(), rectTitle.Height());
     m_rectDisplay = CRect(nXOffset + 2, 0, width, rectTitle.Height());
     MoveWindow(origin.x, origin.y, width, rectTitle.Height());
+    FloatPopupOver(this, m_pParent);
     ShowWindow(SW_SHOWNA);
     Invalidate(FALSE);
     SetCapture();
@@ -72,6 +73,8 @@ void CScreenTitleTip::ShowPlaced(const CRect& rectScreen, const CRect& rectHover
     m_rectTitle = rectHover;
     m_rectDisplay = CRect(0, 0, rectScreen.Width(), rectScreen.Height());
     MoveWindow(rectScreen.left, rectScreen.top, rectScreen.Width(), rectScreen.Height());
+    // A tip over a modal dialog's grid must still hear the mouse leave.
+    FloatPopupOver(this, m_pParent);
     ShowWindow(SW_SHOWNA);
     Invalidate(FALSE);
     SetCapture();

@@ -160,6 +160,8 @@ inline constexpr const char* kTopBar = "CTopLogoWnd";
 inline constexpr const char* kLotBox = "CTradeCombobox";
 // The quote board's tiles.
 inline constexpr const char* kTileBoard = "CTradeVirtualWnd";
+// The pop-up that shows a cut cell's whole text over the cell.
+inline constexpr const char* kTitleTip = "CTitleTip";
 // The tiles' small trade tip over a price box.
 inline constexpr const char* kTileTip = "CDlgTips";
 // A product's contract specification (合约规格).

@@ -49,11 +49,11 @@ const CensusWindow* ControlRightOf(const Census& c, const std::string& label, co
     return best;
 }
 
-std::optional<Rect> ConnectionPicture(const Census& c)
+std::optional<Rect> ConnectionPicture(const Census& c, const std::string& linkText)
 {
     const CensusWindow* bar = c.Find(kStatusBar);
     if (!bar) return std::nullopt;
-    const auto link = c.TextsContaining("免责声明", kStatusBar);
+    const auto link = c.TextsContaining(linkText, kStatusBar);
     if (link.empty()) return std::nullopt;
     int clockX = bar->rect.Right();
     for (const CensusText& t : c.TextsIn(bar->rect))

@@ -35,9 +35,10 @@ std::string ValueRightOf(const Census& c, const std::string& label, const std::s
 // The control right of a label control (a plain dialog's static text) of a
 // window of the class, on the label's line; null when none shows.
 const CensusWindow* ControlRightOf(const Census& c, const std::string& label, const std::string& inClass);
-// The status bar's connection picture: right of the disclaimer link, before
-// the clock; nullopt while the bar or the link does not show.
-std::optional<Rect> ConnectionPicture(const Census& c);
+// The status bar's connection picture: right of the disclaimer link (its
+// text in the language shown), before the clock; nullopt while the bar or
+// the link does not show.
+std::optional<Rect> ConnectionPicture(const Census& c, const std::string& link = "免责声明");
 // The status bar's newest trade event with its time ("<time> EURJPY #9001 开"); empty when none.
 std::string StatusBarEvent(const Census& c);
 // The lines of the positions panel's events list (its tab 实时信息 shown)
