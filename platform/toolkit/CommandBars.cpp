@@ -219,7 +219,14 @@ void CMenuBar::Rebuild()
             }
             return;
         }
+    // The drop-downs go with the entries: the bar made them its children,
+    // and clearing it only takes the entries off (a long session kept every
+    // menu of every change of the active view and of every page).
+    std::vector<QMenu*> made;
+    for (QAction* item : bar->actions())
+        if (QMenu* menu = item->menu()) made.push_back(menu);
     bar->clear();
+    for (QMenu* menu : made) menu->deleteLater();
     const HWND target = m_pFrame ? m_pFrame->GetSafeHwnd() : nullptr;
     for (const tagMenuItem& item : m_items) {
         if (item.subItems.empty()) {
@@ -238,10 +245,7 @@ void CMenuBar::ApplySkin()
 {
     auto* bar = static_cast<QMenuBar*>(m_pBar);
     if (!bar) return;
-    // Only the drop-downs: the bar itself sits on its host's colours. Only
-    // those on the bar now: the bar keeps the ones it made before each
-    // rebuild (each change of the active view), and restyling them all made
-    // every change slower than the last.
+    // Only the drop-downs: the bar itself sits on its host's colours.
     const QString style = SkinMenuStyle();
     for (QAction* item : bar->actions())
         if (QMenu* menu = item->menu()) {

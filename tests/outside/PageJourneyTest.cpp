@@ -116,3 +116,29 @@ TEST_F(PageJourney, APageComesBackAsLeftAndAChangedPageAsksToBeSaved)
     ASSERT_TRUE(WaitCharts(1));
     EXPECT_FALSE(census.Find(kMessageBox)) << "leaving an unchanged page asked to save it";
 }
+
+// Pages switched again and again leave nothing behind: the windows, widgets
+// and timers the program holds come back to their level. Fault seen: every
+// switch rebuilt the main menu and kept the drop-downs of the one before
+// (45 more widgets a switch, hundreds of megabytes over a working day).
+TEST_F(PageJourney, PagesSwitchedAgainAndAgainLeaveNothingBehind)
+{
+    ASSERT_TRUE(StartFirstTime());
+    ASSERT_TRUE(SavePageAs("A"));
+    ASSERT_TRUE(SavePageAs("B"));
+    const size_t charts = PageViewsOf(Look(), kChartView).size();
+    auto held = [&](const char* what) { return std::stoi(Look().Fact(what)); };
+    auto switchPages = [&](int times) {
+        for (int i = 0; i < times; ++i) {
+            if (!ChooseMenu({"图表(C)", "下一页面"}) || !WaitCharts(charts)) return false;
+        }
+        return true;
+    };
+    ASSERT_TRUE(switchPages(4)) << census.Dump();
+    const int widgets = held("held_widgets"), windows = held("held_windows"), timers = held("held_timers");
+    ASSERT_TRUE(switchPages(8)) << census.Dump();
+    // A tip or a closing menu may still be on its way out.
+    EXPECT_LE(held("held_widgets"), widgets + 3) << "from " << widgets;
+    EXPECT_LE(held("held_windows"), windows + 1) << "from " << windows;
+    EXPECT_LE(held("held_timers"), timers + 1) << "from " << timers;
+}
