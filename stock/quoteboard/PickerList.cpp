@@ -78,7 +78,12 @@ int CPickerList::InsertItem(int nItem, const CString& col0, const CString& col1,
 BOOL CPickerList::DeleteItem(int nItem)
 {
     if (nItem < 0 || nItem >= GetItemCount()) return FALSE;
-    return DeleteRow(Row(nItem));
+    // The rows below move up: the list shows them where they are now, as a
+    // list control does (the grid leaves the redraw to its caller, and the
+    // rows below a taken row stood on screen where they had been).
+    if (!DeleteRow(Row(nItem))) return FALSE;
+    Invalidate();
+    return TRUE;
 }
 
 void CPickerList::DeleteAllRows()

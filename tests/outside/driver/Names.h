@@ -96,6 +96,8 @@ inline constexpr const char* kDragWindow = "CDragWnd";
 inline constexpr const char* kFavouritesEditor = "CEditBlockStock";
 // The quote list's column editor.
 inline constexpr const char* kColumnEditor = "CEditColumn";
+// The column editor's two lists, the columns chosen and those on offer.
+inline constexpr const char* kColumnLists = "CPickerList";
 // The box that asks before the program quits.
 inline constexpr const char* kQuitBox = "CExitMarket";
 // The quote panel at the right: prices, quick trade, ticks.
