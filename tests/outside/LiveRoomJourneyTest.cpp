@@ -77,7 +77,7 @@ TEST_F(LiveRoom, AProgrammeThatStartsBringsItsCardAndTheCardLeadsToTheBroadcast)
     // one is nearly over, so that it has not begun by the login).
     int second = 0;
     ScheduleClock(0, &second);
-    const std::string start = ScheduleClock(second < 40 ? 1 : 2), end = ScheduleClock(60);
+    const std::string start = ScheduleClock(second < 30 ? 1 : 2), end = ScheduleClock(60);
     ASSERT_EQ(
         dealer->Http("POST",
                      "/demo/liveSchedule?start=" + start + "&end=" + end + "&title=RavnLiveTalk&lecturer=RavnHost"),
