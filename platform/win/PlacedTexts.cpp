@@ -23,8 +23,8 @@ QRegion g_paintArea; // what the window being painted draws on (its own coordina
 const void* g_windowPixels = nullptr; // its pixels, where a picture draws on them straight
 
 // The print of a box's pixels: a hash of each of its rows and of each of
-// its columns, and which of them held ink (a pixel other than the box's
-// most common one, its ground).
+// its columns, and which of them held ink (a pixel other than the most
+// common one of its row, the ground).
 struct tagPrint
 {
     std::vector<size_t> rows, cols;
@@ -80,8 +80,12 @@ uint64_t g_order = 0;
 
 bool Watching() { return g_armed && IsGuiThread(); }
 
-// Texts carried onto pictures by the copy under way, printed once it is done.
-std::vector<std::pair<std::weak_ptr<QImage>, uint64_t>> g_unprinted;
+// Texts carried onto pictures by the copy under way, printed once it is done;
+// texts drawn on pictures during a window's paint, printed once the paint is
+// done.
+using Unprinted = std::vector<std::pair<std::weak_ptr<QImage>, uint64_t>>;
+Unprinted g_unprinted;
+Unprinted g_drawnInPaint;
 
 // Records of windows and pictures that are gone, dropped once the maps have
 // doubled since the last sweep.
@@ -134,31 +138,32 @@ tagPrint PrintOf(const QImage& picture, const QRect& box)
     const QRect r = box.intersected(picture.rect());
     if (r.isEmpty() || picture.depth() != 32) return print;
     const auto line = [&](int y) { return reinterpret_cast<const uint32_t*>(picture.constScanLine(y)) + r.left(); };
-    std::vector<uint32_t> pixels;
-    pixels.reserve(size_t(r.width()) * size_t(r.height()));
-    for (int y = r.top(); y <= r.bottom(); ++y) pixels.insert(pixels.end(), line(y), line(y) + r.width());
-    std::vector<uint32_t> sorted(pixels);
-    std::sort(sorted.begin(), sorted.end());
-    uint32_t ground = sorted.front();
-    size_t best = 0;
-    for (size_t i = 0; i < sorted.size();) {
-        size_t k = i;
-        while (k < sorted.size() && sorted[k] == sorted[i]) ++k;
-        if (k - i > best) best = k - i, ground = sorted[i];
-        i = k;
-    }
     const size_t w = size_t(r.width()), h = size_t(r.height());
     print.rows.assign(h, 0);
     print.cols.assign(w, 0);
     print.inkRows.assign(h, false);
     print.inkCols.assign(w, false);
-    for (size_t y = 0; y < h; ++y)
-        for (size_t x = 0; x < w; ++x) {
-            const uint32_t px = pixels[y * w + x];
-            print.rows[y] = print.rows[y] * 31 + px;
-            print.cols[x] = print.cols[x] * 31 + px;
-            if (px != ground) print.inkRows[y] = print.inkCols[x] = true;
+    std::vector<uint32_t> sorted;
+    for (size_t y = 0; y < h; ++y) {
+        const uint32_t* row = line(r.top() + int(y));
+        // The row's ground: its most common pixel (a title's ground may
+        // shade from its top to its bottom).
+        sorted.assign(row, row + w);
+        std::sort(sorted.begin(), sorted.end());
+        uint32_t ground = sorted.front();
+        size_t best = 0;
+        for (size_t i = 0; i < w;) {
+            size_t k = i;
+            while (k < w && sorted[k] == sorted[i]) ++k;
+            if (k - i > best) best = k - i, ground = sorted[i];
+            i = k;
         }
+        for (size_t x = 0; x < w; ++x) {
+            print.rows[y] = print.rows[y] * 31 + row[x];
+            print.cols[x] = print.cols[x] * 31 + row[x];
+            if (row[x] != ground) print.inkRows[y] = print.inkCols[x] = true;
+        }
+    }
     return print;
 }
 
@@ -214,9 +219,10 @@ void Cover(KeptTexts& texts, const QRegion& area)
 QWidget* WindowOf(CDC::Impl& d) { return d.onWindow ? d.onWindow.data() : g_painting; }
 
 // A text in device coordinates of the DC: drawn there, or carried there by a
-// copy. A drawn text's pixels are printed when its picture is first copied
-// (what is drawn after it in the same pass, a curve across a title, belongs
-// to what shows); a carried text's once the copy is done.
+// copy. A text drawn during a window's paint is printed once the paint is
+// done (what is drawn after it in the same pass, a curve across a title,
+// belongs to what shows), one drawn outside a paint when its picture is
+// first copied; a carried text once the copy is done.
 void Place(CDC::Impl& d, const QString& text, const QRect& device, bool carried)
 {
     if (!d.memory) {
@@ -227,7 +233,10 @@ void Place(CDC::Impl& d, const QString& text, const QRect& device, bool carried)
     KeptTexts* kept = OfPicture(d.s.image, true);
     if (!kept) return;
     Keep(*kept, text, device);
-    if (carried) g_unprinted.emplace_back(d.s.image, BoxKey(device));
+    if (carried)
+        g_unprinted.emplace_back(d.s.image, BoxKey(device));
+    else if (g_painting)
+        g_drawnInPaint.emplace_back(d.s.image, BoxKey(device));
     // The double buffer of the window being painted, or a picture over the
     // window's own pixels, shows where it is drawn, in the area being painted.
     const QImage& picture = *d.s.image;
@@ -254,6 +263,21 @@ void CoverOn(CDC::Impl& d, const QRegion& device)
         return;
     }
     if (KeptTexts* kept = OfPicture(d.s.image, false)) Cover(*kept, device);
+}
+
+// Takes the prints of the texts listed, as their pictures show them now.
+void PrintTexts(Unprinted& texts)
+{
+    if (texts.empty()) return;
+    for (const auto& [weak, key] : texts) {
+        const std::shared_ptr<QImage> picture = weak.lock();
+        KeptTexts* kept = picture ? OfPicture(picture, false) : nullptr;
+        auto it = kept ? kept->find(key) : KeptTexts::iterator();
+        if (!kept || it == kept->end()) continue;
+        it->second.print = PrintOf(*picture, it->second.rect);
+        it->second.bPrinted = true;
+    }
+    texts.clear();
 }
 
 // The texts kept on the part of a picture that its pixels still show (a
@@ -354,6 +378,7 @@ CPaintingWindowScope::CPaintingWindowScope(QWidget* widget, const QRegion& paint
 
 CPaintingWindowScope::~CPaintingWindowScope()
 {
+    PrintTexts(g_drawnInPaint);
     g_painting = m_pPrevious;
     g_paintArea = m_previousArea;
     g_windowPixels = m_pPreviousPixels;
@@ -366,19 +391,7 @@ void NoteWindowPixels(const void* first)
     if (Watching() && g_painting) g_windowPixels = first;
 }
 
-CPrintPlacedTexts::~CPrintPlacedTexts()
-{
-    if (g_unprinted.empty()) return;
-    for (const auto& [weak, key] : g_unprinted) {
-        const std::shared_ptr<QImage> picture = weak.lock();
-        KeptTexts* kept = picture ? OfPicture(picture, false) : nullptr;
-        auto it = kept ? kept->find(key) : KeptTexts::iterator();
-        if (!kept || it == kept->end()) continue;
-        it->second.print = PrintOf(*picture, it->second.rect);
-        it->second.bPrinted = true;
-    }
-    g_unprinted.clear();
-}
+CPrintPlacedTexts::~CPrintPlacedTexts() { PrintTexts(g_unprinted); }
 
 void NotePlacedText(CDC::Impl& d, const char16_t* text, int count, const QRect& logicalBox)
 {
