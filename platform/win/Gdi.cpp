@@ -90,6 +90,16 @@ CGdiObject* CGdiObject::FromHandle(HGDIOBJ h)
     return p;
 }
 
+std::vector<std::shared_ptr<QImage>> LiveBitmapPictures()
+{
+    std::vector<std::shared_ptr<QImage>> out;
+    std::lock_guard<std::mutex> lock(RegistryLock());
+    for (const CGdiObject* o : Registry())
+        if (o->GetKind() == CGdiObject::Kind::Bitmap)
+            if (const auto& image = static_cast<const CBitmap*>(o)->ImageData()) out.push_back(image);
+    return out;
+}
+
 void CGdiObject::MarkCreated() { m_hObject = static_cast<HGDIOBJ>(this); }
 
 BOOL CGdiObject::DeleteObject()
@@ -819,6 +829,7 @@ void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF color)
 {
     SetBkColor(color);
     if (cx <= 0 || cy <= 0) return;
+    gdi::NoteCovered(*m_pImpl, QRect(x, y, cx, cy));
     // Small fills (a cell, a line) are written directly, which saves the
     // painter's set-up; large ones are left to the painter, which spreads
     // them over threads.
@@ -836,6 +847,7 @@ void CDC::FillRect(LPCRECT rect, CBrush* brush)
     if (!rect || !CGdiObject::IsLive(brush) || !brush->m_hObject || brush->m_bNull) return;
     const CRect r(*rect);
     if (r.IsRectEmpty()) return;
+    gdi::NoteCovered(*m_pImpl, QRect(r.left, r.top, r.Width(), r.Height()));
     if (QPainter* p = m_pImpl->Prepare(QPainter::CompositionMode_SourceOver))
         p->fillRect(QRect(r.left, r.top, r.Width(), r.Height()), ToQColor(brush->m_color));
 }
@@ -1042,10 +1054,12 @@ std::optional<QPainter::CompositionMode> BltMode(DWORD rop)
 
 BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* src, int xSrc, int ySrc, DWORD rop)
 {
+    const gdi::CPrintPlacedTexts printAfter;
     if (!src || width <= 0 || height <= 0) return FALSE;
     const auto mode = BltMode(rop);
     if (!mode) return FALSE;
-    gdi::CarryPlacedTexts(*m_pImpl, QRect(x, y, width, height), *src->m_pImpl, QRect(xSrc, ySrc, width, height));
+    gdi::CarryPlacedTexts(*m_pImpl, QRect(x, y, width, height), *src->m_pImpl, QRect(xSrc, ySrc, width, height),
+                          rop == SRCCOPY);
     // Only the part the source really has is transferred.
     QRect sr(xSrc, ySrc, width, height);
     const QRect have = sr.intersected(src->m_pImpl->ReadableBounds());
@@ -1065,10 +1079,12 @@ BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* src, int xSrc, int yS
 BOOL CDC::StretchBlt(int x, int y, int width, int height, CDC* src, int xSrc, int ySrc, int srcWidth, int srcHeight,
                      DWORD rop)
 {
+    const gdi::CPrintPlacedTexts printAfter;
     if (!src || width <= 0 || height <= 0 || srcWidth <= 0 || srcHeight <= 0) return FALSE;
     const auto mode = BltMode(rop);
     if (!mode) return FALSE;
-    gdi::CarryPlacedTexts(*m_pImpl, QRect(x, y, width, height), *src->m_pImpl, QRect(xSrc, ySrc, srcWidth, srcHeight));
+    gdi::CarryPlacedTexts(*m_pImpl, QRect(x, y, width, height), *src->m_pImpl, QRect(xSrc, ySrc, srcWidth, srcHeight),
+                          rop == SRCCOPY);
     QImage part;
     if (!src->m_pImpl->Grab(QRect(xSrc, ySrc, srcWidth, srcHeight), part)) return FALSE;
     if (part.size() != QSize(width, height))
@@ -1082,8 +1098,10 @@ BOOL CDC::StretchBlt(int x, int y, int width, int height, CDC* src, int xSrc, in
 BOOL CDC::TransparentBlt(int x, int y, int width, int height, CDC* src, int xSrc, int ySrc, int srcWidth, int srcHeight,
                          UINT transparent)
 {
+    const gdi::CPrintPlacedTexts printAfter;
     if (!src || width <= 0 || height <= 0 || srcWidth <= 0 || srcHeight <= 0) return FALSE;
-    gdi::CarryPlacedTexts(*m_pImpl, QRect(x, y, width, height), *src->m_pImpl, QRect(xSrc, ySrc, srcWidth, srcHeight));
+    gdi::CarryPlacedTexts(*m_pImpl, QRect(x, y, width, height), *src->m_pImpl, QRect(xSrc, ySrc, srcWidth, srcHeight),
+                          false);
     QImage part;
     if (!src->m_pImpl->Grab(QRect(xSrc, ySrc, srcWidth, srcHeight), part)) return FALSE;
     if (part.size() != QSize(width, height))
@@ -1103,12 +1121,13 @@ BOOL CDC::TransparentBlt(int x, int y, int width, int height, CDC* src, int xSrc
 BOOL CDC::AlphaBlend(int x, int y, int width, int height, CDC* src, int xSrc, int ySrc, int srcWidth, int srcHeight,
                      BLENDFUNCTION blend)
 {
+    const gdi::CPrintPlacedTexts printAfter;
     if (!src || width <= 0 || height <= 0 || srcWidth <= 0 || srcHeight <= 0 || blend.BlendOp != AC_SRC_OVER)
         return FALSE;
     // As on the platform, a source rectangle reaching outside the source fails.
     const QRect sr(xSrc, ySrc, srcWidth, srcHeight);
     if (!src->m_pImpl->ReadableBounds().contains(sr)) return FALSE;
-    gdi::CarryPlacedTexts(*m_pImpl, QRect(x, y, width, height), *src->m_pImpl, sr);
+    gdi::CarryPlacedTexts(*m_pImpl, QRect(x, y, width, height), *src->m_pImpl, sr, false);
     QImage part;
     if (!src->m_pImpl->Grab(sr, part)) return FALSE;
     if (part.size() != QSize(width, height))

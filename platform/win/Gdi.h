@@ -18,6 +18,7 @@
 #include "win/Geometry.h"
 
 #include <memory>
+#include <vector>
 
 class CDC;
 class CWnd;
@@ -313,6 +314,10 @@ private:
     void Release() override;
     std::shared_ptr<QImage> m_image;
 };
+
+// The pixels of every live bitmap (back buffers, layers, cached pictures):
+// what a report that must draw nothing is checked against.
+std::vector<std::shared_ptr<QImage>> LiveBitmapPictures();
 
 // Region combination modes (CombineRgn).
 constexpr int RGN_AND = 1;

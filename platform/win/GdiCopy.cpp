@@ -210,8 +210,9 @@ bool gdi::BltDirect(CDC::Impl& to, QPoint at, CDC::Impl& from, const QRect& part
 
 void CopyPictureAt(CDC* to, int x, int y, const CBitmap* from)
 {
+    const gdi::CPrintPlacedTexts printAfter;
     const QImage* src = from ? from->GetImage() : nullptr;
-    if (src && to) gdi::CarryPictureTexts(*to->m_pImpl, QPoint(x, y), from->ImageData(), src->rect());
+    if (src && to) gdi::CarryPictureTexts(*to->m_pImpl, QPoint(x, y), from->ImageData(), QRegion(src->rect()));
     if (src && to && gdi::CopyDirect(*to->m_pImpl, QPoint(x, y), *src, src->rect())) return;
     QPainter* p = src && to ? to->GetPainter() : nullptr;
     if (!p) return;
@@ -229,10 +230,11 @@ void BlendPictureAt(CDC* to, int x, int y, const QImage& src, const RECT& part)
 
 void CopyPictureArea(CDC* to, const CBitmap* from, const QRegion& area)
 {
+    const gdi::CPrintPlacedTexts printAfter;
     const QImage* src = from ? from->GetImage() : nullptr;
     QPainter* p = src && to ? to->GetPainter() : nullptr;
     if (!p) return;
-    gdi::CarryPictureTexts(*to->m_pImpl, QPoint(0, 0), from->ImageData(), area.boundingRect());
+    gdi::CarryPictureTexts(*to->m_pImpl, QPoint(0, 0), from->ImageData(), area);
     p->setCompositionMode(QPainter::CompositionMode_Source);
     if (gdi::CopyIntoPainterPixels(p, *src, QPoint(0, 0), area)) return;
     const QRect bounds = src->rect();
@@ -248,10 +250,11 @@ void CopyPictureArea(CDC* to, const CBitmap* from, const QRegion& area)
 
 void CopyBitmapArea(CBitmap* to, const CBitmap* from, const QRegion& area)
 {
+    const gdi::CPrintPlacedTexts printAfter;
     QImage* dst = to ? to->GetImage() : nullptr;
     const QImage* src = from ? from->GetImage() : nullptr;
     if (!dst || !src || dst->size() != src->size() || dst->format() != src->format() || dst->depth() != 32) return;
-    gdi::CarryBitmapTexts(to->ImageData(), from->ImageData(), area.boundingRect());
+    gdi::CarryBitmapTexts(to->ImageData(), from->ImageData(), area);
     uchar* bits = dst->bits(); // once: each call checks that the picture is not shared
     CopyBands(bits, dst->bytesPerLine(), src->constBits(), src->bytesPerLine(), QPoint(0, 0), area, dst->rect(),
               false);
@@ -272,5 +275,7 @@ void* GetPaintPixels(CDC* pPaintDC, int cx, int cy, long long& stride)
     if (!shown->rect().contains(QRect(shift, QSize(cx, cy)))) return nullptr;
     stride = shown->bytesPerLine();
     // Detached: writing through the bits touches no copy of the picture.
-    return const_cast<uchar*>(shown->constBits()) + shift.y() * stride + shift.x() * 4;
+    uchar* first = const_cast<uchar*>(shown->constBits()) + shift.y() * stride + shift.x() * 4;
+    gdi::NoteWindowPixels(first);
+    return first;
 }

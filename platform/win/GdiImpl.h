@@ -320,14 +320,32 @@ bool CopyDirect(CDC::Impl& to, QPoint at, const QImage& src, const QRect& part);
 // The same for a premultiplied picture drawn over the pixels (source over).
 bool BlendDirect(CDC::Impl& to, QPoint at, const QImage& src, const QRect& part);
 
-// The census of where texts landed (see WindowCensus.h): a text drawn in a
-// box of logical coordinates, and a copy of a rectangle of one DC's pixels
-// onto a rectangle of another, which carries the texts drawn on the source
-// picture along. Each costs one flag test while no census is open.
+// The census of where texts landed (see PlacedTexts.h): a text drawn in a
+// box of logical coordinates; an opaque paint of a logical rectangle, which
+// hides the texts under it; and a copy of a rectangle of one DC's pixels onto
+// a rectangle of another, which carries the texts kept on the source picture
+// along (an opaque copy hiding what was under it first). Each costs one flag
+// test while the census is not asked for.
 void NotePlacedText(CDC::Impl& d, const char16_t* text, int count, const QRect& logicalBox);
-void CarryPlacedTexts(CDC::Impl& to, const QRect& toLogical, CDC::Impl& from, const QRect& fromLogical);
-// The same for a picture copied without a DC: its part (pixels) lands on the
-// DC's logical points moved by offset, or on another picture's same pixels.
-void CarryPictureTexts(CDC::Impl& to, QPoint offset, const std::shared_ptr<QImage>& from, const QRect& part);
-void CarryBitmapTexts(const std::shared_ptr<QImage>& to, const std::shared_ptr<QImage>& from, const QRect& part);
+// The window being painted hands its pixels out to be drawn on straight
+// (first: its top-left pixel): a picture made over them draws on the window.
+void NoteWindowPixels(const void* first);
+// Held by each copy that may carry texts onto a picture: once the copy is
+// done, the pixels of the texts it carried are printed, so that a later copy
+// can tell whether they still show.
+class CPrintPlacedTexts
+{
+public:
+    CPrintPlacedTexts() = default;
+    ~CPrintPlacedTexts();
+    CPrintPlacedTexts(const CPrintPlacedTexts&) = delete;
+    CPrintPlacedTexts& operator=(const CPrintPlacedTexts&) = delete;
+};
+void NoteCovered(CDC::Impl& d, const QRect& logical);
+void CarryPlacedTexts(CDC::Impl& to, const QRect& toLogical, CDC::Impl& from, const QRect& fromLogical, bool opaque);
+// The same for a picture copied opaquely without a DC: its part (pixels)
+// lands on the DC's logical points moved by offset, or on another picture's
+// same pixels.
+void CarryPictureTexts(CDC::Impl& to, QPoint offset, const std::shared_ptr<QImage>& from, const QRegion& part);
+void CarryBitmapTexts(const std::shared_ptr<QImage>& to, const std::shared_ptr<QImage>& from, const QRegion& part);
 } // namespace gdi

@@ -231,7 +231,10 @@ static BOOL TextAt(CDC::Impl& d, int x, int y, UINT options, LPCRECT rect, const
     const bool clipped = rect && (options & ETO_CLIPPED);
     QPainter* p = d.Prepare(QPainter::CompositionMode_SourceOver, clipped ? &box : nullptr);
     if (!p) return FALSE;
-    if (rect && (options & ETO_OPAQUE) && box.isValid()) p->fillRect(box, ToQColor(d.s.bk));
+    if (rect && (options & ETO_OPAQUE) && box.isValid()) {
+        gdi::NoteCovered(d, box);
+        p->fillRect(box, ToQColor(d.s.bk));
+    }
     if (t.isEmpty()) return TRUE;
     const QFontMetrics fm(d.s.qfont);
     NoteTextGround(d, reinterpret_cast<const char16_t*>(t.utf16()), static_cast<int>(t.size()),

@@ -264,7 +264,7 @@ protected:
         if (!m_owner) return;
         const int64_t begun = painttrace::On() ? painttrace::Now() : 0;
         QPainter p(this);
-        CPaintingWindowScope painting(this);
+        CPaintingWindowScope painting(this, e->region());
         m_owner->SetPaintPainter(&p);
         const QRect r = e->rect();
         m_owner->m_rcPaint = CRect(r.left(), r.top(), r.left() + r.width(), r.top() + r.height());

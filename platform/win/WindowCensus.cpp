@@ -135,6 +135,17 @@ QJsonArray HeaderItems(QHeaderView* header)
     return items;
 }
 
+// A window shows once it or a window inside it was painted (a frame that its
+// panes cover whole is never painted itself).
+bool PaintedSinceShown(QWidget* w)
+{
+    if (WindowPaintedSinceShown(w)) return true;
+    for (QObject* child : w->children())
+        if (auto* cw = qobject_cast<QWidget*>(child); cw && !cw->isWindow() && cw->isVisible() && PaintedSinceShown(cw))
+            return true;
+    return false;
+}
+
 QJsonObject Describe(QWidget* w, int id, int parent)
 {
     QJsonObject o{{"id", id},
@@ -154,7 +165,11 @@ QJsonObject Describe(QWidget* w, int id, int parent)
         o["title"] = w->windowTitle();
     }
     CWnd* wnd = WndFromWidget(w);
-    if (wnd) o["ctrl"] = wnd->GetDlgCtrlID();
+    if (wnd) {
+        o["ctrl"] = wnd->GetDlgCtrlID();
+        // Shown but not painted yet: a person sees nothing of it so far.
+        if (w->isWindow() && !PaintedSinceShown(w)) o["painted"] = false;
+    }
     if (auto* edit = qobject_cast<QLineEdit*>(w); edit && edit->echoMode() != QLineEdit::Normal) {
         o["secret"] = static_cast<int>(edit->text().size());
         return o;
@@ -227,13 +242,9 @@ bool WriteWindowCensus(const std::string& path)
     const QWidgetList tops = QApplication::topLevelWidgets();
     for (QWidget* top : tops) Walk(top, 0, windows, ids);
 
-    // Every shown window painted once more, off the screen, to see where its texts land.
-    StartPlacedTexts();
-    for (QWidget* top : tops)
-        if (top->isVisible() && ids.count(top)) top->grab();
-    const std::vector<tagPlacedText> placed = StopPlacedTexts();
+    // What the windows' last paints left on them: the census paints nothing.
     QJsonArray texts;
-    for (const tagPlacedText& t : placed) {
+    for (const tagPlacedText& t : ShownPlacedTexts()) {
         QWidget* w = t.widget.data();
         auto it = w ? ids.find(w) : ids.end();
         if (it == ids.end() || !w->rect().intersects(t.rect)) continue;
@@ -275,6 +286,8 @@ void InstallWindowCensusRequest()
     const char* path = std::getenv("RAVN5_CENSUS");
     if (!path || !*path || !qApp || g_requestPipe[0] >= 0) return;
     if (::pipe2(g_requestPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    // From the first paint on, so that a census finds what was drawn before it was asked for.
+    ArmPlacedTexts();
     const std::string target = path;
     auto* notifier = new QSocketNotifier(g_requestPipe[0], QSocketNotifier::Read, qApp);
     QObject::connect(notifier, &QSocketNotifier::activated, [target] {

@@ -6,7 +6,6 @@
 #include "grid/DragMoveCellHander.h"
 #include "quoteboard/GridManager.h"
 #include "widgets/MemDCLy.h"
-#include "win/PlacedTexts.h"
 #include "win/ComboBox.h"
 #include "win/ControlMessages.h"
 #include "win/Input.h"
@@ -327,8 +326,7 @@ void CTradeVirtualWnd::OnPaint()
         m_backSize = CSize(rc.Width(), rc.Height());
         m_bAllDirty = true;
     }
-    // A census of where texts land sees every tile draw, not only the changed ones.
-    if (m_bAllDirty || PlacedTextsOpen()) {
+    if (m_bAllDirty) {
         m_dirty.assign(1, rc);
         m_bAllDirty = false;
     }
@@ -379,12 +377,7 @@ void CTradeVirtualWnd::OnPaint()
     // What the window shows again: the changed areas, or the whole area the
     // window system asks for.
     const CRect show = m_rcPaint.IsRectEmpty() ? rc : m_rcPaint;
-    if (PlacedTextsOpen()) {
-        // Copied the framework's way, so that the census carries the tiles'
-        // texts from the picture (narrower than the window beside a scroll
-        // bar) to where they show.
-        paint.BitBlt(0, 0, rc.Width(), rc.Height(), &m_backDC, 0, 0, SRCCOPY);
-    } else if (!areas.empty() && drawn == show) {
+    if (!areas.empty() && drawn == show) {
         CopyParts(&paint, m_backBitmap, areas);
     } else {
         CRect copy;

@@ -2,7 +2,6 @@
 
 #include "win/GdiImpl.h"
 #include "win/Input.h"
-#include "win/PlacedTexts.h"
 #include "win/ScrollBar.h"
 
 #include <QCoreApplication>
@@ -1108,9 +1107,6 @@ void CVirtualScreen::PaintLayers()
 void CVirtualScreen::OnPaint()
 {
     CPaintDC dc(this);
-    // A census of where texts land sees every widget draw, not only the dirty ones.
-    if (PlacedTextsOpen() && !m_layers.empty())
-        InvalidateLayerRect(m_layers.front()->nId, CRect(0, 0, m_size.cx, m_size.cy));
     if (m_layers.empty()) {
         // Without layers every paint is a direct pass over its area.
         AddToRegion(m_pRecompose, CRect(dc.m_ps.rcPaint));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <sstream>
 
 namespace outside {
@@ -35,6 +36,7 @@ bool Census::Parse(const std::string& json)
     m_windows.clear();
     m_texts.clear();
     m_facts.clear();
+    std::set<int> unpainted;
     for (const Json::Value& w : root["windows"]) {
         CensusWindow cw;
         cw.id = w["id"].asInt();
@@ -49,6 +51,13 @@ bool Census::Parse(const std::string& json)
         cw.top = w.get("top", false).asBool();
         cw.xid = static_cast<unsigned long>(w.get("xid", 0.0).asDouble());
         cw.active = w.get("active", false).asBool();
+        // A window shown but not painted yet shows nothing a person could
+        // see or aim at, nor does a window inside it (the census lists a
+        // window after the one holding it): the journey's eyes leave it out.
+        if (!w.get("painted", true).asBool() || unpainted.count(cw.parent)) {
+            unpainted.insert(cw.id);
+            continue;
+        }
         cw.secret = w.get("secret", -1).asInt();
         cw.checked = w.get("checked", false).asBool();
         for (const Json::Value& i : w["items"]) {
@@ -65,7 +74,8 @@ bool Census::Parse(const std::string& json)
         m_windows.push_back(cw);
     }
     for (const Json::Value& t : root["texts"])
-        m_texts.push_back({t["window"].asInt(), t["text"].asString(), RectOf(t["rect"])});
+        if (!unpainted.count(t["window"].asInt()))
+            m_texts.push_back({t["window"].asInt(), t["text"].asString(), RectOf(t["rect"])});
     for (const std::string& key : root["facts"].getMemberNames()) m_facts[key] = root["facts"][key].asString();
     return true;
 }

@@ -57,6 +57,7 @@ struct CensusText
 class Census
 {
 public:
+    // Windows shown but not painted yet are left out, with what is in them.
     bool Parse(const std::string& json);
     int Sequence() const { return m_seq; }
     const std::vector<CensusWindow>& Windows() const { return m_windows; }
