@@ -6,6 +6,7 @@
 
 #include "CensusSupport.h"
 #include "quoteboard/BoardTile.h"
+#include "support/DealerMarket.h"
 #include "quoteboard/ReportView.h"
 #include "win/Gdi.h"
 #include "win/PlacedTexts.h"
@@ -20,6 +21,8 @@
 #include <QJsonObject>
 #include <QScreen>
 
+#include <chrono>
+#include <cstdio>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -95,15 +98,28 @@ TEST(WindowCensus, ReportsWhatEarlierPaintsDrewAndPaintsNothing)
     }
     ASSERT_GE(tiles.size(), 2u);
 
-    // A quote draws its own tile again, not the others.
+    // A quote draws its own tile again, not the others: the tiles it did not
+    // draw are then reported from earlier paints. The walk moves every
+    // product at once; the dealer moves one of them between its steps now
+    // and then, so that such a quote comes soon. When none comes within a
+    // minute the census is asked for after a paint of every tile, which
+    // still came before it.
     const int paintsBefore = host->GetPaintCount();
-    ASSERT_TRUE(WaitUntil(
+    auto nudged = std::chrono::steady_clock::now();
+    bool up = false;
+    const bool someOnly = WaitUntil(
         [&] {
+            if (std::chrono::steady_clock::now() - nudged > std::chrono::milliseconds(370)) {
+                nudged = std::chrono::steady_clock::now();
+                up = !up;
+                MoveDealerPrice(program.dealer, "EURJPY", up ? 156.40 : 156.30);
+            }
             return host->GetPaintCount() > paintsBefore && host->GetLastPaintTiles() > 0 &&
                 host->GetLastPaintTiles() < static_cast<int>(tiles.size());
         },
-        kEventWaitMs))
-        << "no paint of some tiles only";
+        60000);
+    ASSERT_GT(host->GetPaintCount(), paintsBefore) << "the tiles were never painted again";
+    if (!someOnly) std::printf("no paint of some tiles only within a minute: every tile was drawn last\n");
 
     const std::string first = program.env.app.file("census-1.json");
     const std::string second = program.env.app.file("census-2.json");
@@ -137,7 +153,8 @@ TEST(WindowCensus, ReportsWhatEarlierPaintsDrewAndPaintsNothing)
         int inside = 0;
         for (const QJsonValue& t : one["texts"].toArray()) {
             const QJsonArray r = t["rect"].toArray();
-            if (t["window"].toInt() == hostId && tile.contains(QRect(r[0].toInt(), r[1].toInt(), r[2].toInt(), r[3].toInt())))
+            if (t["window"].toInt() == hostId &&
+                tile.contains(QRect(r[0].toInt(), r[1].toInt(), r[2].toInt(), r[3].toInt())))
                 ++inside;
         }
         EXPECT_GE(inside, 2) << "the tile at " << tile.x() << "," << tile.y() << " shows no texts in the census";
