@@ -216,10 +216,7 @@ void ReportShownCheck(CWnd* wnd, bool checked)
     if (QWidget* w = wnd ? wnd->GetWidget() : nullptr) w->setProperty(kShownCheckProperty, checked);
 }
 
-void AddCensusFacts(std::function<void(CensusFacts&)> contributor)
-{
-    Contributors().push_back(std::move(contributor));
-}
+void AddCensusFacts(std::function<void(CensusFacts&)> contributor) { Contributors().push_back(std::move(contributor)); }
 
 std::string ClassNameOf(const CWnd* wnd)
 {
@@ -243,11 +240,21 @@ bool WriteWindowCensus(const std::string& path)
     for (QWidget* top : tops) Walk(top, 0, windows, ids);
 
     // What the windows' last paints left on them: the census paints nothing.
+    // A shown child window stands over its parent's pixels: a text the
+    // parent drew where a child now stands is not on the screen (a card
+    // under the page shown over it).
+    auto underChild = [](QWidget* w, const QRect& r) {
+        for (QObject* o : w->children()) {
+            auto* child = qobject_cast<QWidget*>(o);
+            if (child && !child->isWindow() && child->isVisible() && child->geometry().contains(r)) return true;
+        }
+        return false;
+    };
     QJsonArray texts;
     for (const tagPlacedText& t : ShownPlacedTexts()) {
         QWidget* w = t.widget.data();
         auto it = w ? ids.find(w) : ids.end();
-        if (it == ids.end() || !w->rect().intersects(t.rect)) continue;
+        if (it == ids.end() || !w->rect().intersects(t.rect) || underChild(w, t.rect)) continue;
         texts.append(QJsonObject{{"window", it->second}, {"text", t.strText}, {"rect", Box(OnScreen(w, t.rect))}});
     }
 
@@ -292,11 +299,11 @@ void InstallWindowCensusRequest()
     auto* notifier = new QSocketNotifier(g_requestPipe[0], QSocketNotifier::Read, qApp);
     QObject::connect(notifier, &QSocketNotifier::activated, [target] {
         char buf[16];
-        while (::read(g_requestPipe[0], buf, sizeof(buf)) > 0) {
-        }
+        while (::read(g_requestPipe[0], buf, sizeof(buf)) > 0) {}
         WriteWindowCensus(target);
     });
-    struct sigaction sa{};
+    struct sigaction sa
+    {};
     sa.sa_handler = [](int) {
         const char c = 1;
         [[maybe_unused]] const ssize_t n = ::write(g_requestPipe[1], &c, 1);
