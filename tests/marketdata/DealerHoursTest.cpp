@@ -3,6 +3,7 @@
 // language, the dealer cuts the same day's minutes with its own hours, so for
 // every product the two must name the same session, and a product of a
 // market the files know must not fall to the whole-day default.
+#include "support/DealerProducts.h"
 #include "core/Config.h"
 #include "dealer/TradingHours.h"
 #include "platform/TextRes.h"
@@ -22,16 +23,8 @@ namespace {
 
 std::vector<std::string> DealerSymbols()
 {
-    // The configuration the build copies beside the dealer binary.
-    const std::string dealer = std::getenv("RAVN5_DEALER") ? std::getenv("RAVN5_DEALER") : "";
-    const std::string path = dealer.substr(0, dealer.rfind('/') + 1) + "config/dealer.json";
-    std::ifstream f(path);
-    Json::Value root;
-    Json::CharReaderBuilder b;
-    std::string err;
-    EXPECT_TRUE(Json::parseFromStream(b, f, &root, &err)) << path << ": " << err;
     std::vector<std::string> out;
-    for (const Json::Value& p : root["products"]) out.push_back(p["symbol"].asString());
+    for (const Json::Value& p : testsupport::DealerConfigProducts()) out.push_back(p["symbol"].asString());
     return out;
 }
 

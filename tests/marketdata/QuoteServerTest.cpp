@@ -1,4 +1,5 @@
 // The dealer's market and quote server, over the wire as a client sees them.
+#include "support/DealerProducts.h"
 #include "support/DealerProcess.h"
 #include "dealer/Market.h"
 #include "support/TestSupport.h"
@@ -15,18 +16,7 @@
 
 namespace {
 
-Json::Value DealerProducts()
-{
-    // The configuration the build copies beside the dealer binary.
-    std::string dealer = std::getenv("RAVN5_DEALER") ? std::getenv("RAVN5_DEALER") : "";
-    const std::string path = dealer.substr(0, dealer.rfind('/') + 1) + "config/dealer.json";
-    std::ifstream f(path);
-    Json::Value root;
-    Json::CharReaderBuilder b;
-    std::string err;
-    EXPECT_TRUE(Json::parseFromStream(b, f, &root, &err)) << path << ": " << err;
-    return root["products"];
-}
+Json::Value DealerProducts() { return testsupport::DealerConfigProducts(); }
 
 std::vector<std::vector<double>> Walk(uint32_t seed, int steps)
 {
@@ -50,7 +40,8 @@ std::vector<std::vector<double>> Walk(uint32_t seed, int steps)
 }
 
 // Reads frames until one of the command arrives (others are skipped).
-bool ReceiveCommand(testsupport::LoopbackClient& c, uint16_t command, wire::Frame& f, int timeoutMs = testsupport::kEventWaitMs)
+bool ReceiveCommand(testsupport::LoopbackClient& c, uint16_t command, wire::Frame& f,
+                    int timeoutMs = testsupport::kEventWaitMs)
 {
     for (int i = 0; i < 50; ++i) {
         if (!c.ReceiveFrame(f, timeoutMs)) return false;
@@ -145,8 +136,10 @@ TEST(QuoteMarket, CatalogueMatchesClientConfiguration)
         bool inBlock = false;
         while (std::getline(ini, line)) {
             if (!line.empty() && line.back() == '\r') line.pop_back();
-            if (!line.empty() && line[0] == '[') inBlock = line == "[BLOCK]";
-            else if (inBlock && line.rfind("blockid", 0) == 0) tabs.insert(uint32_t(std::stoul(line.substr(line.find('=') + 1))));
+            if (!line.empty() && line[0] == '[')
+                inBlock = line == "[BLOCK]";
+            else if (inBlock && line.rfind("blockid", 0) == 0)
+                tabs.insert(uint32_t(std::stoul(line.substr(line.find('=') + 1))));
         }
     }
     tabs.erase(0);
