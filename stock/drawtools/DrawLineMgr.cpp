@@ -419,9 +419,14 @@ bool CDrawLineMgr::DropAnchor()
             b = POINT{d.x1, d.y1};
         else
             e = POINT{d.x2, d.y2};
+        const tagDrawAnchor kept = m_nWhich == 1 ? d.begin : d.end;
         ClampMovedPoints(b, e, m_pChart->GetChartKind() == 2);
         d.x1 = b.x, d.y1 = b.y, d.x2 = e.x, d.y2 = e.y;
         SetAnchorsFromPoints(d);
+        // And it keeps its tick and price as they are stored: read back from
+        // its pixel it took that pixel's price, and a scale that moved since
+        // the last paint put it elsewhere. A regression line fits both ends.
+        if (!IsRegressionTool(d.nType)) (m_nWhich == 1 ? d.begin : d.end) = kept;
         RecalcPositions();
         SaveToXml();
     }
@@ -583,12 +588,18 @@ bool CDrawLineMgr::OnSetCursor()
 {
     LPCTSTR name = nullptr;
     const int tool = Tool();
-    if (m_bOnAnchor) name = IDC_CROSS;
-    else if (tool == DRAW_TOOL_ERASE && m_bHovering) name = IDC_NO;
-    else if (m_bMoving) name = IDC_SIZEALL;
-    else if (m_bHovering) name = IDC_HAND;
-    else if (tool == DRAW_TOOL_ERASE || tool == DRAW_TOOL_NONE || tool == DRAW_TOOL_SELECT) return false;
-    else name = IDC_CROSS;
+    if (m_bOnAnchor)
+        name = IDC_CROSS;
+    else if (tool == DRAW_TOOL_ERASE && m_bHovering)
+        name = IDC_NO;
+    else if (m_bMoving)
+        name = IDC_SIZEALL;
+    else if (m_bHovering)
+        name = IDC_HAND;
+    else if (tool == DRAW_TOOL_ERASE || tool == DRAW_TOOL_NONE || tool == DRAW_TOOL_SELECT)
+        return false;
+    else
+        name = IDC_CROSS;
     SetCursor(LoadCursor(nullptr, name));
     return true;
 }
@@ -743,8 +754,7 @@ bool CDrawLineMgr::ShowProperties()
     return true;
 }
 
-void CDrawLineMgr::ApplyProperties(int64_t tBegin, COLORREF colour, int64_t tEnd, double dBeginPrice,
-                                   double dEndPrice)
+void CDrawLineMgr::ApplyProperties(int64_t tBegin, COLORREF colour, int64_t tEnd, double dBeginPrice, double dEndPrice)
 {
     const int index = FindVisible(Kind().selected);
     if (index < 0) return;

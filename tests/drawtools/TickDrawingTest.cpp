@@ -62,7 +62,8 @@ struct TickChartOnScreen
     explicit TickChartOnScreen(int width = 866, int height = 500)
     {
         IIntradayDrawLineMgr* raw[kChartPaneCount] = {};
-        for (int i = 0; i < kChartPaneCount; ++i) raw[i] = (mgrs[i] = std::make_unique<CTickDrawLineMgr>(chart, i)).get();
+        for (int i = 0; i < kChartPaneCount; ++i)
+            raw[i] = (mgrs[i] = std::make_unique<CTickDrawLineMgr>(chart, i)).get();
         chart.SetDrawingManagers(raw);
         host.CreateWnd(nullptr, CRect(0, 0, width, height), u"", true);
         for (int layer : {0, 1, 2}) host.AddLayer(layer);
@@ -127,12 +128,12 @@ protected:
         Press(s.host.GetWidget(), QPoint(x, y));
         Release(s.host.GetWidget(), QPoint(x, y));
     }
-    void NewTick(TickChartOnScreen& s, uint32_t time)
+    void NewTick(TickChartOnScreen& s, uint32_t time, float price = 2000.1f)
     {
         tagKQuoteRecord q{};
         q.nCodeId = kTickCode;
         q.nTime = time;
-        q.fPrice = 2000.1f;
+        q.fPrice = price;
         q.fCurVolume = 2;
         ASSERT_TRUE(data->m_detail.AddQuoteTick(kTickCode, &q));
         s.chart.UpdateData(int(kTickCode), FALSE);
@@ -236,13 +237,15 @@ TEST_F(TickDrawing, WhatADragLeavesStaysOnItsTicksWhenATickComesMeanwhile)
         Move(w, QPoint(s.X(i2), top + 120));
         ClickAt(s, s.X(i2), top + 120);
         ASSERT_EQ(s.Main().GetList().size(), 1u);
+        const tagDrawAnchor endBefore = s.Main().GetList()[0].end;
 
         // Grabbed where it shows: the begin point, or the middle.
         const QPoint at = whole ? QPoint((s.X(i1) + s.X(i2)) / 2, top + 80) : QPoint(s.X(i1), top + 40);
         Move(w, at);
         ASSERT_TRUE(whole ? s.Main().IsHovering() : s.Main().IsBusy()) << "the segment is not under the pointer";
         Press(w, at);
-        NewTick(s, kTickStart + 3001 * 3);
+        // A tick that widens the price scale comes meanwhile.
+        NewTick(s, kTickStart + 3001 * 3, 2000.1f + 7.37f);
         // Dropped 50 ticks to the right (and lower).
         const int by = s.X(s.IndexOfSeq(seqBegin) + 50) - s.X(s.IndexOfSeq(seqBegin));
         const QPoint to(at.x() + by, at.y() + 20);
@@ -255,6 +258,9 @@ TEST_F(TickDrawing, WhatADragLeavesStaysOnItsTicksWhenATickComesMeanwhile)
             EXPECT_EQ(int(d.end.nTime) - int(d.begin.nTime), seqEnd - seqBegin) << "the segment changed its length";
         } else {
             EXPECT_EQ(int(d.end.nTime), seqEnd) << "the end left alone went to another tick";
+            // Its price as stored, not read back from its pixel.
+            EXPECT_EQ(d.end.fPrice, endBefore.fPrice) << "the end left alone changed its price";
+            EXPECT_EQ(d.end.dOffset, endBefore.dOffset);
             EXPECT_NE(int(d.begin.nTime), seqBegin) << "the dragged end did not move";
         }
     }
@@ -307,7 +313,8 @@ TEST_F(TickDrawing, TheProgramsTickChartComesWithItsDrawingManagers)
         EXPECT_NE(dynamic_cast<CTickDrawLineMgr*>(tick->m_pDrawMgr[i]), nullptr) << i;
     }
     RegisterIntradayChart(INTRADAY_TICK, nullptr);
-    EXPECT_TRUE(std::string(GetTickDrawingFilePath(kTickCode, 0).ToUtf8()).ends_with("UserData/drawtest/TickDrawLineData/3223601.xml"));
+    EXPECT_TRUE(std::string(GetTickDrawingFilePath(kTickCode, 0).ToUtf8())
+                    .ends_with("UserData/drawtest/TickDrawLineData/3223601.xml"));
     EXPECT_TRUE(std::string(GetTickDrawingFilePath(kTickCode, 2).ToUtf8()).ends_with("TickDrawLineData/3223601_2.xml"));
 }
 
