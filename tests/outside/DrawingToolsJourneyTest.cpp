@@ -6,6 +6,8 @@
 // its menu, and the file keeps what is left through a restart.
 #include "driver/WindowSteps.h"
 
+#include <thread>
+#include <chrono>
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -322,11 +324,25 @@ TEST_F(DrawingToolsJourney, ALineOnTheTimeSharingChartIsPickedUpMovedEditedAndDe
     ASSERT_TRUE(WaitUntil(TimeSharingWithData, 30000));
     EXPECT_EQ(TypesIn(folder), std::vector<int>{0});
     ASSERT_TRUE(ShowTwoDays(chart.CenterX(), chart.CenterY()));
-    ASSERT_TRUE(WaitFor([&] { return ReadDrawnLine(true, back); })) << "the line does not show after the restart";
+    // Early in the trading day the axis may name only the two days, no time
+    // to read a minute from: the line's place on the screen, the same two
+    // days shown, stands in for its time then.
+    bool timed = false;
+    for (int tries = 0; tries < 40 && !timed; ++tries) {
+        timed = ReadDrawnLine(true, back);
+        if (!timed) std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    if (!timed) {
+        ASSERT_TRUE(WaitFor([&] { return ReadDrawnLine(false, back); })) << "the line does not show after the restart";
+    }
     EXPECT_NEAR(back.price, drawn.price, 3 * (drawn.pricePixel + back.pricePixel))
         << "the line is back away from its price";
-    EXPECT_NEAR(back.minute, drawn.minute, 3 * (drawn.minutePixel + back.minutePixel))
-        << "the line is back away from its time";
+    if (timed) {
+        EXPECT_NEAR(back.minute, drawn.minute, 3 * (drawn.minutePixel + back.minutePixel))
+            << "the line is back away from its time";
+    } else {
+        EXPECT_NEAR(back.middle.first, drawn.middle.first, 4) << "the line is back away from its place";
+    }
 }
 
 JOURNEY_UNDER_WINDOW_MANAGER(DrawingToolsJourney, ALineOnTheTimeSharingChartIsPickedUpMovedEditedAndDeleted);
