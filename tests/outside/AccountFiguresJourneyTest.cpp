@@ -77,13 +77,7 @@ protected:
         return std::make_pair(std::strtod(body.c_str() + bid + 6, nullptr),
                               std::strtod(body.c_str() + ask + 6, nullptr));
     }
-    bool MovePrice(const std::string& symbol, double bid)
-    {
-        char target[128];
-        std::snprintf(target, sizeof target, "/demo/movePrice?symbol=%s&bid=%.5f", symbol.c_str(), bid);
-        std::string body;
-        return dealer->Http("POST", target, &body) == 200 && body.find("\"success\"") != std::string::npos;
-    }
+    bool MovePrice(const std::string& symbol, double bid) { return dealer->MovePrice(symbol, bid); }
 
     // The figure right of a label of the account's figures in a window of
     // the class, the positions lists' column titles left aside.

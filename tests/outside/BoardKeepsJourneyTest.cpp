@@ -20,8 +20,8 @@ struct tagForexProduct
     const char* en;
 };
 constexpr tagForexProduct kForex[] = {
-    {"欧元美元", "EUR/USD"}, {"英镑美元", "GBP/USD"}, {"美元日元", "USD/JPY"},     {"澳元美元", "AUD/USD"},
-    {"美元瑞郎", "USD/CHF"}, {"美元加元", "USD/CAD"}, {"纽元美元", "NZD/USD"},     {"欧元日元", "EUR/JPY"},
+    {"欧元美元", "EUR/USD"}, {"英镑美元", "GBP/USD"}, {"美元日元", "USD/JPY"},       {"澳元美元", "AUD/USD"},
+    {"美元瑞郎", "USD/CHF"}, {"美元加元", "USD/CAD"}, {"纽元美元", "NZD/USD"},       {"欧元日元", "EUR/JPY"},
     {"英镑日元", "GBP/JPY"}, {"欧元英镑", "EUR/GBP"}, {"美元离岸人民币", "USD/CNH"},
 };
 
@@ -62,9 +62,12 @@ TEST_F(BoardJourney, AListLeftOnATabSortedAndFocusedComesBackSoAfterARestart)
 
     // An earlier session ends on the precious metals.
     ASSERT_TRUE(ClickBoardTab("贵金属"));
-    ASSERT_TRUE(WaitUntil([&](const Census&) { return ListTitle("名称") && !ListNames().empty() && ListNames()[0].text != "---" &&
-                                                      census.TextIn(BoardList()->rect, "伦敦金"); },
-                          kKeptAnswerMs))
+    ASSERT_TRUE(WaitUntil(
+        [&](const Census&) {
+            return ListTitle("名称") && !ListNames().empty() && ListNames()[0].text != "---" &&
+                census.TextIn(BoardList()->rect, "伦敦金");
+        },
+        kKeptAnswerMs))
         << census.Dump();
     ASSERT_TRUE(RestartAndLogIn());
     ASSERT_TRUE(WaitListRows(3)) << census.Dump();
@@ -91,17 +94,18 @@ TEST_F(BoardJourney, AListLeftOnATabSortedAndFocusedComesBackSoAfterARestart)
     screen.Key("shift+F10");
     ASSERT_TRUE(WaitUntil([&](const Census&) { return OpenMenu() != nullptr; }, kKeptAnswerMs));
     const Rect rowBand{BoardList()->rect.x, row.y, BoardList()->rect.w, row.h};
-    EXPECT_TRUE(MenuStandsAt(*OpenMenu(), rowBand)) << "the menu stands at " << Box(OpenMenu()->rect) << ", the row at "
-                                              << Box(rowBand);
+    EXPECT_TRUE(MenuStandsAt(*OpenMenu(), rowBand))
+        << "the menu stands at " << Box(OpenMenu()->rect) << ", the row at " << Box(rowBand);
     screen.Key("Escape");
     ASSERT_TRUE(WaitUntil([&](const Census&) { return OpenMenu() == nullptr; }, kKeptAnswerMs));
 
     // Another tab has its own order; back on forex, the forex order is the sell price's.
     ASSERT_TRUE(ClickBoardTab("贵金属"));
-    ASSERT_TRUE(WaitUntil([&](const Census& c) { return c.TextIn(BoardList()->rect, "伦敦金").has_value(); }, kKeptAnswerMs));
+    ASSERT_TRUE(
+        WaitUntil([&](const Census& c) { return c.TextIn(BoardList()->rect, "伦敦金").has_value(); }, kKeptAnswerMs));
     ASSERT_TRUE(ClickBoardTab("外汇"));
-    ASSERT_TRUE(WaitUntil([&](const Census& c) { return c.TextIn(BoardList()->rect, "欧元美元").has_value(); },
-                          kKeptAnswerMs));
+    ASSERT_TRUE(
+        WaitUntil([&](const Census& c) { return c.TextIn(BoardList()->rect, "欧元美元").has_value(); }, kKeptAnswerMs));
     EXPECT_TRUE(WaitUntil([&](const Census&) { return SortedTitle() == "卖出价"; }, kKeptAnswerMs))
         << "back on the tab, the list is sorted by " << SortedTitle();
 
@@ -146,8 +150,8 @@ TEST_F(BoardJourney, TilesKeepTheirSelectionAcrossARestartAndALanguageSwitch)
     ASSERT_EQ(SelectedTile(gb, &frame), chosen);
     screen.Key("Menu");
     ASSERT_TRUE(WaitUntil([&](const Census&) { return OpenMenu() != nullptr; }, kKeptAnswerMs));
-    EXPECT_TRUE(MenuStandsAt(*OpenMenu(), frame)) << "the menu stands at " << Box(OpenMenu()->rect) << ", the tile at "
-                                            << Box(frame);
+    EXPECT_TRUE(MenuStandsAt(*OpenMenu(), frame))
+        << "the menu stands at " << Box(OpenMenu()->rect) << ", the tile at " << Box(frame);
     screen.Key("Escape");
     ASSERT_TRUE(WaitUntil([&](const Census&) { return OpenMenu() == nullptr; }, kKeptAnswerMs));
 
@@ -164,9 +168,11 @@ TEST_F(BoardJourney, TilesKeepTheirSelectionAcrossARestartAndALanguageSwitch)
     std::vector<std::string> expected;
     for (const std::string& name : order) expected.push_back(EnglishName(name));
     std::vector<std::string> shown;
-    EXPECT_TRUE(WaitUntil([&](const Census&) { return (shown = TextsOfTiles(TileNames(en))) == expected; }, kKeptAnswerMs))
+    EXPECT_TRUE(
+        WaitUntil([&](const Census&) { return (shown = TextsOfTiles(TileNames(en))) == expected; }, kKeptAnswerMs))
         << "the tiles moved: " << ::testing::PrintToString(shown) << " for " << ::testing::PrintToString(expected);
-    EXPECT_TRUE(WaitUntil([&](const Census&) { return (selected = SelectedTile(en)) == EnglishName(chosen); }, kKeptAnswerMs))
+    EXPECT_TRUE(
+        WaitUntil([&](const Census&) { return (selected = SelectedTile(en)) == EnglishName(chosen); }, kKeptAnswerMs))
         << "selected in English: '" << selected << "'";
     SavePicture("english");
 }

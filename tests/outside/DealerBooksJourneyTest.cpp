@@ -44,13 +44,7 @@ protected:
         if (text.empty() || end != text.c_str() + text.size()) return std::nullopt;
         return v;
     }
-    bool MovePrice(const std::string& symbol, double bid)
-    {
-        char target[128];
-        std::snprintf(target, sizeof target, "/demo/movePrice?symbol=%s&bid=%.5f", symbol.c_str(), bid);
-        std::string body;
-        return dealer->Http("POST", target, &body) == 200 && body.find("\"success\"") != std::string::npos;
-    }
+    bool MovePrice(const std::string& symbol, double bid) { return dealer->MovePrice(symbol, bid); }
 };
 
 TEST_F(DealerBooks, AYenLossIsBookedInDollarsTheSummaryRowGoesAndTheSettlementEmptiesTheDayLists)

@@ -66,9 +66,9 @@ protected:
         ClickAt(box->rect);
         return WaitWindow(kDropDownList).has_value() && ClickText(name, kDropDownList) &&
             WaitUntil([&](const Census& c) {
-                const CensusWindow* b = CategoryBox(c);
-                return b && b->text == name && !c.Find(kDropDownList);
-            });
+                   const CensusWindow* b = CategoryBox(c);
+                   return b && b->text == name && !c.Find(kDropDownList);
+               });
     }
 };
 
@@ -86,7 +86,8 @@ TEST_F(FavouritesEditorJourney, AProductOfACategoryJoinsTheFavouritesBlockAndSta
         SCOPED_TRACE(category);
         ASSERT_TRUE(PickCategory(category)) << census.Dump();
         EXPECT_TRUE(WaitUntil([&](const Census& c) { return Holds(ListTexts(c, EditorLists(c).second), product); }))
-            << "the category does not list " << product << "\n" << census.Dump();
+            << "the category does not list " << product << "\n"
+            << census.Dump();
     }
 
     // A metal the block does not hold yet joins it.
@@ -118,7 +119,8 @@ TEST_F(FavouritesEditorJourney, AProductOfACategoryJoinsTheFavouritesBlockAndSta
     ASSERT_TRUE(RestartAndLogIn());
     ASSERT_TRUE(OpenEditor()) << census.Dump();
     EXPECT_TRUE(WaitUntil([&](const Census& c) { return Holds(ListTexts(c, EditorLists(c).first), added); }))
-        << added << " is not in the favourites block after the restart\n" << census.Dump();
+        << added << " is not in the favourites block after the restart\n"
+        << census.Dump();
     screen.Key("Escape");
     EXPECT_TRUE(WaitGone(kFavouritesEditor));
 }

@@ -17,7 +17,17 @@ namespace {
 // The editor's boxes as a person finds them: a parameter cell of the first
 // row under its column's heading, the horizontal lines under theirs, the
 // result line under the lines, and the source box.
-enum class EditorBox { FormulaName, Name, Max, Min, Default, Lines, Result, Source };
+enum class EditorBox
+{
+    FormulaName,
+    Name,
+    Max,
+    Min,
+    Default,
+    Lines,
+    Result,
+    Source
+};
 
 // One attempt: what stands in the first parameter row, the horizontal lines
 // and the source when 测试 is pressed, and what the editor answers. An empty
@@ -37,16 +47,37 @@ constexpr const char* kPassed = "测试通过！";
 const Attempt kAttempts[] = {
     {"no source", {"", "", "", ""}, "", "", "公式内容不能为空。", EditorBox::Source},
     {"no output line", {"", "", "", ""}, "", "A:=CLOSE;", "公式没有输出线。", EditorBox::Source},
-    {"default above the maximum", {"N", "100", "1", "200"}, "", "MA1:MA(CLOSE,N);", "缺省值必须在最小值和最大值之间。",
+    {"default above the maximum",
+     {"N", "100", "1", "200"},
+     "",
+     "MA1:MA(CLOSE,N);",
+     "缺省值必须在最小值和最大值之间。",
      EditorBox::Default},
-    {"name starting with a digit", {"2N", "100", "1", "20"}, "", "MA1:MA(CLOSE,N);", "参数名必须以字母开头。", EditorBox::Name},
-    {"name of a keyword", {"CLOSE", "100", "1", "20"}, "", "MA1:MA(CLOSE,N);", "参数名与函数、关键字或其他参数重名。",
+    {"name starting with a digit",
+     {"2N", "100", "1", "20"},
+     "",
+     "MA1:MA(CLOSE,N);",
+     "参数名必须以字母开头。",
      EditorBox::Name},
-    {"lines parted by a comma", {"N", "100", "1", "20"}, "20,80", "MA1:MA(CLOSE,N);", "水平线位置只能是数字，用分号隔开。",
+    {"name of a keyword",
+     {"CLOSE", "100", "1", "20"},
+     "",
+     "MA1:MA(CLOSE,N);",
+     "参数名与函数、关键字或其他参数重名。",
+     EditorBox::Name},
+    {"lines parted by a comma",
+     {"N", "100", "1", "20"},
+     "20,80",
+     "MA1:MA(CLOSE,N);",
+     "水平线位置只能是数字，用分号隔开。",
      EditorBox::Lines},
     {"unclosed bracket", {"N", "100", "1", "20"}, "20;80", "MA1:MA(CLOSE,N", "", EditorBox::Source},
     // "m" is the beginning of a period's word ("min1"): a line may not be named so.
-    {"line named like a period", {"N", "100", "1", "20"}, "20;80", "M:MA(CLOSE,N);", "输出线名称与周期同名",
+    {"line named like a period",
+     {"N", "100", "1", "20"},
+     "20;80",
+     "M:MA(CLOSE,N);",
+     "输出线名称与周期同名",
      EditorBox::Source},
     {"mended", {"N", "100", "1", "20"}, "20;80", "MA1:MA(CLOSE,N);", kPassed, EditorBox::Source},
 };

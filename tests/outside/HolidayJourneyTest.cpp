@@ -9,32 +9,24 @@
 using namespace outside;
 
 class HolidayOfOneProduct : public OrderJourney
-{
-protected:
-    bool Desk(const std::string& target)
-    {
-        std::string body;
-        return dealer->Http("POST", target, &body) == 200 && body.find("\"success\"") != std::string::npos;
-    }
-    std::string OpenPositions() { return dealer->Value("SELECT COUNT(*) FROM positions WHERE status = 1"); }
-};
+{};
 
 TEST_F(HolidayOfOneProduct, ItsOrdersAreRefusedWithTheHolidaysWordsWhileAnotherProductTrades)
 {
     ASSERT_TRUE(StartFromDemoLink());
     const std::string gold = "伦敦金";
     ASSERT_TRUE(BuyProductThroughTicket(gold)) << census.Dump();
-    ASSERT_EQ(OpenPositions(), "1");
+    ASSERT_EQ(OpenPositionCount(), "1");
 
-    ASSERT_TRUE(Desk("/demo/holiday?symbols=XAUUSD"));
+    ASSERT_TRUE(dealer->Desk("/demo/holiday?symbols=XAUUSD"));
     ASSERT_FALSE(TicketLotsFor(gold).empty()) << census.Dump();
     ASSERT_TRUE(ClickControl(kTicketSend));
     // The dealer's reason, with its code after it.
     ASSERT_TRUE(WaitUntil([&](const Census& c) { return !c.TextsContaining("节假日休市", kOrderTicket).empty(); }))
         << census.Dump();
-    EXPECT_EQ(OpenPositions(), "1");
+    EXPECT_EQ(OpenPositionCount(), "1");
     ASSERT_TRUE(CloseTicket());
 
     ASSERT_TRUE(BuyProductThroughTicket("欧元美元")) << census.Dump();
-    EXPECT_EQ(OpenPositions(), "2");
+    EXPECT_EQ(OpenPositionCount(), "2");
 }

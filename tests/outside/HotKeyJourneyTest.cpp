@@ -202,9 +202,9 @@ TEST_F(HotKeyJourney, EachDigitThenEnterShowsItsPeriodOnTheKLineAndTheTimeSharin
         EXPECT_TRUE(WaitGone(kKeyboardWizard)) << "the keyboard wizard stayed open after Enter";
     };
 
-    const std::pair<std::string, std::string> rows[] = {{"6", "日线"},   {"1", "1分钟"}, {"2", "5分钟"},
-                                                         {"3", "15分钟"}, {"4", "30分钟"}, {"5", "60分钟"},
-                                                         {"7", "周线"},   {"8", "月线"}};
+    const std::pair<std::string, std::string> rows[] = {{"6", "日线"},   {"1", "1分钟"},  {"2", "5分钟"},
+                                                        {"3", "15分钟"}, {"4", "30分钟"}, {"5", "60分钟"},
+                                                        {"7", "周线"},   {"8", "月线"}};
     for (const auto& [digit, period] : rows) typed(digit, period);
     SavePicture("month");
 
@@ -258,7 +258,8 @@ TEST_F(HotKeyJourney, APeriodTakenOutOfTheCycleIsPassedOverByF8AlsoAfterARestart
         EXPECT_TRUE(WaitUntil([&](const Census& c) {
             const auto views = PageViewsOf(c, kChartView);
             return !views.empty() && ChartTitle(c, views.front(), kTitlePeriod) == "月线";
-        })) << "F8 from the day chart showed " << ChartTitle(census, PageViewsOf(census, kChartView).front(), kTitlePeriod);
+        })) << "F8 from the day chart showed "
+            << ChartTitle(census, PageViewsOf(census, kChartView).front(), kTitlePeriod);
         if (run == 0) {
             ASSERT_TRUE(RestartAndLogIn());
         }

@@ -478,8 +478,9 @@ TEST_F(LanguageJourney, ThePositionsListShowsItsEnglishTitlesWhole)
     ASSERT_TRUE(SwitchLanguage(kSimplified, kEnglish)) << census.Dump();
     ASSERT_TRUE(RestartAndLogIn());
     ASSERT_TRUE(WaitUntil([](const Census& c) { return c.MenuItem(kEnglish.system).has_value(); })) << census.Dump();
-    const std::set<std::string> titles = {"Product",   "Type",        "Lots", "Open price",   "Current price", "Stop loss",
-                                          "Take profit", "Swap", "Floating P/L", "Open time",     "Position"};
+    const std::set<std::string> titles = {"Product",       "Type",      "Lots",        "Open price",
+                                          "Current price", "Stop loss", "Take profit", "Swap",
+                                          "Floating P/L",  "Open time", "Position"};
     // The list of open positions: the leftmost list of the panel (the
     // summary stands right of it).
     const auto list = [](const Census& c) -> const CensusWindow* {
@@ -529,7 +530,8 @@ TEST_F(LanguageJourney, ThePositionsListShowsItsEnglishTitlesWhole)
                 EXPECT_LT(last, inner(t.rect).w - 4) << "'" << t.text << "' runs to its right edge at " << Box(t.rect);
                 read.insert(t.text);
             }
-            if (std::any_of(shown.begin(), shown.end(), [](const CensusText& t) { return t.text == "Position"; })) break;
+            if (std::any_of(shown.begin(), shown.end(), [](const CensusText& t) { return t.text == "Position"; }))
+                break;
             // A click at the right end of the list's bar shows its next columns.
             const Rect g = list(census)->rect;
             const std::string first = shown.empty() ? "" : shown.front().text;
@@ -537,7 +539,8 @@ TEST_F(LanguageJourney, ThePositionsListShowsItsEnglishTitlesWhole)
             ASSERT_TRUE(WaitUntil([&](const Census& c) {
                 const std::vector<CensusText> now = standing(c);
                 return !now.empty() && now.front().text != first;
-            })) << "the list does not scroll: " << census.Dump();
+            })) << "the list does not scroll: "
+                << census.Dump();
         }
         SavePicture("positions-titles-" + skin);
         EXPECT_EQ(read, titles) << "titles never read whole";

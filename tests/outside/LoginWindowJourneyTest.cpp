@@ -72,7 +72,8 @@ TEST_F(LoginWindowJourney, TheLanguageChosenWithTheMouseHoldsAndTheKeysLogIn)
     Picture shot;
     EXPECT_TRUE(WaitScreen(
         [&](const Picture& p) {
-            return p.Count(menu->rect, kTraditionalGround, 24) >= 20 && p.Count(menu->rect, kSimplifiedGround, 24) >= 20;
+            return p.Count(menu->rect, kTraditionalGround, 24) >= 20 &&
+                p.Count(menu->rect, kSimplifiedGround, 24) >= 20;
         },
         shot))
         << "the menu's items show no icons";
@@ -188,9 +189,12 @@ TEST_F(LoginWindowJourney, TheTopBandMovesTheWindowAndTheCloseBoxShowsTheMouse)
     ASSERT_TRUE(WaitScreen([](const Picture&) { return true; }, idle));
     screen.MoveTo(close.CenterX(), close.CenterY());
     Picture over;
-    EXPECT_TRUE(WaitScreen([&](const Picture& p) { return p.Crop(close).Commonest({0, 0, close.w, close.h}) !=
-                                                          idle.Crop(close).Commonest({0, 0, close.w, close.h}); },
-                           over))
+    EXPECT_TRUE(WaitScreen(
+        [&](const Picture& p) {
+            return p.Crop(close).Commonest({0, 0, close.w, close.h}) !=
+                idle.Crop(close).Commonest({0, 0, close.w, close.h});
+        },
+        over))
         << "the close box does not show the mouse";
     EXPECT_EQ(over.Crop(minimise).Commonest({0, 0, minimise.w, minimise.h}),
               idle.Crop(minimise).Commonest({0, 0, minimise.w, minimise.h}))

@@ -61,9 +61,10 @@ TEST_F(OrderTicketJourney, APresetAndTwoEntersSendOneOrderAndAPendingOrderIsChec
     const double presetLots = std::stod(presetText);
     ASSERT_TRUE(ClickControl(kTicketThirdLotPreset));
     std::optional<CensusWindow> lots;
-    ASSERT_TRUE(WaitUntil(
-        [&](const Census& c) { return (lots = TicketBox(c, "手数")) && lots->text == Price(presetLots, "0.00"); }))
-        << "the lots box after the preset " << presetText << ": " << (lots ? lots->text : "none");
+    ASSERT_TRUE(WaitUntil([&](const Census& c) {
+        return (lots = TicketBox(c, "手数")) && lots->text == Price(presetLots, "0.00");
+    })) << "the lots box after the preset "
+        << presetText << ": " << (lots ? lots->text : "none");
     const int before = std::stoi(OpenPositions());
     ClickAt(lots->rect); // the keyboard in the ticket, as a person gives it
     screen.Key("Return");
@@ -118,7 +119,8 @@ TEST_F(OrderTicketJourney, APresetAndTwoEntersSendOneOrderAndAPendingOrderIsChec
     ASSERT_TRUE(WaitUntil([&](const Census& c) {
         const CensusWindow* d = c.Find(kOrderTicket);
         return d && (d->text + d->title).find("#" + orderId) != std::string::npos;
-    })) << "the ticket does not name the order: " << census.Dump();
+    })) << "the ticket does not name the order: "
+        << census.Dump();
     // Nothing changed: said so, nothing sent.
     box = PriceBox();
     ASSERT_TRUE(box);
@@ -131,9 +133,12 @@ TEST_F(OrderTicketJourney, APresetAndTwoEntersSendOneOrderAndAPendingOrderIsChec
     ASSERT_TRUE(box);
     TypeInto(box->rect, moved);
     ASSERT_TRUE(ClickControl(kTicketSend));
-    EXPECT_TRUE(WaitFor([&] { return std::fabs(std::stod(dealer->Value("SELECT price FROM orders WHERE id = " + orderId)) -
-                                                std::stod(moved)) < 1e-9; },
-                        kWaitMs, "the dealer's order at the new price"));
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return std::fabs(std::stod(dealer->Value("SELECT price FROM orders WHERE id = " + orderId)) -
+                             std::stod(moved)) < 1e-9;
+        },
+        kWaitMs, "the dealer's order at the new price"));
     EXPECT_EQ(Orders(), std::to_string(std::stoi(ordersBefore) + 1));
     EXPECT_GT(std::stoi(dealer->Value("SELECT seq FROM orders WHERE id = " + orderId)), placedSeq)
         << "the change went out under an old request number";
@@ -155,7 +160,8 @@ TEST_F(OrderTicketJourney, APresetAndTwoEntersSendOneOrderAndAPendingOrderIsChec
                 w.rect.Contains(w.rect.x, tick->rect.CenterY()))
                 slBox = w;
         return slBox && !slBox->text.empty() && slBox->text.find_first_not_of("0123456789.") == std::string::npos;
-    })) << "the ticked stop-loss offers no level: " << census.Dump();
+    })) << "the ticked stop-loss offers no level: "
+        << census.Dump();
     const std::string stop = Price(std::stod(slBox->text) * 0.97, slBox->text);
     TypeInto(slBox->rect, stop);
     ASSERT_TRUE(ClickControl(kTicketSend));
@@ -171,4 +177,5 @@ TEST_F(OrderTicketJourney, APresetAndTwoEntersSendOneOrderAndAPendingOrderIsChec
 }
 // Enter goes where the keyboard is, and the refusals are message boxes in
 // front of the ticket: as on a person's desktop too.
-JOURNEY_UNDER_WINDOW_MANAGER(OrderTicketJourney, APresetAndTwoEntersSendOneOrderAndAPendingOrderIsCheckedBeforeItLeaves);
+JOURNEY_UNDER_WINDOW_MANAGER(OrderTicketJourney,
+                             APresetAndTwoEntersSendOneOrderAndAPendingOrderIsCheckedBeforeItLeaves);

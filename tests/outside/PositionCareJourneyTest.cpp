@@ -51,12 +51,14 @@ TEST_F(PositionCare, AStopLossThatIsNoPriceIsRefusedAndTheDealerKeepsTheStop)
             id = id || t.text == "#" + posId;
             when = when || (t.text.size() == 19 && t.text.rfind("20", 0) == 0 && t.text[4] == '-');
             // The level at the product's digits.
-            stop = stop || (!t.text.empty() && std::isdigit(static_cast<unsigned char>(t.text[0])) &&
-                            std::abs(std::atof(t.text.c_str()) - std::stod(stopText)) < 1e-6);
+            stop = stop ||
+                (!t.text.empty() && std::isdigit(static_cast<unsigned char>(t.text[0])) &&
+                 std::abs(std::atof(t.text.c_str()) - std::stod(stopText)) < 1e-6);
             noTp = noTp || t.text == "没有设置";
         }
         return id && when && stop && noTp;
-    })) << "the success page lacks the position, its time or its levels: " << census.Dump();
+    })) << "the success page lacks the position, its time or its levels: "
+        << census.Dump();
     ASSERT_TRUE(CloseStopDialog());
 
     // ---- the dialog again: the stop ticked with its level; texts that are no price ----
@@ -67,14 +69,16 @@ TEST_F(PositionCare, AStopLossThatIsNoPriceIsRefusedAndTheDealerKeepsTheStop)
         const auto found = c.TextsContaining("预期盈亏", kStopDialog);
         if (!found.empty()) label = found.front();
         return label.has_value();
-    })) << "no expected profit row: " << census.Dump();
+    })) << "no expected profit row: "
+        << census.Dump();
     EXPECT_TRUE(WaitUntil([&](const Census& c) {
         for (const CensusText& t : c.Texts())
             if (t.window == label->window && t.rect.x > label->rect.Right() &&
                 std::abs(t.rect.CenterY() - label->rect.CenterY()) <= 4 && t.text.rfind("-", 0) == 0)
                 return true;
         return false;
-    })) << "no loss beside the label: " << census.Dump();
+    })) << "no loss beside the label: "
+        << census.Dump();
     // A level that would pass, spoilt by a letter after it.
     char spoilt[32];
     std::snprintf(spoilt, sizeof(spoilt), "%.2fx", std::floor(open * 0.9));
@@ -108,7 +112,8 @@ TEST_F(PositionCare, AStopLossThatIsNoPriceIsRefusedAndTheDealerKeepsTheStop)
         title = t.front();
         reason = r.front();
         return true;
-    })) << "no reason on the failure page: " << census.Dump();
+    })) << "no reason on the failure page: "
+        << census.Dump();
     SavePicture("stop-refused");
     EXPECT_GT(reason->rect.y, title->rect.Bottom());
     // The reason lines up with the picture's left edge, 40 pixels before the title.

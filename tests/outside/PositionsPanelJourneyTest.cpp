@@ -81,15 +81,17 @@ TEST_F(Journey, TheTradePanesDraggedHeightHoldsAfterARestart)
     ASSERT_TRUE(WaitUntil([&](const Census& c) {
         const CensusWindow* p = c.Find(kTradePane);
         return p && p->rect.h >= before + 90;
-    })) << "the drag did not make the trade pane taller: " << census.Summary();
+    })) << "the drag did not make the trade pane taller: "
+        << census.Summary();
     const int dragged = census.Find(kTradePane)->rect.h;
     SavePicture("dragged");
 
     ASSERT_TRUE(RestartAndLogIn());
     ASSERT_TRUE(WaitUntil([](const Census& c) { return c.Find(kTradePane) != nullptr; }));
     SavePicture("after-restart");
-    EXPECT_NEAR(census.Find(kTradePane)->rect.h, dragged, 2) << "the trade pane came back " << census.Find(kTradePane)->rect.h
-                                                             << " px high, not the " << dragged << " it was dragged to";
+    EXPECT_NEAR(census.Find(kTradePane)->rect.h, dragged, 2)
+        << "the trade pane came back " << census.Find(kTradePane)->rect.h << " px high, not the " << dragged
+        << " it was dragged to";
 }
 
 // The positions panel floated and closed stays away at the next start, as
@@ -106,7 +108,8 @@ TEST_F(Journey, APositionsPanelShownAgainAfterItWasClosedComesBackAfterARestart)
     EXPECT_EQ(census.Find(kPositionsPanel), nullptr) << "the closed panel still shows";
 
     // Kept for the next start: the person's settings say closed.
-    EXPECT_EQ(program->IniValue("UserData/" + std::string(kDemoAccount) + "/setting.ini", "IndentInfo", "ClosePane"), "1");
+    EXPECT_EQ(program->IniValue("UserData/" + std::string(kDemoAccount) + "/setting.ini", "IndentInfo", "ClosePane"),
+              "1");
 
     ASSERT_TRUE(RestartAndLogIn());
     ASSERT_TRUE(WaitWindow(kTileBoard));
@@ -124,7 +127,8 @@ TEST_F(Journey, APositionsPanelShownAgainAfterItWasClosedComesBackAfterARestart)
         const CensusWindow* floating = c.Find(kDragWindow);
         const CensusWindow* panel = c.Find(kPositionsPanel);
         return floating && panel && c.Within(*panel, *floating);
-    })) << "the panel shown again stayed away after the restart: " << census.Summary();
+    })) << "the panel shown again stayed away after the restart: "
+        << census.Summary();
 }
 
 JOURNEY_UNDER_WINDOW_MANAGER(Journey, APositionsPanelShownAgainAfterItWasClosedComesBackAfterARestart);

@@ -4,7 +4,6 @@
 #include "driver/Readings.h"
 #include "driver/TradeModeSteps.h"
 
-
 using namespace outside;
 
 class ReadableMarks : public TradeModeJourney

@@ -35,13 +35,14 @@ TEST_F(RealAccountJourney, TheWaitBoxTurnsWhileTheAccountCentreIsSilent)
     EXPECT_EQ(box.h, 80);
     // Its face is a picture, not one flat colour, and the picture moves.
     Picture first;
-    ASSERT_TRUE(WaitScreen([&](const Picture& p) { return p.Count(box, p.Commonest(box)) < box.w * box.h * 9 / 10; }, first))
+    ASSERT_TRUE(
+        WaitScreen([&](const Picture& p) { return p.Count(box, p.Commonest(box)) < box.w * box.h * 9 / 10; }, first))
         << "the wait box shows no picture";
     ASSERT_TRUE(Look().Find(kWaitBox)) << "the box went before its picture was seen: " << census.Dump();
     SavePicture("wait-box");
     Picture later;
-    EXPECT_TRUE(WaitScreen([&](const Picture& p) { return p.Crop(box).DifferenceShare(first.Crop(box)) > 0.02; },
-                           later))
+    EXPECT_TRUE(
+        WaitScreen([&](const Picture& p) { return p.Crop(box).DifferenceShare(first.Crop(box)) > 0.02; }, later))
         << "the wait box's picture stands still";
     ASSERT_TRUE(Look().Find(kWaitBox)) << "the box went while the centre was silent: " << census.Dump();
 

@@ -26,7 +26,8 @@ protected:
     static std::string Clock(const Census& c)
     {
         for (const CensusText& t : c.Texts())
-            if (const CensusWindow* w = c.ById(t.window); w && w->cls == kTradeWindow && std::regex_match(t.text, kClock))
+            if (const CensusWindow* w = c.ById(t.window);
+                w && w->cls == kTradeWindow && std::regex_match(t.text, kClock))
                 return t.text;
         return {};
     }
@@ -87,13 +88,15 @@ TEST_F(TradeControllerJourney, ACompanionShowsThePanelWhoseTilesOpenTheTicket)
     ClickPanelButton(27);
     EXPECT_TRUE(WaitUntil([&](const Census& c) {
         return PanelHeight(c) == 90 && TradeWindowHeight(c) == 66 && Rows(c) == 1;
-    })) << "panel " << PanelHeight(census) << ", trade window " << TradeWindowHeight(census) << ", rows " << Rows(census);
+    })) << "panel "
+        << PanelHeight(census) << ", trade window " << TradeWindowHeight(census) << ", rows " << Rows(census);
     SavePicture("panel-collapsed");
     EXPECT_LE(SaleLabels(census).size(), expandedTiles);
     ClickPanelButton(27);
     EXPECT_TRUE(WaitUntil([&](const Census& c) {
         return PanelHeight(c) == 164 && Rows(c) == expandedRows && SaleLabels(c).size() == expandedTiles;
-    })) << "panel " << PanelHeight(census) << ", rows " << Rows(census);
+    })) << "panel "
+        << PanelHeight(census) << ", rows " << Rows(census);
 
     // The close button hides the panel; the trade session goes on, so the
     // panel comes back with its tiles when asked again.

@@ -102,8 +102,9 @@ TEST_F(TradeJournalJourney, ACloseThePersonDidNotSendLeavesItsFourLines)
     const std::vector<std::string> lines = Journal();
     ASSERT_EQ(lines.size(), 4u) << program->ReadFile("output.txt");
     // A bought position is closed by a sale.
-    EXPECT_TRUE(StartsWith(lines[0], "平仓成功," + account + ",订单号=\"" + position + "\",方向=\"卖出\",手数=\"" +
-                                         lots + "\",产品=\"" + product + "\"，价格=\""))
+    EXPECT_TRUE(StartsWith(lines[0],
+                           "平仓成功," + account + ",订单号=\"" + position + "\",方向=\"卖出\",手数=\"" + lots +
+                               "\",产品=\"" + product + "\"，价格=\""))
         << lines[0];
     EXPECT_TRUE(StartsWith(lines[1], "仓位动态-当日盈亏," + account + ",产品=\"" + product + "\",")) << lines[1];
     EXPECT_TRUE(StartsWith(lines[2], "仓位动态-当日成交," + account + ",")) << lines[2];

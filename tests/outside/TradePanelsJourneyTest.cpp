@@ -45,9 +45,9 @@ TEST_F(BoardJourney, ATilesMenuShowsTheContractOfItsProduct)
     SavePicture("contract");
 
     // The rows in their order, top to bottom, each with its value.
-    const char* labels[] = {"合约单位",     "基础货币",     "盈利货币",   "报价小数位", "点差",
-                            "每单交易手数", "止损止盈距离", "交易手数步长", "初始保证金", "假日保证金",
-                            "锁仓保证金",   "隔夜利息(买/卖)", "三日利息", "交易时间"};
+    const char* labels[] = {"合约单位",     "基础货币",        "盈利货币",     "报价小数位", "点差",
+                            "每单交易手数", "止损止盈距离",    "交易手数步长", "初始保证金", "假日保证金",
+                            "锁仓保证金",   "隔夜利息(买/卖)", "三日利息",     "交易时间"};
     int lastY = -1;
     std::map<std::string, std::string> values;
     for (const char* label : labels) {
@@ -89,7 +89,8 @@ TEST_F(BoardJourney, TheSwapTableACompanionShowsPagesThroughTheDealersRates)
         const CensusWindow* t = c.Find(kSwapTable);
         if (!t) return std::string();
         for (const CensusText& x : c.TextsIn(t->rect))
-            if (const CensusWindow* w = c.ById(x.window); w && c.Within(*w, *t) && x.text.size() > 2 && x.text[0] >= '1' && x.text[0] <= '9' && x.text.find('/') != std::string::npos &&
+            if (const CensusWindow* w = c.ById(x.window); w && c.Within(*w, *t) && x.text.size() > 2 &&
+                x.text[0] >= '1' && x.text[0] <= '9' && x.text.find('/') != std::string::npos &&
                 x.text.find('-') == std::string::npos)
                 return x.text;
         return std::string();
@@ -133,8 +134,9 @@ TEST_F(BoardJourney, TheSwapTableACompanionShowsPagesThroughTheDealersRates)
     screen.Key("Up");
     screen.Key("Up");
     ASSERT_TRUE(ClickControl(kSwapQuery));
-    ASSERT_TRUE(WaitUntil([](const Census& c) { return !c.TextsContaining("开始日期不能晚于结束日期", kMessageBox).empty(); }))
-        << census.Dump();
+    ASSERT_TRUE(WaitUntil([](const Census& c) {
+        return !c.TextsContaining("开始日期不能晚于结束日期", kMessageBox).empty();
+    })) << census.Dump();
     SavePicture("swap-dates-reversed");
     ASSERT_TRUE(ClickControl(kMessageBoxFirst));
     ASSERT_TRUE(WaitGone(kMessageBox));
@@ -158,8 +160,7 @@ JOURNEY_UNDER_WINDOW_MANAGER(BoardJourney, ATilesMenuShowsTheContractOfItsProduc
 JOURNEY_UNDER_WINDOW_MANAGER(BoardJourney, TheSwapTableACompanionShowsPagesThroughTheDealersRates);
 
 class TileTip : public TradeModeJourney
-{
-};
+{};
 
 // With one-click orders on, the pointer resting on a tile's buy box shows
 // the tile's tip just below it, pale yellow, naming the mode; it goes by

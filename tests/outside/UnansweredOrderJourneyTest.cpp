@@ -19,13 +19,6 @@ using namespace outside;
 class UnansweredOrder : public OrderJourney
 {
 protected:
-    // A control of the dealing desk (its demo controls), answered with success.
-    bool Desk(const std::string& target)
-    {
-        std::string body;
-        return dealer->Http("POST", target, &body) == 200 && body.find("\"success\"") != std::string::npos;
-    }
-    std::string OpenPositions() { return dealer->Value("SELECT COUNT(*) FROM positions WHERE status = 1"); }
     // Waits for a painted text of the window that holds the words ("提交中"
     // is followed by its moving dots).
     bool WaitWords(const std::string& words, const std::string& cls, int timeoutMs = kWaitMs)
@@ -44,7 +37,7 @@ protected:
 TEST_F(UnansweredOrder, ADelayedOrderWaitsAndUnansweredOnesEndInTheirTimeOutPages)
 {
     // The company makes its clients' orders wait five seconds before they leave.
-    ASSERT_TRUE(Desk("/demo/orderDelay?seconds=5"));
+    ASSERT_TRUE(dealer->Desk("/demo/orderDelay?seconds=5"));
     ASSERT_TRUE(StartFromDemoLink());
 
     // ---- a market order held by the order delay ----
@@ -68,11 +61,11 @@ TEST_F(UnansweredOrder, ADelayedOrderWaitsAndUnansweredOnesEndInTheirTimeOutPage
         << PanelTab(census, "持仓");
 
     // ---- a market order the dealer carries out without a word back ----
-    ASSERT_TRUE(Desk("/demo/holdAnswers?requests=1"));
+    ASSERT_TRUE(dealer->Desk("/demo/holdAnswers?requests=1"));
     ASSERT_TRUE(ChooseMenu({"交易(T)", "新建订单"}));
     ASSERT_TRUE(WaitWindow(kOrderTicket));
     ASSERT_TRUE(ClickControl(kTicketSend));
-    ASSERT_TRUE(WaitUntil([&](const Census&) { return OpenPositions() == "2"; })) << "the dealer opened nothing";
+    ASSERT_TRUE(WaitUntil([&](const Census&) { return OpenPositionCount() == "2"; })) << "the dealer opened nothing";
     ASSERT_TRUE(TimeoutPage(kOrderTicket)) << census.Dump();
     // The program has not heard of the second position yet.
     EXPECT_EQ(PanelTab(census, "持仓"), "持仓(1)");
@@ -85,10 +78,10 @@ TEST_F(UnansweredOrder, ADelayedOrderWaitsAndUnansweredOnesEndInTheirTimeOutPage
     // The order's answer and its pushes come late now, after the lists: its
     // position must not be listed twice (checked once the stop-loss's late
     // answer, sent after them, has arrived).
-    ASSERT_TRUE(Desk("/demo/releaseAnswers"));
+    ASSERT_TRUE(dealer->Desk("/demo/releaseAnswers"));
 
     // ---- a stop-loss the dealer sets without a word back, then answers late ----
-    ASSERT_TRUE(Desk("/demo/holdAnswers?requests=1"));
+    ASSERT_TRUE(dealer->Desk("/demo/holdAnswers?requests=1"));
     ASSERT_TRUE(OpenStopDialog(product));
     const double open = std::stod(dealer->Value("SELECT price FROM positions WHERE id = " + posId));
     char stopText[32];
@@ -111,7 +104,7 @@ TEST_F(UnansweredOrder, ADelayedOrderWaitsAndUnansweredOnesEndInTheirTimeOutPage
     EXPECT_EQ(dealer->Value("SELECT COUNT(*) FROM positions WHERE sl > 0"), std::to_string(std::stoi(stopsBefore) + 1))
         << "the dealer did not set the stop";
     // The answer that comes after the minute replaces the time-out page.
-    ASSERT_TRUE(Desk("/demo/releaseAnswers"));
+    ASSERT_TRUE(dealer->Desk("/demo/releaseAnswers"));
     ASSERT_TRUE(WaitWords("止损止盈设置成功", kStopDialog)) << census.Dump();
     EXPECT_EQ(PanelTab(census, "持仓"), "持仓(2)");
     ASSERT_TRUE(CloseStopDialog());

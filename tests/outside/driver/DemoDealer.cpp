@@ -1,5 +1,6 @@
 #include "driver/DemoDealer.h"
 
+#include <cstdio>
 #include <sqlite3.h>
 
 #include <arpa/inet.h>
@@ -143,6 +144,19 @@ int DemoDealer::Http(const std::string& method, const std::string& target, std::
         *body = at == std::string::npos ? std::string() : answer.substr(at + 4);
     }
     return std::stoi(m[1]);
+}
+
+bool DemoDealer::Desk(const std::string& target) const
+{
+    std::string body;
+    return Http("POST", target, &body) == 200 && body.find("\"success\"") != std::string::npos;
+}
+
+bool DemoDealer::MovePrice(const std::string& symbol, double bid) const
+{
+    char target[128];
+    std::snprintf(target, sizeof target, "/demo/movePrice?symbol=%s&bid=%.5f", symbol.c_str(), bid);
+    return Desk(target);
 }
 
 } // namespace outside

@@ -48,6 +48,10 @@ public:
     // A request to its web port; the status code (0 when it did not answer)
     // and the body.
     int Http(const std::string& method, const std::string& target, std::string* body = nullptr) const;
+    // One of its demo controls (POST), true when it answered with success.
+    bool Desk(const std::string& target) const;
+    // The product's bid moved at once (its /demo/movePrice control).
+    bool MovePrice(const std::string& symbol, double bid) const;
 
 private:
     // Where its error output goes, kept across its starts.

@@ -42,6 +42,8 @@ protected:
     // ---- positions ----
     // The account's balance in the dealer's books.
     double DealerBalance() { return std::stod(dealer->Value("SELECT balance FROM balances LIMIT 1")); }
+    // The number of positions open in the dealer's books (as text).
+    std::string OpenPositionCount() { return dealer->Value("SELECT COUNT(*) FROM positions WHERE status = 1"); }
     // The positions panel's list of open positions (left of the summary's
     // button) or the summary beside it (right of the button); null when not shown.
     static const CensusWindow* PanelGrid(const Census& c, bool summary);
