@@ -4,7 +4,7 @@
 // nothing opens, while euro against dollar still trades. A holiday does not
 // change a product's trading week: the contract of euro against yen, closed
 // next and opened from its tile, still lists whole days of trading hours, and
-// its holiday margin.
+// its holiday margin; its tile still offers the trade, which the dealer refuses.
 #include "driver/OrderSteps.h"
 
 #include <algorithm>
@@ -83,7 +83,24 @@ TEST_F(HolidayOfOneProduct, ItsOrdersAreRefusedWithTheHolidaysWordsWhileAnotherP
     EXPECT_GE(days, 4) << census.Dump();
     EXPECT_FALSE(census.TextsContaining("假日保证金", kContractDialog).empty()) << census.Dump();
     ASSERT_TRUE(ClickButton("确定"));
-    EXPECT_TRUE(WaitGone(kContractDialog));
+    ASSERT_TRUE(WaitGone(kContractDialog));
+
+    // Nor does it take the trade off its tile (the dealer is the one to
+    // refuse): the tile's buy side opens the ticket for it, and the order is
+    // refused with the holiday's words.
+    std::optional<CensusText> buy;
+    ASSERT_TRUE(WaitUntil([&](const Census& c) {
+        for (const CensusText& t : c.TextsEqual("买入价", kTileBoard))
+            if (!buy || t.rect.y < buy->rect.y) buy = t;
+        return buy.has_value();
+    })) << census.Dump();
+    ClickAt(buy->rect);
+    ASSERT_TRUE(WaitUntil([&](const Census& c) { return TicketProduct(c) == yen; })) << census.Dump();
+    ASSERT_TRUE(ClickControl(kTicketSend));
+    ASSERT_TRUE(WaitUntil([&](const Census& c) { return !c.TextsContaining("节假日休市", kOrderTicket).empty(); }))
+        << census.Dump();
+    EXPECT_EQ(OpenPositionCount(), "2");
+    ASSERT_TRUE(CloseTicket());
 }
 
 JOURNEY_UNDER_WINDOW_MANAGER(HolidayOfOneProduct, ItsOrdersAreRefusedWithTheHolidaysWordsWhileAnotherProductTrades);
