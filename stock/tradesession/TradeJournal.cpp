@@ -65,6 +65,11 @@ void CTradeJournal::AppendJournal(const CString& text, bool withTime)
     }
     line += text;
     line += u"\r\n";
+    // Written as UTF-8, the narrow text of every file this program shares on
+    // this system, without a byte-order mark: a reader of the journal finds
+    // the product names as the panels show them. A locale's code page would
+    // give a program started without a locale (autostart, a service) only
+    // replacement characters for every Chinese word of the line.
     const std::string bytes = line.ToUtf8();
     FILE* f = std::fopen(FilePath("output.txt").c_str(), "ab");
     if (!f) return; // the line is dropped

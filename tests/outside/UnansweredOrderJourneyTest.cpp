@@ -109,3 +109,43 @@ TEST_F(UnansweredOrder, ADelayedOrderWaitsAndUnansweredOnesEndInTheirTimeOutPage
     EXPECT_EQ(PanelTab(census, "持仓"), "持仓(2)");
     ASSERT_TRUE(CloseStopDialog());
 }
+
+TEST_F(UnansweredOrder, ALateAnswerOnTheTimeOutPageShowsTheOrderOnceAndSendsNothingMore)
+{
+    ASSERT_TRUE(StartFromDemoLink());
+    ASSERT_TRUE(dealer->Desk("/demo/holdAnswers?requests=1"));
+    ASSERT_TRUE(ChooseMenu({"交易(T)", "新建订单"}));
+    ASSERT_TRUE(WaitWindow(kOrderTicket));
+    std::string product = TicketProduct(census);
+    ASSERT_FALSE(product.empty());
+    ASSERT_TRUE(ClickControl(kTicketSend));
+    ASSERT_TRUE(WaitUntil([&](const Census&) { return OpenPositionCount() == "1"; })) << "the dealer opened nothing";
+    ASSERT_TRUE(TimeoutPage(kOrderTicket)) << census.Dump();
+    EXPECT_NE(PanelTab(census, "持仓"), "持仓(1)");
+
+    // The answer comes while the person still reads the time-out page: the
+    // page gives way to the order's own, and the position is listed once.
+    ASSERT_TRUE(dealer->Desk("/demo/releaseAnswers"));
+    ASSERT_TRUE(WaitText("市价单已成交", kOrderTicket)) << census.Dump();
+    EXPECT_TRUE(census.TextsContaining("下单超时", kOrderTicket).empty()) << census.Dump();
+    EXPECT_TRUE(census.TextsContaining("订单可能已经成交", kOrderTicket).empty()) << census.Dump();
+    ASSERT_TRUE(WaitUntil([&](const Census& c) { return PanelTab(c, "持仓") == "持仓(1)"; }))
+        << PanelTab(census, "持仓");
+    ASSERT_TRUE(PositionRow(product));
+
+    // The page's buttons are the accepted order's: 继续下单 brings the form
+    // back and sends nothing; the ticket closes without a word to the dealer.
+    ASSERT_TRUE(WaitText("继续下单", kOrderTicket)) << census.Dump();
+    ASSERT_TRUE(ClickControl(kTicketContinue));
+    ASSERT_TRUE(WaitUntil([](const Census& c) { return TicketBox(c, "手数").has_value(); })) << census.Dump();
+    ASSERT_TRUE(CloseTicket());
+    // The next order the person does send is the dealer's second position:
+    // nothing left between the two.
+    std::string next;
+    ASSERT_FALSE(BuyThroughTicket(next).empty()) << census.Dump();
+    EXPECT_EQ(dealer->Value("SELECT COUNT(*) FROM positions"), "2");
+    EXPECT_TRUE(WaitUntil([&](const Census& c) { return PanelTab(c, "持仓") == "持仓(2)"; }))
+        << PanelTab(census, "持仓");
+}
+
+JOURNEY_UNDER_WINDOW_MANAGER(UnansweredOrder, ALateAnswerOnTheTimeOutPageShowsTheOrderOnceAndSendsNothingMore);

@@ -202,6 +202,9 @@ inline constexpr ControlName kTicketSend{kOrderTicket, 1362};
 // The order ticket's one 确定 of its time-out page, which closes it (the
 // progress button in the send button's place).
 inline constexpr ControlName kTicketTimeoutClose{kOrderTicket, 1362};
+// The order ticket's 继续下单 after an accepted order, which brings its form
+// back (the send button's place).
+inline constexpr ControlName kTicketContinue{kOrderTicket, 1362};
 // The order ticket's 确定查看持仓 after a result.
 inline constexpr ControlName kTicketToPositions{kOrderTicket, 1363};
 // The order ticket's 买入限价 on its pending tab.

@@ -14,8 +14,10 @@ std::string Money(double v)
 
 std::string PanelTab(const Census& c, const std::string& name)
 {
+    // The name alone or with its count: a wide panel also shows column
+    // titles that start with a tab's name ("持仓单号").
     for (const CensusText& t : c.TextsContaining(name, kPositionsPanel))
-        if (t.text.rfind(name, 0) == 0) return t.text;
+        if (t.text == name || t.text.rfind(name + "(", 0) == 0) return t.text;
     return {};
 }
 
