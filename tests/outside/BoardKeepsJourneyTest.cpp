@@ -198,6 +198,9 @@ TEST_F(BoardJourney, ATileDraggedOntoTheChartShowsItsProductThere)
     // Let go a little aside, still over the board: the chart keeps its product.
     screen.Drag(tile.rect.CenterX(), tile.rect.CenterY(), tile.rect.CenterX() + 40, tile.rect.CenterY() + 30);
     ASSERT_TRUE(WaitTiles(gb, 3));
+    // Its picture glides back over the tile; a person takes the tile again
+    // once it has gone (a press on the picture is the picture's).
+    ASSERT_TRUE(WaitGone(kDragPicture));
     EXPECT_EQ(ChartProduct(), before);
 
     // Onto the chart's drawing: the chart shows the tile's product.

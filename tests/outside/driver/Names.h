@@ -92,6 +92,9 @@ inline constexpr const char* kTradePreferences = "CDlgTradeSetting";
 inline constexpr const char* kDockingPreview = "CDragShadowWnd";
 // A window being dragged: a torn-off panel.
 inline constexpr const char* kDragWindow = "CDragWnd";
+// The picture of a quote-list row or a tile dragged out of the board, which
+// glides onto the chart it is let go over, or back to where it came from.
+inline constexpr const char* kDragPicture = "CDragCellMoveWnd";
 // The favourites editor.
 inline constexpr const char* kFavouritesEditor = "CEditBlockStock";
 // The quote list's column editor.
