@@ -167,6 +167,22 @@ TEST_F(GridModelTest, BoxesAndFlashCompareEachProductWithItsOwnPreviousQuote)
     EXPECT_EQ(Bk(1, 2), COLORREF(0x7F7F7F));
 }
 
+TEST_F(GridModelTest, AQuoteNotValidIsGreyAndNeverFlashes)
+{
+    Show(kFx.key, {Quote(kFx, 1.1f, 1.1f, 1.1001f, 1.1f)});
+    tagQuote stale = Quote(kFx, 1.1f, 1.1050f, 1.1051f, 1.1049f);
+    stale.nFilled = 0;
+    ClearFlashes();
+    Show(kFx.key, {stale});
+    for (int id : {0, 8, 1, 4, 12, 14, 21}) EXPECT_EQ(Fg(1, id), COLORREF(0x7F7F7F)) << id;
+    // The boxes keep their white figures on grey, whatever the move.
+    for (int id : {2, 3}) {
+        EXPECT_EQ(Bk(1, id), COLORREF(0x7F7F7F)) << id;
+        EXPECT_EQ(Fg(1, id), COLORREF(0xFFFFFF)) << id;
+    }
+    EXPECT_FALSE(Flashing(1, 1)) << "a price that is not valid flashed";
+}
+
 TEST_F(GridModelTest, MoreThanAHundredProductsKeepTheirMoveColours)
 {
     std::vector<tagProductSpec> specs;
