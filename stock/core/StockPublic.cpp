@@ -247,20 +247,41 @@ int SumDefaultColumnWidths(const ColumnPairList& set)
     return sum;
 }
 
+namespace {
+// The narrowest a fitted column becomes. A column without a default width of
+// its own (the last price, the change, the expiry, the lots, ...) would be
+// fitted to nothing on a board narrower than the defaults of its set: the
+// person chose it and could not find it, not even by scrolling. It keeps the
+// price columns' width instead, and the board scrolls.
+int FittedMinimum(int code)
+{
+    const int width = GetDefaultColumnWidth(code);
+    return width > 0 ? width : 65;
+}
+} // namespace
+
 bool FitColumnWidths(ColumnPairList& set, int total)
 {
-    int sum = 0;
-    for (const auto& pair : set) sum += pair.second;
-    const int base = SumDefaultColumnWidths(set);
     const int count = static_cast<int>(set.size());
     if (count == 0 || total == 0) return false;
+    // A column stored without width (an earlier fit left it so) shows again.
+    bool raised = false;
+    int sum = 0, base = 0;
+    for (auto& pair : set) {
+        if (pair.second == 0) {
+            pair.second = FittedMinimum(pair.first);
+            raised = true;
+        }
+        sum += pair.second;
+        base += FittedMinimum(pair.first);
+    }
     if (sum < total || sum <= base) {
         const int spare = total - sum;
-        if (spare < 1) return false;
+        if (spare < 1) return raised;
         for (auto& pair : set) pair.second += spare / count;
         return true;
     }
     const int share = total > base ? (total - base) / count : 0;
-    for (auto& pair : set) pair.second = GetDefaultColumnWidth(pair.first) + share;
+    for (auto& pair : set) pair.second = FittedMinimum(pair.first) + share;
     return true;
 }

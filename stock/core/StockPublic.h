@@ -81,5 +81,7 @@ private:
 // 45 for 21; 140 for 5; 0 otherwise.
 int GetDefaultColumnWidth(int code);
 int SumDefaultColumnWidths(const ColumnPairList& set);
-// Spreads a total width over the set; true when it changed the widths.
+// Spreads a total width over the set; true when it changed the widths. No
+// column is fitted narrower than its default width, or 65 pixels for a
+// column without one, and a column stored at 0 pixels gets that width back.
 bool FitColumnWidths(ColumnPairList& set, int total);

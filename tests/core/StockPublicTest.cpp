@@ -154,6 +154,13 @@ TEST(StockPublicWidths, FitColumnWidths)
         {{{8, 150}, {3, 65}, {2, 65}, {21, 45}}, 300, true, {113, 68, 68, 48}},
         {{{8, 150}, {3, 65}, {2, 65}, {21, 45}}, 200, true, {110, 65, 65, 45}},
         {{{8, 110}, {99, 10}}, 0, false, {110, 10}},
+        // Columns without a default width keep 65 pixels on a board narrower
+        // than the set: the last price, the expiry and the lots.
+        {{{8, 110}, {3, 65}, {2, 65}, {1, 80}, {1536, 80}, {30, 80}}, 398, true, {110, 65, 65, 65, 65, 65}},
+        {{{8, 110}, {3, 65}, {2, 65}, {1, 80}, {1536, 80}}, 400, true, {116, 71, 71, 71, 71}},
+        // A column an earlier fit left at 0 pixels shows again.
+        {{{8, 110}, {30, 0}}, 100, true, {110, 65}},
+        {{{8, 110}, {30, 0}}, 245, true, {145, 100}},
         {{}, 500, false, {}},
     };
     for (const Case& c : cases) {

@@ -44,6 +44,39 @@ std::vector<CensusText> BoardJourney::ListNames() const
     return names;
 }
 
+std::vector<CensusText> BoardJourney::ListColumn(const std::string& title) const
+{
+    std::vector<CensusText> cells;
+    const CensusWindow* list = BoardList();
+    const auto head = ListTitle(title);
+    if (!list || !head) return cells;
+    for (const CensusText& t : census.TextsIn(list->rect))
+        if (t.window == list->id && t.rect.y >= head->rect.Bottom() - 2 && t.rect.CenterX() >= head->rect.x &&
+            t.rect.CenterX() < head->rect.Right())
+            cells.push_back(t);
+    std::sort(cells.begin(), cells.end(), [](const CensusText& a, const CensusText& b) { return a.rect.y < b.rect.y; });
+    return cells;
+}
+
+bool BoardJourney::AddColumns(const std::vector<std::string>& names)
+{
+    if (!ChooseMenu({"工具(O)", "栏目设置"}) || !WaitPlaced(kColumnEditor)) return false;
+    // The chosen list stands left of the offered one.
+    auto chosen = [&](const Census& c, const std::string& name) {
+        const auto lists = c.FindAll(kColumnLists);
+        if (lists.size() < 2) return false;
+        const CensusWindow* left = lists[0]->rect.x < lists[1]->rect.x ? lists[0] : lists[1];
+        for (const CensusText& t : c.TextsEqual(name, kColumnLists))
+            if (t.window == left->id) return true;
+        return false;
+    };
+    for (const std::string& name : names) {
+        if (!ClickText(name, kColumnLists) || !ClickButton("添加<-")) return false;
+        if (!WaitUntil([&](const Census& c) { return chosen(c, name); })) return false;
+    }
+    return ClickButton("确定") && WaitGone(kColumnEditor);
+}
+
 std::optional<CensusText> BoardJourney::SortMark() const
 {
     const CensusWindow* list = BoardList();
@@ -233,6 +266,24 @@ std::vector<std::vector<bool>> BoardJourney::Ink(const Picture& p, const Rect& r
             ink[size_t(y)][size_t(x)] =
                 std::abs(Red(c) - Red(ground)) + std::abs(Green(c) - Green(ground)) + std::abs(Blue(c) - Blue(ground)) >
                 90;
+        }
+    return ink;
+}
+
+Rgb BoardJourney::InkColour(const Picture& p, const Rect& r)
+{
+    const Rgb ground = p.Commonest(r);
+    Rgb ink = ground;
+    int most = -1;
+    for (int y = std::max(0, r.y); y < std::min(p.Height(), r.Bottom()); ++y)
+        for (int x = std::max(0, r.x); x < std::min(p.Width(), r.Right()); ++x) {
+            const Rgb c = p.At(x, y);
+            const int d =
+                std::abs(Red(c) - Red(ground)) + std::abs(Green(c) - Green(ground)) + std::abs(Blue(c) - Blue(ground));
+            if (d > most) {
+                most = d;
+                ink = c;
+            }
         }
     return ink;
 }

@@ -26,6 +26,13 @@ protected:
     std::optional<CensusText> ListTitle(const std::string& title) const;
     // The texts of the list's first column below its titles, top to bottom.
     std::vector<CensusText> ListNames() const;
+    // The texts of the list's column with the title, below its title, top to
+    // bottom (a text belongs to the column its middle lies in).
+    std::vector<CensusText> ListColumn(const std::string& title) const;
+    // The column editor opened from the main menu (the list has the keys),
+    // each named column taken from those on offer, and confirmed; true once
+    // the editor is gone.
+    bool AddColumns(const std::vector<std::string>& names);
     // The list's sort mark ("↑" or "↓") where the census places it.
     std::optional<CensusText> SortMark() const;
     // The title whose cell holds the sort mark ("" when none shows).
@@ -66,6 +73,10 @@ protected:
     // The pixels of r that stand out from its commonest colour (the strokes
     // of a text on its ground), indexed [y][x] from r's corner.
     static std::vector<std::vector<bool>> Ink(const Picture& p, const Rect& r);
+    // The colour a text in r is written in: of its pixels, the one that
+    // stands out most from the commonest (its ground), where the glyph
+    // covers a pixel whole.
+    static Rgb InkColour(const Picture& p, const Rect& r);
 };
 
 } // namespace outside
