@@ -233,9 +233,7 @@ void CGridManager::FormatKind4Row(int row, int index)
         case 1: {
             const double price = ValueOf(q, 16);
             FormatPriceOrDash(text, false, digits, price);
-            // Against the previous close at two decimals, as for every market
-            // kind: a move of a few points of a five-digit pair is no change of the day.
-            SetCell(row, col, text, greyIf(MoveColour(2, price, ValueOf(q, 0))));
+            SetCell(row, col, text, greyIf(MoveColour(digits, price, ValueOf(q, 0))));
             // The flash compares the product with its own previous quote.
             if (valid && prev && std::fabs(ValueOf(*prev, 16) - price) > 1e-6) g.SetItemFlash(row, col);
             break;
@@ -295,7 +293,7 @@ void CGridManager::FormatKind4Row(int row, int index)
         case 12: {
             const int off = id == 9 ? 4 : 0;
             FormatPriceOrDash(text, false, digits, ValueOf(q, off));
-            SetCell(row, col, text, greyIf(MoveColour(2, ValueOf(q, off), ValueOf(q, 0))));
+            SetCell(row, col, text, greyIf(MoveColour(digits, ValueOf(q, off), ValueOf(q, 0))));
             break;
         }
         case 10:

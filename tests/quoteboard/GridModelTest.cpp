@@ -86,14 +86,10 @@ TEST_F(GridModelTest, RowTextsAndColoursPerMarketKind)
         const char16_t* last;
         const char16_t* change;
         bool rises;
-        bool moved = true; // the last price's day move counts at two decimals
     };
     const Case cases[] = {
-        // A move below 0.001 on a five-digit product is a change of the day,
-        // but the last price stays in the text colour: it is weighed against
-        // the previous close at two decimals.
-        {&kFx, 1.10000f, 1.10005f, 1.10010f, 1.10000f, u"1.10005", u"0.00005", true, false},
-        {&kFx, 1.10000f, 1.10250f, 1.10260f, 1.10240f, u"1.10250", u"0.00250", true},
+        // A move below 0.001 on a five-digit product is a move.
+        {&kFx, 1.10000f, 1.10005f, 1.10010f, 1.10000f, u"1.10005", u"0.00005", true},
         {&kGold, 2000.0f, 1990.5f, 1990.8f, 1990.2f, u"1990.50", u"-9.50", false},
         {&kIdx, 20000.0f, 20010.0f, 20010.5f, 20009.5f, u"20010.0", u"10.0", true},
         {&kStock, 10.0f, 12.5f, 12.49f, 12.51f, u"12.500", u"2.500", true},
@@ -105,7 +101,7 @@ TEST_F(GridModelTest, RowTextsAndColoursPerMarketKind)
         const DWORD key = c.product->key;
         Show(key, {Quote(*c.product, c.preClose, c.price, c.buy, c.sell)});
         EXPECT_EQ(Text(1, 1), CString(c.last));
-        EXPECT_EQ(Fg(1, 1), !c.moved ? GetBoardColors().text : (c.rises ? Up() : Down()));
+        EXPECT_EQ(Fg(1, 1), c.rises ? Up() : Down());
         EXPECT_EQ(Text(1, 4), CString(c.change));
         EXPECT_EQ(Fg(1, 4), c.rises ? Up() : Down());
         EXPECT_EQ(Text(1, 1298), CString(u"---"));
