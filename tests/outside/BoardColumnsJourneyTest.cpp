@@ -73,12 +73,14 @@ Shade Classify(Rgb c, const Skin& skin)
     return best;
 }
 
-// A day's move against the previous close, at two decimals.
-Shade MoveShade(double value, double previousClose)
+// A day's move against the previous close, at the product's own digits: a
+// few points of a five-digit pair are a move.
+Shade MoveShade(double value, double previousClose, int digits)
 {
-    if (previousClose < 0.001) return Shade::Grey;
-    if (value - previousClose > 0.001) return Shade::Rise;
-    if (value - previousClose < -0.001) return Shade::Fall;
+    const double step = std::pow(10.0, -(digits + 1));
+    if (previousClose < step) return Shade::Grey;
+    if (value - previousClose > step) return Shade::Rise;
+    if (value - previousClose < -step) return Shade::Fall;
     return Shade::Light;
 }
 
@@ -214,7 +216,7 @@ TEST_F(BoardJourney, ColumnsAddedToTheQuoteListShowEveryRowsFigureInItsColour)
                 EXPECT_EQ(Decimals(c.text), digits) << where;
             } else if (title == "最新价" || title == "开盘") {
                 ASSERT_TRUE(previousClose.count(c.rect.y)) << where;
-                want = MoveShade(value, previousClose[c.rect.y]);
+                want = MoveShade(value, previousClose[c.rect.y], digits);
                 EXPECT_EQ(Decimals(c.text), digits) << where;
             } else if (title == "最高" || title == "最低") {
                 ASSERT_TRUE(previousClose.count(c.rect.y)) << where;
