@@ -131,6 +131,38 @@ void Keep(KeptTexts& texts, const QString& text, const QRect& box)
     texts[BoxKey(box)] = tagKeptText{text, box, ++g_order};
 }
 
+// A row's ground: its most common pixel, the lowest of equals (a title's
+// ground may shade from its top to its bottom). Most rows of a text's box are
+// ground for more than half their width, and then one vote over the row finds
+// it; only a row without such a pixel is sorted. The census prints every text
+// a window copies, many times a second while quotes move, so this is most of
+// what it costs.
+uint32_t GroundOf(const uint32_t* row, size_t w, std::vector<uint32_t>& sorted)
+{
+    uint32_t candidate = row[0];
+    size_t votes = 0;
+    for (size_t x = 0; x < w; ++x) {
+        if (votes == 0) {
+            candidate = row[x];
+            votes = 1;
+        } else {
+            votes += row[x] == candidate ? 1 : size_t(-1);
+        }
+    }
+    if (size_t(std::count(row, row + w, candidate)) * 2 > w) return candidate;
+    sorted.assign(row, row + w);
+    std::sort(sorted.begin(), sorted.end());
+    uint32_t ground = sorted.front();
+    size_t best = 0;
+    for (size_t i = 0; i < w;) {
+        size_t k = i;
+        while (k < w && sorted[k] == sorted[i]) ++k;
+        if (k - i > best) best = k - i, ground = sorted[i];
+        i = k;
+    }
+    return ground;
+}
+
 // The print of a box's pixels (the part inside the picture).
 tagPrint PrintOf(const QImage& picture, const QRect& box)
 {
@@ -146,18 +178,7 @@ tagPrint PrintOf(const QImage& picture, const QRect& box)
     std::vector<uint32_t> sorted;
     for (size_t y = 0; y < h; ++y) {
         const uint32_t* row = line(r.top() + int(y));
-        // The row's ground: its most common pixel (a title's ground may
-        // shade from its top to its bottom).
-        sorted.assign(row, row + w);
-        std::sort(sorted.begin(), sorted.end());
-        uint32_t ground = sorted.front();
-        size_t best = 0;
-        for (size_t i = 0; i < w;) {
-            size_t k = i;
-            while (k < w && sorted[k] == sorted[i]) ++k;
-            if (k - i > best) best = k - i, ground = sorted[i];
-            i = k;
-        }
+        const uint32_t ground = GroundOf(row, w, sorted);
         for (size_t x = 0; x < w; ++x) {
             print.rows[y] = print.rows[y] * 31 + row[x];
             print.cols[x] = print.cols[x] * 31 + row[x];
