@@ -28,7 +28,7 @@ const void* g_windowPixels = nullptr; // its pixels, where a picture draws on th
 struct tagPrint
 {
     std::vector<size_t> rows, cols;
-    std::vector<bool> inkRows, inkCols;
+    std::vector<uint8_t> inkRows, inkCols; // bytes, not bits: set for every pixel
 };
 
 // A text as its box shows it. On a picture, the print is taken of the box's
@@ -173,17 +173,26 @@ tagPrint PrintOf(const QImage& picture, const QRect& box)
     const size_t w = size_t(r.width()), h = size_t(r.height());
     print.rows.assign(h, 0);
     print.cols.assign(w, 0);
-    print.inkRows.assign(h, false);
-    print.inkCols.assign(w, false);
+    print.inkRows.assign(h, 0);
+    print.inkCols.assign(w, 0);
+    size_t* cols = print.cols.data();
+    uint8_t* inkCols = print.inkCols.data();
     std::vector<uint32_t> sorted;
     for (size_t y = 0; y < h; ++y) {
         const uint32_t* row = line(r.top() + int(y));
         const uint32_t ground = GroundOf(row, w, sorted);
+        size_t hash = 0;
+        uint8_t ink = 0;
         for (size_t x = 0; x < w; ++x) {
-            print.rows[y] = print.rows[y] * 31 + row[x];
-            print.cols[x] = print.cols[x] * 31 + row[x];
-            if (row[x] != ground) print.inkRows[y] = print.inkCols[x] = true;
+            const uint32_t v = row[x];
+            const uint8_t inked = v != ground ? 1 : 0;
+            hash = hash * 31 + v;
+            cols[x] = cols[x] * 31 + v;
+            ink |= inked;
+            inkCols[x] |= inked;
         }
+        print.rows[y] = hash;
+        print.inkRows[y] = ink;
     }
     return print;
 }
@@ -193,7 +202,7 @@ tagPrint PrintOf(const QImage& picture, const QRect& box)
 bool Overdrawn(const tagPrint& was, const tagPrint& now)
 {
     if (was.rows.size() != now.rows.size() || was.cols.size() != now.cols.size()) return true;
-    const auto most = [](const std::vector<size_t>& a, const std::vector<size_t>& b, const std::vector<bool>& ink) {
+    const auto most = [](const std::vector<size_t>& a, const std::vector<size_t>& b, const std::vector<uint8_t>& ink) {
         size_t inked = 0, changed = 0;
         for (size_t i = 0; i < a.size(); ++i) {
             if (!ink[i]) continue;
