@@ -43,6 +43,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <poll.h>
 #include <benchmark/benchmark.h>
 #include <json/json.h>
 
@@ -277,15 +278,27 @@ std::optional<double> ClickToTicket(StormEnv& env)
     if (!item) return std::nullopt;
     std::vector<unsigned long> before;
     for (const XWindowInfo& w : p.program->Windows()) before.push_back(w.id);
+    const auto ticketShown = [&] {
+        for (const XWindowInfo& w : p.program->Windows())
+            if (std::find(before.begin(), before.end(), w.id) == before.end() && w.rect.w > 200) return true;
+        return false;
+    };
+    // The screen is looked at whenever the X server reports a window mapped
+    // or moved, not at the driver's pace of a look every 40 ms: that pace
+    // made every figure a multiple of it (a ticket shown in 9 ms read 48).
+    std::unique_ptr<Display, int (*)(Display*)> watch(XOpenDisplay(p.screen.Display().c_str()), XCloseDisplay);
+    if (!watch) return std::nullopt;
+    XSelectInput(watch.get(), DefaultRootWindow(watch.get()), SubstructureNotifyMask);
+    XSync(watch.get(), False);
     const Clock::time_point t0 = Clock::now();
     p.ClickAt(item->rect);
-    const bool shown = WaitFor(
-        [&] {
-            for (const XWindowInfo& w : p.program->Windows())
-                if (std::find(before.begin(), before.end(), w.id) == before.end() && w.rect.w > 200) return true;
-            return false;
-        },
-        kWaitMs);
+    bool shown = ticketShown();
+    while (!shown && Clock::now() - t0 < std::chrono::milliseconds(kWaitMs)) {
+        pollfd fd{ConnectionNumber(watch.get()), POLLIN, 0};
+        if (XPending(watch.get()) == 0) ::poll(&fd, 1, 40); // at most 40 ms without a look
+        for (XEvent e; XPending(watch.get()) > 0;) XNextEvent(watch.get(), &e);
+        shown = ticketShown();
+    }
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     if (!shown) return std::nullopt;
     // Closed again with its own key, once a person sees it.

@@ -623,6 +623,12 @@ bool FrameServer::Impl::Admit(asio::ip::tcp::socket sock)
         victim->Abort(std::to_string(connections.size()) + " connections open, " + std::to_string(notLoggedIn) +
                       " not logged in; " + lowest->Why() + " gives way to a newcomer");
     }
+    // Every frame goes out as it is queued: with Nagle's wait, a frame written
+    // while the one before is unacknowledged sat until the client's delayed
+    // acknowledgement (40 ms), and quotes pushed every 10 ms came in bursts
+    // with 40 ms holes between them.
+    asio::error_code noDelay;
+    sock.set_option(asio::ip::tcp::no_delay(true), noDelay);
     const uint64_t id = nextId++;
     auto conn = std::make_shared<Connection>(shared_from_this(), std::move(sock), id);
     connections[id] = conn;

@@ -28,7 +28,7 @@ const void* g_windowPixels = nullptr; // its pixels, where a picture draws on th
 struct tagPrint
 {
     std::vector<size_t> rows, cols;
-    std::vector<bool> inkRows, inkCols;
+    std::vector<uint8_t> inkRows, inkCols; // bytes, not bits: set for every pixel
 };
 
 // A text as its box shows it. On a picture, the print is taken of the box's
@@ -131,6 +131,38 @@ void Keep(KeptTexts& texts, const QString& text, const QRect& box)
     texts[BoxKey(box)] = tagKeptText{text, box, ++g_order};
 }
 
+// A row's ground: its most common pixel, the lowest of equals (a title's
+// ground may shade from its top to its bottom). Most rows of a text's box are
+// ground for more than half their width, and then one vote over the row finds
+// it; only a row without such a pixel is sorted. The census prints every text
+// a window copies, many times a second while quotes move, so this is most of
+// what it costs.
+uint32_t GroundOf(const uint32_t* row, size_t w, std::vector<uint32_t>& sorted)
+{
+    uint32_t candidate = row[0];
+    size_t votes = 0;
+    for (size_t x = 0; x < w; ++x) {
+        if (votes == 0) {
+            candidate = row[x];
+            votes = 1;
+        } else {
+            votes += row[x] == candidate ? 1 : size_t(-1);
+        }
+    }
+    if (size_t(std::count(row, row + w, candidate)) * 2 > w) return candidate;
+    sorted.assign(row, row + w);
+    std::sort(sorted.begin(), sorted.end());
+    uint32_t ground = sorted.front();
+    size_t best = 0;
+    for (size_t i = 0; i < w;) {
+        size_t k = i;
+        while (k < w && sorted[k] == sorted[i]) ++k;
+        if (k - i > best) best = k - i, ground = sorted[i];
+        i = k;
+    }
+    return ground;
+}
+
 // The print of a box's pixels (the part inside the picture).
 tagPrint PrintOf(const QImage& picture, const QRect& box)
 {
@@ -141,28 +173,26 @@ tagPrint PrintOf(const QImage& picture, const QRect& box)
     const size_t w = size_t(r.width()), h = size_t(r.height());
     print.rows.assign(h, 0);
     print.cols.assign(w, 0);
-    print.inkRows.assign(h, false);
-    print.inkCols.assign(w, false);
+    print.inkRows.assign(h, 0);
+    print.inkCols.assign(w, 0);
+    size_t* cols = print.cols.data();
+    uint8_t* inkCols = print.inkCols.data();
     std::vector<uint32_t> sorted;
     for (size_t y = 0; y < h; ++y) {
         const uint32_t* row = line(r.top() + int(y));
-        // The row's ground: its most common pixel (a title's ground may
-        // shade from its top to its bottom).
-        sorted.assign(row, row + w);
-        std::sort(sorted.begin(), sorted.end());
-        uint32_t ground = sorted.front();
-        size_t best = 0;
-        for (size_t i = 0; i < w;) {
-            size_t k = i;
-            while (k < w && sorted[k] == sorted[i]) ++k;
-            if (k - i > best) best = k - i, ground = sorted[i];
-            i = k;
-        }
+        const uint32_t ground = GroundOf(row, w, sorted);
+        size_t hash = 0;
+        uint8_t ink = 0;
         for (size_t x = 0; x < w; ++x) {
-            print.rows[y] = print.rows[y] * 31 + row[x];
-            print.cols[x] = print.cols[x] * 31 + row[x];
-            if (row[x] != ground) print.inkRows[y] = print.inkCols[x] = true;
+            const uint32_t v = row[x];
+            const uint8_t inked = v != ground ? 1 : 0;
+            hash = hash * 31 + v;
+            cols[x] = cols[x] * 31 + v;
+            ink |= inked;
+            inkCols[x] |= inked;
         }
+        print.rows[y] = hash;
+        print.inkRows[y] = ink;
     }
     return print;
 }
@@ -172,7 +202,7 @@ tagPrint PrintOf(const QImage& picture, const QRect& box)
 bool Overdrawn(const tagPrint& was, const tagPrint& now)
 {
     if (was.rows.size() != now.rows.size() || was.cols.size() != now.cols.size()) return true;
-    const auto most = [](const std::vector<size_t>& a, const std::vector<size_t>& b, const std::vector<bool>& ink) {
+    const auto most = [](const std::vector<size_t>& a, const std::vector<size_t>& b, const std::vector<uint8_t>& ink) {
         size_t inked = 0, changed = 0;
         for (size_t i = 0; i < a.size(); ++i) {
             if (!ink[i]) continue;

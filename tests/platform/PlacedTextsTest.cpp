@@ -25,12 +25,16 @@ public:
     CDC m_picDC;
     CBitmap m_pic;
 
-    void MakePicture()
+    // On one colour, or on stripes of three, where no pixel is the ground of
+    // more than half a row.
+    void MakePicture(bool striped = false)
     {
         m_picDC.CreateCompatibleDC(nullptr);
         m_pic.CreateCompatibleBitmap(nullptr, 150, 40);
         m_picDC.SelectObject(&m_pic);
         m_picDC.FillSolidRect(0, 0, 150, 40, kGround);
+        const COLORREF stripes[3] = {kGround, RGB(230, 230, 250), RGB(250, 240, 220)};
+        for (int x = 0; striped && x < 150; ++x) m_picDC.FillSolidRect(x, 0, 1, 40, stripes[x % 3]);
         m_picDC.SetBkMode(TRANSPARENT);
         m_picDC.SetTextColor(RGB(0, 0, 0));
     }
@@ -69,11 +73,15 @@ std::vector<QRect> Shown(PictureWnd& wnd, const QString& text)
 
 } // namespace
 
-TEST(PlacedTexts, APicturesTextShowsUntilItsPixelsAreWrittenOver)
+class PlacedTextsOnGround : public ::testing::TestWithParam<bool>
+{
+};
+
+TEST_P(PlacedTextsOnGround, APicturesTextShowsUntilItsPixelsAreWrittenOver)
 {
     ArmPlacedTexts();
     PictureWnd wnd;
-    wnd.MakePicture();
+    wnd.MakePicture(GetParam());
     CRect box = kPriceBox;
     wnd.m_picDC.DrawText(CString(u"1.23456"), &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     ASSERT_TRUE(wnd.CreateWnd(nullptr, CRect(0, 0, 200, 100), u"picture"));
@@ -109,3 +117,6 @@ TEST(PlacedTexts, APicturesTextShowsUntilItsPixelsAreWrittenOver)
     EXPECT_TRUE(Shown(wnd, QStringLiteral("6.789")).empty()) << "a text reported before any copy showed it";
     wnd.DestroyWindow();
 }
+
+INSTANTIATE_TEST_SUITE_P(PlainAndStriped, PlacedTextsOnGround, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Striped" : "Plain"; });
