@@ -344,6 +344,9 @@ WholeHistory WorkOut(const std::vector<DemoDealer::Bar>& bars, size_t first, siz
 
 namespace {
 
+// The check box's outline on the dark skin.
+constexpr Rgb kBoxInk = 0xC8C8C8;
+
 // The texts of a sub-pane's title row: the formula's name and its lines'
 // values (or bare names); and the left edge of the pane's price axis, the
 // nearest of the numbers the pane shows right of the name, below its row.
@@ -401,6 +404,31 @@ TEST_F(FormulaEditorJourney, WholeHistoryFunctionsReadEveryBarFromTheChartsFirst
         EXPECT_LE(t.rect.h, 13) << "'" << t.text << "' is more than one row high";
         EXPECT_LE(t.rect.Right(), row.axisLeft) << "'" << t.text << "' passes into the price axis";
     }
+
+    // Each value carries its check box, ticked while its line shows; a click
+    // on the value hides the line: the box empties and the value reads
+    // "---"; a second click shows it again.
+    const auto count = std::find_if(row.texts.begin(), row.texts.end(),
+                                    [](const CensusText& t) { return t.text.rfind("cnt:", 0) == 0; });
+    ASSERT_NE(count, row.texts.end());
+    const Rect value = count->rect, box{value.x - 11, value.y + 2, 10, 10};
+    const auto ticked = [&](const Picture& p) { return p.Count(box, 0x1E90FF, 60) >= 3; };
+    const auto boxed = [&](const Picture& p) { return p.Count(box, kBoxInk, 40) >= 12; };
+    Picture shot;
+    EXPECT_TRUE(WaitScreen([&](const Picture& p) { return boxed(p) && ticked(p); }, shot))
+        << "no ticked check box left of '" << count->text << "' at " << Box(box);
+    ClickAt(value);
+    EXPECT_TRUE(WaitUntil([](const Census& c) { return c.Text("cnt:---", kChart).has_value(); }))
+        << "a click on the value does not hide its line";
+    EXPECT_TRUE(WaitScreen([&](const Picture& p) { return boxed(p) && !ticked(p); }, shot))
+        << "the hidden line's check box is not empty";
+    SavePicture("line-hidden");
+    // Away from the first click's spot: a second press there so soon is a
+    // double click, which toggles the cross-hair instead.
+    screen.Click(value.Right() - 4, value.CenterY());
+    EXPECT_TRUE(WaitUntil([](const Census& c) {
+        return !c.Text("cnt:---", kChart) && TitleValue(c, "cnt").has_value();
+    })) << "a second click does not show the line again";
 
     // Maximised, the chart has room for every value.
     screen.Key("F7");
