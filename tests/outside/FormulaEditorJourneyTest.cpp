@@ -377,12 +377,14 @@ std::optional<TitleRow> ReadTitleRow(const Census& c, const std::string& formula
 } // namespace
 
 // A formula of whole-history functions written in the editor and put on a
-// sub-pane. In the program's window as it first opens (1280 px wide) its
-// six values do not fit the pane's title beside the quote board: the title
+// sub-pane. In the program's window as it first opens on a bare screen
+// (1280 px wide; a window manager makes it the screen's width) its six
+// values do not fit the pane's title beside the quote board: the title
 // stays one row at the pane's top and nothing of it passes into the price
-// axis. With the chart maximised, for a bar back in history
-// under the cross-hair, the title shows what the dealer's bars from the
-// chart's first bar up to that bar give.
+// axis. Each value has its check box, which a click on the value empties
+// as it hides the line. With the chart maximised, for a bar back in
+// history under the cross-hair and for the newest bar, the title shows
+// what the dealer's bars from the chart's first bar up to that bar give.
 TEST_F(FormulaEditorJourney, WholeHistoryFunctionsReadEveryBarFromTheChartsFirst)
 {
     ASSERT_TRUE(StartAndLogIn());
