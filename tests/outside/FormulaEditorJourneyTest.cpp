@@ -304,7 +304,9 @@ namespace {
 // Functions that look at every bar from the first one the chart holds:
 // the count of bars so far, the running extremes and sum (length 0), the
 // bars since the running high, and the first bar's close.
-constexpr const char* kWholeHistory = "CNT:BARSCOUNT(CLOSE);"
+// A constant line comes first, for a person to hide and show.
+constexpr const char* kWholeHistory = "ONE:1;"
+                                      "CNT:BARSCOUNT(CLOSE);"
                                       "HH:HHV(HIGH,0);"
                                       "LL:LLV(LOW,0);"
                                       "AVC:SUM(CLOSE,0)/CNT;"
@@ -395,7 +397,7 @@ TEST_F(FormulaEditorJourney, WholeHistoryFunctionsReadEveryBarFromTheChartsFirst
 
     TitleRow row;
     ASSERT_TRUE(WaitUntil([&](const Census& c) {
-        const auto r = ReadTitleRow(c, "WHOLE", names);
+        const auto r = ReadTitleRow(c, "WHOLE", {"one", "cnt", "hh", "ll", "avc", "hhb", "fst"});
         if (!r || r->texts.size() < 3) return false;
         row = *r;
         return true;
@@ -411,7 +413,7 @@ TEST_F(FormulaEditorJourney, WholeHistoryFunctionsReadEveryBarFromTheChartsFirst
     // on the value hides the line: the box empties and the value reads
     // "---"; a second click shows it again.
     const auto count = std::find_if(row.texts.begin(), row.texts.end(),
-                                    [](const CensusText& t) { return t.text.rfind("cnt:", 0) == 0; });
+                                    [](const CensusText& t) { return t.text.rfind("one:", 0) == 0; });
     ASSERT_NE(count, row.texts.end());
     const Rect value = count->rect, box{value.x - 11, value.y + 2, 10, 10};
     const auto ticked = [&](const Picture& p) { return p.Count(box, 0x1E90FF, 60) >= 3; };
@@ -420,29 +422,24 @@ TEST_F(FormulaEditorJourney, WholeHistoryFunctionsReadEveryBarFromTheChartsFirst
     EXPECT_TRUE(WaitScreen([&](const Picture& p) { return boxed(p) && ticked(p); }, shot))
         << "no ticked check box left of '" << count->text << "' at " << Box(box);
     ClickAt(value);
-    EXPECT_TRUE(WaitUntil([](const Census& c) { return c.Text("cnt:---", kChart).has_value(); }))
+    EXPECT_TRUE(WaitUntil([](const Census& c) { return c.Text("one:---", kChart).has_value(); }))
         << "a click on the value does not hide its line";
     EXPECT_TRUE(WaitScreen([&](const Picture& p) { return boxed(p) && !ticked(p); }, shot))
         << "the hidden line's check box is not empty";
     SavePicture("line-hidden");
-    // Away from the first click's spot: a second press there so soon is a
-    // double click, which toggles the cross-hair instead.
-    screen.Click(value.Right() - 4, value.CenterY());
-    EXPECT_TRUE(WaitUntil([](const Census& c) {
-        return !c.Text("cnt:---", kChart) && TitleValue(c, "cnt").has_value();
-    })) << "a second click does not show the line again";
 
-    // Maximised, the chart has room for every value.
+    // Maximised, the chart has room for every value, and the hidden line
+    // stays hidden across the resize.
     screen.Key("F7");
     Rect wide;
     ASSERT_TRUE(WaitUntil([&](const Census& c) {
         const CensusWindow* host = c.Find(kChart);
-        if (!host || host->rect.w < chart->w + 200) return false;
+        if (!host || host->rect.w < chart->w + 200 || !c.Text("one:---", kChart)) return false;
         wide = host->rect;
         for (const std::string& n : names)
             if (!TitleValue(c, n)) return false;
         return true;
-    })) << "the maximised chart does not show every line's value";
+    })) << "the maximised chart does not show every line's value with the hidden one hidden";
     SavePicture("maximised");
 
     // The cross-hair a few bars back, where the quotes change nothing.
@@ -504,5 +501,13 @@ TEST_F(FormulaEditorJourney, WholeHistoryFunctionsReadEveryBarFromTheChartsFirst
     });
     SavePicture("newest");
     EXPECT_TRUE(newest) << seen;
+
+    // The hidden line is still hidden after the maximised chart took in the
+    // bars of its width; a click shows it again.
+    const auto hidden = WaitText("one:---", kChart);
+    ASSERT_TRUE(hidden) << "the hidden line came back by itself";
+    ClickAt(hidden->rect);
+    EXPECT_TRUE(WaitUntil([](const Census& c) { return c.TextsContaining("one:1", kChart).size() == 1; }))
+        << "a second click does not show the line again";
 }
 JOURNEY_UNDER_WINDOW_MANAGER(FormulaEditorJourney, WholeHistoryFunctionsReadEveryBarFromTheChartsFirst);
