@@ -511,3 +511,44 @@ TEST_F(FormulaEditorJourney, WholeHistoryFunctionsReadEveryBarFromTheChartsFirst
         << "a second click does not show the line again";
 }
 JOURNEY_UNDER_WINDOW_MANAGER(FormulaEditorJourney, WholeHistoryFunctionsReadEveryBarFromTheChartsFirst);
+
+// The same person on a laptop, its screen 1280 x 800.
+class FormulaOnALaptopJourney : public FormulaEditorJourney
+{
+public:
+    FormulaOnALaptopJourney() { UseScreen(1280, 800); }
+};
+
+// The chart menu's list of every formula, longer than the screen is high,
+// runs on in columns; on a laptop's screen the columns share its width, so
+// that a formula of one's own, named late in the alphabet, is within reach
+// and goes on the pane.
+TEST_F(FormulaOnALaptopJourney, TheListOfFormulasKeepsEveryFormulaWithinReach)
+{
+    ASSERT_TRUE(StartAndLogIn());
+    const auto chart = ChartWithData();
+    ASSERT_TRUE(chart);
+    ASSERT_NO_FATAL_FAILURE(WriteAndShow(*chart, "WHOLE", "ONE:1;"));
+    EXPECT_TRUE(WaitUntil([](const Census& c) { return c.Text("WHOLE", kChart) && TitleValue(c, "one"); }))
+        << "the pane does not draw the formula chosen from the list";
+
+    ASSERT_TRUE(RightClickForMenu(chart->x + chart->w / 3, chart->y + chart->h / 3, "指标列表"));
+    ASSERT_TRUE(ChooseDrawn({"指标列表"}));
+    std::vector<CensusText> items;
+    ASSERT_TRUE(WaitUntil([&](const Census& c) {
+        items = c.TextsContaining("WHOLE", kDrawnMenu);
+        if (items.empty()) return false;
+        items.clear();
+        for (const CensusText& t : c.Texts())
+            if (c.ById(t.window) && c.ById(t.window)->cls == kDrawnMenu) items.push_back(t);
+        return true;
+    }));
+    SavePicture("list");
+    // Each item begins well inside the screen, where its formula's name shows
+    // (a long description may be cut at its column's edge).
+    for (const CensusText& t : items)
+        EXPECT_LE(t.rect.x + 100, screen.Width())
+            << "'" << t.text << "' begins at the screen's edge or past it, at " << Box(t.rect);
+    screen.Key("Escape");
+}
+JOURNEY_UNDER_WINDOW_MANAGER(FormulaOnALaptopJourney, TheListOfFormulasKeepsEveryFormulaWithinReach);
