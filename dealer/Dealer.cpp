@@ -55,8 +55,11 @@ struct Dealer::Impl
         links.onIo = [this](std::function<void()> task) { return RunOnIo(std::move(task)); };
         links.gateway = &gateway;
         AddAccountCentre(web.Http(), cfg, std::move(links));
-        AddDemoMarketControl(web.Http(), market, gateway,
-                             [this](std::function<void()> task) { return RunOnIo(std::move(task)); });
+        AddDemoMarketControl(
+            web.Http(), market, gateway, [this](std::function<void()> task) { return RunOnIo(std::move(task)); },
+            [this](uint32_t code, int period, int32_t count, std::vector<HistoryBar>& out) {
+                return quoteServer.NewestBars(code, period, count, out);
+            });
     }
 
     // Runs the task on the io thread and waits (a web worker asking the

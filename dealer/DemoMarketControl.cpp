@@ -1,6 +1,7 @@
 #include "dealer/DemoMarketControl.h"
 
 #include "dealer/DealerLog.h"
+#include "dealer/History.h"
 #include "dealer/JsonText.h"
 #include "dealer/Market.h"
 #include "dealer/TradeGateway.h"
@@ -52,7 +53,7 @@ long Count(const std::string& text)
 } // namespace
 
 void AddDemoMarketControl(httplib::Server& http, Market& market, TradeGateway& gateway,
-                          std::function<bool(std::function<void()>)> onIo)
+                          std::function<bool(std::function<void()>)> onIo, NewestBarsFn newestBars)
 {
     http.Post("/demo/movePrice", [&market, onIo](const httplib::Request& req, httplib::Response& res) {
         const std::string symbol = req.get_param_value("symbol");
@@ -90,6 +91,36 @@ void AddDemoMarketControl(httplib::Server& http, Market& market, TradeGateway& g
         root["code"] = "success";
         root["bid"] = q.bid;
         root["ask"] = q.ask;
+        res.set_content(ToJson(root), "application/json");
+    });
+
+    http.Get("/demo/bars", [&market, newestBars](const httplib::Request& req, httplib::Response& res) {
+        const std::string symbol = req.get_param_value("symbol"), period = req.get_param_value("period"),
+                          count = req.get_param_value("count");
+        const Product* product = symbol.size() <= 32 ? market.FindBySymbol(symbol) : nullptr;
+        if (!product) return res.set_content(Fail("no such symbol"), "application/json");
+        char* end = nullptr;
+        const long p = period.size() <= 3 ? std::strtol(period.c_str(), &end, 10) : -1;
+        const bool periodOk = !period.empty() && end == period.c_str() + period.size();
+        const long n = count.size() <= 6 ? std::strtol(count.c_str(), &end, 10) : -1;
+        const bool countOk =
+            !count.empty() && end == count.c_str() + count.size() && n > 0 && n <= long(History::kMaxBarsPerAnswer);
+        std::vector<HistoryBar> bars;
+        if (!periodOk || !countOk || !newestBars || !newestBars(product->codeId, int(p), int32_t(n), bars))
+            return res.set_content(Fail("a period code and a count from 1 to 100000 are needed"), "application/json");
+        Json::Value root(Json::objectValue), list(Json::arrayValue);
+        root["code"] = "success";
+        for (const HistoryBar& b : bars) {
+            Json::Value bar(Json::objectValue);
+            bar["time"] = Json::UInt(b.time);
+            bar["open"] = b.open;
+            bar["high"] = b.high;
+            bar["low"] = b.low;
+            bar["close"] = b.close;
+            bar["volume"] = b.volume;
+            list.append(bar);
+        }
+        root["bars"] = list;
         res.set_content(ToJson(root), "application/json");
     });
 

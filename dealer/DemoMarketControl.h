@@ -25,9 +25,17 @@
 //   POST /demo/holiday?symbols=XAUUSD,EURUSD closes the products for the rest
 //   of today (a holiday sent to the logged-in clients).
 //     {"code":"success","told":N} or {"code":"fail","msg":..}
+//   GET /demo/bars?symbol=XAUUSD&period=5&count=3000 tells the product's
+//   newest bars of the period code (up to 100,000), oldest first, as the
+//   quote port sends them, for a test that works out from them what a
+//   chart should show.
+//     {"code":"success","bars":[{"time":..,"open":..,"high":..,"low":..,
+//     "close":..,"volume":..},..]} or {"code":"fail","msg":..}
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace httplib {
 class Server;
@@ -37,11 +45,16 @@ namespace dealer {
 
 class Market;
 class TradeGateway;
+struct HistoryBar;
+
+// The product's newest bars of a period code, oldest first; false for an
+// unknown product or period.
+using NewestBarsFn = std::function<bool(uint32_t codeId, int period, int32_t count, std::vector<HistoryBar>& out)>;
 
 // onIo runs a task on the dealer's io thread and waits for it (false when
 // the dealer stops first): the move and the gateway's triggers happen there,
 // as after a quote step, and so does the settlement.
 void AddDemoMarketControl(httplib::Server& http, Market& market, TradeGateway& gateway,
-                          std::function<bool(std::function<void()>)> onIo);
+                          std::function<bool(std::function<void()>)> onIo, NewestBarsFn newestBars);
 
 } // namespace dealer

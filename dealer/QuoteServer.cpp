@@ -444,6 +444,13 @@ void QuoteServer::Start()
     m->Tick();
 }
 
+bool QuoteServer::NewestBars(uint32_t codeId, int period, int32_t count, std::vector<HistoryBar>& out)
+{
+    // Every bar begun by the end of time: the newest ones, the bar in
+    // progress included.
+    return count > 0 && m->history.GetBars(codeId, period, 0, UINT32_MAX, -count, out);
+}
+
 void QuoteServer::Stop()
 {
     if (!m->running) return;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace asio {
 class io_context;
@@ -16,6 +17,7 @@ namespace dealer {
 
 class FrameServer;
 class Market;
+struct HistoryBar;
 
 class QuoteServer
 {
@@ -41,6 +43,11 @@ public:
     // Registers the handlers (before the server listens) and starts the walk.
     void Start();
     void Stop();
+
+    // The product's newest `count` bars of the period code as its clients
+    // get them, oldest first (an auditor's view for the demo controls).
+    // False for an unknown product or period. Any thread.
+    bool NewestBars(uint32_t codeId, int period, int32_t count, std::vector<HistoryBar>& out);
 
     struct Impl;
 

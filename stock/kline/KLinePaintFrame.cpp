@@ -476,8 +476,14 @@ void CKLineWnd::DrawLoadingAnimation(CDC* pDC)
 
 void CKLineWnd::LoadSharedResources()
 {
-    // The indicator title's check box, close mark and frame are drawn in code
-    // in both skins, so no picture files are read for them.
+    // Once for all charts: the pictures are the skins', not a chart's.
+    if (!g_titleImages[0][0].IsEmpty()) return;
+    const char16_t* const names[3] = {u"ZhiBiaoCheckBok.png", u"ZhiBiaoClose.png", u"ZhiBiaoFrame.png"};
+    const int states[3] = {2, 2, 1};
+    for (int skin = 0; skin < 2; ++skin) {
+        const CString folder = GetImageFolder(skin == 1 ? 1 : 2);
+        for (int k = 0; k < 3; ++k) g_titleImages[skin][k].SetImage(folder + names[k], states[k], 0, u"png");
+    }
 }
 
 void CKLineWnd::ApplySplitterSkin()

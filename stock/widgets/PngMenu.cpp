@@ -54,7 +54,8 @@ public:
     CPngMenuWnd* m_pParentMenu = nullptr;
     int m_nOpener = -1;
 
-    void Layout(CDC* dc)
+    // `room`: the screen's free area the menu opens on (empty when unknown).
+    void Layout(CDC* dc, const CSize& room)
     {
         m_rects.clear();
         m_columnLeft.clear();
@@ -75,6 +76,10 @@ public:
         // As many columns as the height needs, each about as long as the others.
         const int columns = std::max(1, (total + kMaxColumnHeight - 1) / kMaxColumnHeight);
         const int columnHeight = (total + columns - 1) / columns;
+        // Columns wider together than the screen share its width, their
+        // items cut at their right edge: a long list (every formula) on a
+        // small screen keeps every item within reach, its name first.
+        if (room.cx > 0 && columns * width > room.cx) width = std::max(kMinWidth, room.cx / columns);
         // Two pixels of frame on each side.
         int y = 2, left = 0, bottom = 2;
         for (size_t i = 0; i < heights.size(); ++i) {
@@ -175,7 +180,11 @@ public:
                 mem.SetViewportOrg(origin.x + m_columnLeft[i], origin.y);
                 DRAWITEMSTRUCT dis{it->nId, static_cast<int>(i) == m_nHot ? ODS_SELECTED : 0u, &mem, item, it};
                 if (!it->bEnabled) dis.itemState |= ODS_DISABLED;
+                // An item draws within its own column only.
+                const int saved = mem.SaveDC();
+                mem.IntersectClipRect(&item);
                 m_pMenu->DrawItem(&dis);
+                mem.RestoreDC(saved);
             }
             mem.SetViewportOrg(origin);
             return 0;
@@ -189,9 +198,7 @@ public:
         case WM_MOUSEMOVE:
             if (!LeaveForParent(pt)) SetHot(HitTest(pt));
             return 0;
-        case WM_MOUSELEAVE:
-            SetHot(-1);
-            return 0;
+        case WM_MOUSELEAVE: SetHot(-1); return 0;
         case WM_LBUTTONDOWN:
         case WM_RBUTTONDOWN: {
             CRect rc;
@@ -427,16 +434,19 @@ UINT CPngMenu::TrackPopupMenu(int x, int y, CWnd* owner)
     QWidget* w = wnd.GetWidget();
     QWidget* ownerWidget = owner && owner->GetWidget() ? owner->GetWidget()->window() : nullptr;
     w->setParent(ownerWidget, Qt::Popup | Qt::FramelessWindowHint);
+    QScreen* screen = QGuiApplication::screenAt(QPoint(x, y));
     {
         CClientDC dc(&wnd);
-        wnd.Layout(&dc);
+        const QRect room = screen ? screen->availableGeometry() : QRect();
+        wnd.Layout(&dc, CSize(room.width(), room.height()));
     }
     // A menu that would run past the screen's edge opens above the point
     // (or as high as it fits) and to its left, as people expect of menus.
-    if (QScreen* screen = QGuiApplication::screenAt(QPoint(x, y))) {
+    if (screen) {
         const QRect room = screen->availableGeometry();
         const int cx = int(wnd.m_size.cx), cy = int(wnd.m_size.cy);
-        if (y + cy > room.bottom() + 1) y = y - cy >= room.top() ? y - cy : std::max(room.top(), room.bottom() + 1 - cy);
+        if (y + cy > room.bottom() + 1)
+            y = y - cy >= room.top() ? y - cy : std::max(room.top(), room.bottom() + 1 - cy);
         if (x + cx > room.right() + 1) x = std::max(room.left(), x - cx);
     }
     w->setGeometry(x, y, wnd.m_size.cx, wnd.m_size.cy);

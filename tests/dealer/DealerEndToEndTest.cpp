@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <json/reader.h>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 
@@ -97,7 +98,8 @@ TEST(DealerEndToEnd, BadInputClosesOnlyThatConnection)
         {"oversized length alone", {0xFF, 0xFF, 0xFF, 0x7F}, "oversized frame"},
         {"zero length", {0, 0, 0, 0}, "malformed frame: length 0 "},
         {"first frame is not HELLO", frame(kCmdPing, 1, {}), "not HELLO"},
-        {"HELLO with a wrong magic", frame(kCmdHello, 1, HelloPayload(kProtocolVersion, 0x12345678)), "bad HELLO magic"},
+        {"HELLO with a wrong magic", frame(kCmdHello, 1, HelloPayload(kProtocolVersion, 0x12345678)),
+         "bad HELLO magic"},
         {"HELLO too short", frame(kCmdHello, 1, {'R', 'A'}), "malformed HELLO"},
         {"unknown command", afterHello(frame(999, 2, {})), "unknown command 999"},
         {"second HELLO", afterHello(hello), "unexpected HELLO"},
@@ -210,5 +212,55 @@ TEST(DealerEndToEnd, TerminationSignalsStopCleanly)
         }
         EXPECT_TRUE(ready.WaitClosed());
         EXPECT_TRUE(idle.WaitClosed());
+    }
+}
+
+namespace {
+
+// The JSON body of a GET on the dealer's web port (null on any failure).
+Json::Value GetJson(const DealerProcess& dealer, const std::string& target)
+{
+    LoopbackClient c;
+    if (!c.Connect(dealer.WebPort()) ||
+        !c.Send("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"))
+        return {};
+    const std::string response = c.ReceiveAll();
+    const auto bodyAt = response.find("\r\n\r\n");
+    if (bodyAt == std::string::npos) return {};
+    Json::Value v;
+    std::string err;
+    Json::CharReaderBuilder b;
+    std::unique_ptr<Json::CharReader> reader(b.newCharReader());
+    const char* body = response.data() + bodyAt + 4;
+    if (!reader->parse(body, response.data() + response.size(), &v, &err)) return {};
+    return v;
+}
+
+} // namespace
+
+// The demo control that tells a product's bars, as tests work out from them
+// what a chart shows: the newest bars, oldest first; a bad ask is refused.
+TEST(DealerEndToEnd, DemoBarsTellTheNewestBarsAndRefuseBadAsks)
+{
+    DealerProcess dealer(4242);
+    ASSERT_TRUE(dealer.Ready());
+    const Json::Value days = GetJson(dealer, "/demo/bars?symbol=XAUUSD&period=5&count=3");
+    ASSERT_EQ(days["code"].asString(), "success");
+    ASSERT_EQ(days["bars"].size(), 3u);
+    for (Json::ArrayIndex i = 0; i < 3; ++i) {
+        const Json::Value& b = days["bars"][i];
+        EXPECT_LE(b["low"].asDouble(), std::min(b["open"].asDouble(), b["close"].asDouble()));
+        EXPECT_GE(b["high"].asDouble(), std::max(b["open"].asDouble(), b["close"].asDouble()));
+        if (i > 0) {
+            EXPECT_GT(b["time"].asUInt(), days["bars"][i - 1]["time"].asUInt());
+        }
+    }
+
+    for (const char* bad :
+         {"/demo/bars?symbol=NOPE&period=5&count=3", "/demo/bars?symbol=XAUUSD&period=99&count=3",
+          "/demo/bars?symbol=XAUUSD&period=5&count=0", "/demo/bars?symbol=XAUUSD&period=5&count=100001",
+          "/demo/bars?symbol=XAUUSD&period=5&count=3x", "/demo/bars?symbol=XAUUSD&count=3"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(GetJson(dealer, bad)["code"].asString(), "fail");
     }
 }

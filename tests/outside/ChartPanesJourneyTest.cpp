@@ -272,35 +272,40 @@ TEST_F(WindowJourney, AFormulaWrittenInTheEditorGoesOnAPaneAndStaysAfterARestart
     SavePicture("after-restart");
 }
 
-// A reference line from the chart menu's 参考线: the price typed in the
-// dialog's first box is written to the product's reference-line file (one
-// top-level element per line), and the dialog shows it again after a restart.
+// Reference lines from the chart menu's 参考线: the prices typed in the
+// dialog's first two boxes, one of them below zero as an oil price has been,
+// are written to the product's reference-line file (one top-level element
+// per line, in the boxes' order), and the dialog shows them again after a
+// restart.
 TEST_F(WindowJourney, AReferenceLineIsKeptInItsFileAndOfferedAgainAfterARestart)
 {
     ASSERT_TRUE(StartAndLogIn());
     const auto chart = ChartWithData();
     ASSERT_TRUE(chart);
     const int x = chart->x + chart->w / 3, y = chart->y + chart->h / 3;
-    const auto openDialog = [&]() -> std::optional<Rect> {
-        if (!RightClickForMenu(x, y, "参考线") || !ChooseDrawn({"参考线"})) return std::nullopt;
+    // The dialog's boxes, top to bottom.
+    const auto openDialog = [&]() -> std::vector<Rect> {
+        if (!RightClickForMenu(x, y, "参考线") || !ChooseDrawn({"参考线"})) return {};
         const auto dialog = WaitWindow(kReferenceLines);
-        if (!dialog) return std::nullopt;
-        // The first box: the topmost edit of the dialog.
-        std::optional<CensusWindow> first;
+        if (!dialog) return {};
+        std::vector<Rect> boxes;
         for (const CensusWindow& w : census.Windows())
-            if (w.cls == "QLineEdit" && census.Within(w, *dialog) && (!first || w.rect.y < first->rect.y)) first = w;
-        if (!first) return std::nullopt;
-        return first->rect;
+            if (w.cls == "QLineEdit" && census.Within(w, *dialog)) boxes.push_back(w.rect);
+        std::sort(boxes.begin(), boxes.end(), [](const Rect& a, const Rect& b) { return a.y < b.y; });
+        return boxes;
     };
-    auto box = openDialog();
-    ASSERT_TRUE(box) << census.Dump();
-    TypeInto(*box, "2400.5");
-    // The box shows the price before 确定 is pressed.
-    ASSERT_TRUE(WaitUntil([&](const Census& c) {
-        for (const CensusWindow& w : c.Windows())
-            if (w.cls == "QLineEdit" && w.rect.y == box->y && w.rect.x == box->x) return w.text == "2400.5";
-        return false;
-    })) << census.Dump();
+    const auto shownIn = [&](const Rect& box) {
+        for (const CensusWindow& w : census.Windows())
+            if (w.cls == "QLineEdit" && w.rect.y == box.y && w.rect.x == box.x) return w.text;
+        return std::string();
+    };
+    auto boxes = openDialog();
+    ASSERT_GE(boxes.size(), 2u) << census.Dump();
+    TypeInto(boxes[0], "2400.5");
+    TypeInto(boxes[1], "-12.5");
+    // The boxes show the prices before 确定 is pressed.
+    ASSERT_TRUE(WaitUntil([&](const Census&) { return shownIn(boxes[0]) == "2400.5" && shownIn(boxes[1]) == "-12.5"; }))
+        << census.Dump();
     SavePicture("reference-lines");
     ASSERT_TRUE(ClickButton("确定"));
     ASSERT_TRUE(WaitGone(kReferenceLines));
@@ -323,18 +328,20 @@ TEST_F(WindowJourney, AReferenceLineIsKeptInItsFileAndOfferedAgainAfterARestart)
         return false;
     });
     EXPECT_TRUE(written) << "no reference-line file holds the price";
-    // The file other readers take: a declaration naming UTF-8, then the line
-    // as a top-level element, with no root element around it.
+    // The file other readers take: a declaration naming UTF-8, then the lines
+    // as top-level elements in the boxes' order, with no root element around
+    // them.
     EXPECT_EQ(held.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0), 0u) << held;
     EXPECT_EQ(held.find("<ReferenceLines"), std::string::npos) << held;
+    EXPECT_LT(held.find("price=\"2400.500000\""), held.find("price=\"-12.500000\"")) << held;
 
     ASSERT_TRUE(RestartAndLogIn());
     ASSERT_TRUE(ChartWithData());
-    box = openDialog();
-    ASSERT_TRUE(box);
+    boxes = openDialog();
+    ASSERT_GE(boxes.size(), 2u);
     SavePicture("reference-lines-again");
-    std::string shown;
-    for (const CensusWindow& w : census.Windows())
-        if (w.cls == "QLineEdit" && w.rect.y == box->y && w.rect.x == box->x) shown = w.text;
-    EXPECT_NE(shown.find("2400.5"), std::string::npos) << "the dialog's first box shows '" << shown << "'";
+    EXPECT_NE(shownIn(boxes[0]).find("2400.5"), std::string::npos)
+        << "the dialog's first box shows '" << shownIn(boxes[0]) << "'";
+    EXPECT_NE(shownIn(boxes[1]).find("-12.5"), std::string::npos)
+        << "the dialog's second box shows '" << shownIn(boxes[1]) << "'";
 }

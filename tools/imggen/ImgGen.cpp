@@ -723,6 +723,52 @@ QImage SuccessIcon()
 
 // A tool of the chart's title strip: 24 x 20 frames stacked, the glyph in a
 // grey both skins read; the last frame (pressed or checked) on a light plate.
+// The indicator title's small pictures of a skin, 10 x 10 frames side by
+// side: the check box of a line's value (empty, then ticked) and the close
+// mark (normal, hover); on the dark skin light ink, on the white one dark.
+QImage TitleCheckBox(bool white)
+{
+    const QColor ink = white ? QColor(90, 90, 90) : QColor(200, 200, 200);
+    QImage img = Clear(20, 10);
+    QPainter p(&img);
+    for (int f = 0; f < 2; ++f) {
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setPen(QPen(ink, 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRect(f * 10, 0, 9, 9));
+        if (f == 1) {
+            p.setRenderHint(QPainter::Antialiasing, true);
+            p.setPen(QPen(QColor(30, 144, 255), 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.drawPolyline(QPolygonF() << QPointF(12.2, 5.0) << QPointF(14.2, 7.2) << QPointF(17.8, 2.4));
+        }
+    }
+    return img;
+}
+
+QImage TitleClose(bool white)
+{
+    QImage img = Clear(20, 10);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    for (int f = 0; f < 2; ++f) {
+        const QColor ink = f == 1 ? QColor(230, 60, 60) : (white ? QColor(90, 90, 90) : QColor(200, 200, 200));
+        p.setPen(QPen(ink, 1.4, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(f * 10 + 2, 2), QPointF(f * 10 + 8, 8));
+        p.drawLine(QPointF(f * 10 + 8, 2), QPointF(f * 10 + 2, 8));
+    }
+    return img;
+}
+
+// The frame round a hovered title item, stretched over the item.
+QImage TitleFrame(bool white)
+{
+    QImage img = Clear(60, 13);
+    QPainter p(&img);
+    p.setPen(QPen(white ? QColor(150, 150, 150) : QColor(120, 120, 120), 1));
+    p.drawRect(QRect(0, 0, 59, 12));
+    return img;
+}
+
 QImage TitleTool(int frames, const std::function<void(QPainter&, QRectF)>& glyph)
 {
     QImage img = Clear(24, 20 * frames);
@@ -1341,6 +1387,13 @@ int main(int argc, char** argv)
     const std::vector<Named> moreNamed = {
         // The chart title strip's tools.
         {"kline-right.png", [] { return TitleTool(2, [](QPainter& p, QRectF r) { Chevron(p, r, 3); }); }},
+        // The indicator titles' check box, close mark and hover frame.
+        {"black/ZhiBiaoCheckBok.png", [] { return TitleCheckBox(false); }},
+        {"white/ZhiBiaoCheckBok.png", [] { return TitleCheckBox(true); }},
+        {"black/ZhiBiaoClose.png", [] { return TitleClose(false); }},
+        {"white/ZhiBiaoClose.png", [] { return TitleClose(true); }},
+        {"black/ZhiBiaoFrame.png", [] { return TitleFrame(false); }},
+        {"white/ZhiBiaoFrame.png", [] { return TitleFrame(true); }},
         {"kline-left.png", [] { return TitleTool(2, [](QPainter& p, QRectF r) { Chevron(p, r, 2); }); }},
         {"zoom-in.png", [] { return TitleTool(2, [](QPainter& p, QRectF r) { Magnifier(p, r, true); }); }},
         {"zoom-out.png", [] { return TitleTool(2, [](QPainter& p, QRectF r) { Magnifier(p, r, false); }); }},

@@ -1,6 +1,7 @@
 #include "driver/DemoDealer.h"
 
 #include <cstdio>
+#include <json/json.h>
 #include <sqlite3.h>
 
 #include <arpa/inet.h>
@@ -8,6 +9,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <regex>
+#include <sstream>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -157,6 +159,24 @@ bool DemoDealer::MovePrice(const std::string& symbol, double bid) const
     char target[128];
     std::snprintf(target, sizeof target, "/demo/movePrice?symbol=%s&bid=%.5f", symbol.c_str(), bid);
     return Desk(target);
+}
+
+std::vector<DemoDealer::Bar> DemoDealer::NewestBars(const std::string& symbol, int period, int count) const
+{
+    std::vector<Bar> bars;
+    std::string body;
+    const std::string target =
+        "/demo/bars?symbol=" + symbol + "&period=" + std::to_string(period) + "&count=" + std::to_string(count);
+    if (Http("GET", target, &body) != 200) return bars;
+    Json::Value root;
+    Json::CharReaderBuilder reader;
+    std::string errors;
+    std::istringstream in(body);
+    if (!Json::parseFromStream(reader, in, &root, &errors) || root["code"].asString() != "success") return bars;
+    for (const Json::Value& b : root["bars"])
+        bars.push_back(Bar{b["time"].asUInt(), b["open"].asDouble(), b["high"].asDouble(), b["low"].asDouble(),
+                           b["close"].asDouble(), b["volume"].asDouble()});
+    return bars;
 }
 
 } // namespace outside

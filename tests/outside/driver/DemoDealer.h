@@ -53,6 +53,18 @@ public:
     // The product's bid moved at once (its /demo/movePrice control).
     bool MovePrice(const std::string& symbol, double bid) const;
 
+    // ---- its market history ----
+    // A bar as its quote port sends it (single-precision prices widened).
+    struct Bar
+    {
+        uint32_t time = 0;
+        double open = 0, high = 0, low = 0, close = 0, volume = 0;
+    };
+    // The product's newest bars of the period code (5 the day), oldest
+    // first, the bar in progress last; empty when the dealer does not tell
+    // them.
+    std::vector<Bar> NewestBars(const std::string& symbol, int period, int count) const;
+
 private:
     // Where its error output goes, kept across its starts.
     std::string ErrorFile() const { return m_state + "/../dealer-err.txt"; }

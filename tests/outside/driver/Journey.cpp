@@ -40,7 +40,8 @@ void Journey::SetUp()
     fs::create_directories(m_output, ec);
     m_scratch = std::make_unique<ScratchDir>("journey");
     ASSERT_FALSE(m_scratch->Path().empty());
-    ASSERT_TRUE(screen.Start(m_output + "/xvfb.txt")) << "no virtual screen: " << ReadText(m_output + "/xvfb.txt");
+    ASSERT_TRUE(screen.Start(m_output + "/xvfb.txt", m_screenWidth, m_screenHeight))
+        << "no virtual screen: " << ReadText(m_output + "/xvfb.txt");
     if (m_underWindowManager) {
         ASSERT_TRUE(screen.StartWindowManager(m_scratch->File("wm"), m_output + "/window-manager.txt"))
             << "no window manager on the screen: " << ReadText(m_output + "/window-manager.txt");

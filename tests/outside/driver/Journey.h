@@ -26,6 +26,13 @@ public:
     // The journey's screen gets a window manager before the program starts
     // (see JOURNEY_UNDER_WINDOW_MANAGER).
     void UseWindowManager() { m_underWindowManager = true; }
+    // The size of the journey's screen (1920 x 1080 unless a fixture's
+    // constructor asks for a smaller desktop, such as a laptop's 1280 x 800).
+    void UseScreen(int width, int height)
+    {
+        m_screenWidth = width;
+        m_screenHeight = height;
+    }
     // Saves the screen as a picture in the journey's output (name.png).
     std::string SavePicture(const std::string& name);
     // The picture of a failed check (failure-N.png).
@@ -37,6 +44,7 @@ public:
 protected:
     int m_failures = 0;
     bool m_underWindowManager = false;
+    int m_screenWidth = 1920, m_screenHeight = 1080;
 
     std::string m_output; // the journey's evidence folder
     std::unique_ptr<ScratchDir> m_scratch;
