@@ -57,14 +57,23 @@ protected:
     // apart by its time.
     bool SwitchFromTopBar(const std::string& shown, const std::string& choice)
     {
-        if (!WaitUntil([&](const Census& c) {
-                m_welcome = ShownTime(c, kNoticePopup);
-                return !m_welcome.empty() && m_welcome > m_lastWelcome;
-            }))
-            return false;
-        m_lastWelcome = m_welcome;
+        if (!WaitWelcome()) return false;
         if (!WaitUntil([&](const Census& c) { return ShownTime(c, kStatusBar) > m_lastWelcome; })) return false;
         return ClickText(shown, kTopBar) && ChoosePopup(choice);
+    }
+    // The welcome of the last login (its time is later than the one before)
+    // and the keyboard back in the frame.
+    bool WaitWelcome()
+    {
+        std::string time;
+        if (!WaitUntil([&](const Census& c) {
+                time = ShownTime(c, kNoticePopup);
+                return !time.empty() && time > m_lastWelcome;
+            }))
+            return false;
+        m_lastWelcome = time;
+        ExpectWelcome();
+        return WaitMainFrame();
     }
     // The password box of the shown dialog of the class.
     std::optional<Rect> PasswordBox(const char* dialogClass)
@@ -110,7 +119,7 @@ protected:
             if (t.text.find(words) != std::string::npos) return true;
         return false;
     }
-    std::string m_welcome, m_lastWelcome;
+    std::string m_lastWelcome;
 };
 
 } // namespace
@@ -139,6 +148,8 @@ TEST_F(RealDemoSwitchJourney, TheDemoCustomerGoesToItsRealAccountAndBack)
     // the login window offers the real account, and logs it in as real.
     ASSERT_TRUE(SwitchFromTopBar("模拟账户", "真实")) << census.Dump();
     ASSERT_TRUE(WaitLoggedIn(kReal)) << census.Dump();
+    // The welcome pops up over an open menu: the person lets it come first.
+    ASSERT_TRUE(WaitWelcome()) << census.Dump();
     ASSERT_TRUE(QuitThroughMenu());
     ASSERT_TRUE(Launch());
     ASSERT_TRUE(WaitText(kReal, kLoginWindow)) << census.Dump();
