@@ -4,7 +4,9 @@
 // back again (真实账户 → 模拟). The next start offers the account last used,
 // in the environment it belongs to. A phone user whose real account is only
 // offered binds it on the way over, with that account's password, and on the
-// way back confirms the demo account's password.
+// way back confirms the demo account's password. A real customer without a
+// demo account picks one of the demo accounts offered and gives its password;
+// one with none offered gets a new demo account, which the next start offers.
 #include "driver/Journey.h"
 
 using namespace outside;
@@ -23,6 +25,14 @@ constexpr const char* kDemoToBind = "demo04";
 constexpr const char* kDemoToBindPassword = "Demo#2028";
 constexpr const char* kRealToBind = "81000002";
 constexpr const char* kRealToBindPassword = "Real#2028";
+// The dealer's phone user 13500135000: the real 81000003 bound, demo01 and
+// demo02 offered for binding.
+constexpr const char* kRealWithoutDemo = "81000003";
+constexpr const char* kRealWithoutDemoPassword = "Real#2029";
+// The dealer's phone user 13400134000: the real 81000004 bound, no demo
+// account bound or offered.
+constexpr const char* kRealAlone = "81000004";
+constexpr const char* kRealAlonePassword = "Real#2030";
 
 // A time as the program shows it ("2026-12-18 10:21:47") in a window of the
 // class, "" when none shows; such times compare as texts.
@@ -214,3 +224,62 @@ TEST_F(RealDemoSwitchJourney, TheDemoCustomerBindsTheOfferedRealAccountAndComesB
     ASSERT_TRUE(WaitLoggedIn(kRealToBind)) << census.Dump();
 }
 JOURNEY_UNDER_WINDOW_MANAGER(RealDemoSwitchJourney, TheDemoCustomerBindsTheOfferedRealAccountAndComesBackWithTheDemoPassword);
+
+TEST_F(RealDemoSwitchJourney, TheRealCustomerPicksADemoAccountToBindAndGoesOverToIt)
+{
+    // A real account's number logs in to the real environment.
+    ASSERT_TRUE(Launch());
+    ASSERT_TRUE(LogIn(kRealWithoutDemo, kRealWithoutDemoPassword));
+    ASSERT_TRUE(WaitLoggedIn(kRealWithoutDemo)) << census.Dump();
+    ASSERT_TRUE(WaitMainFrame()) << census.Dump();
+    ASSERT_TRUE(WaitText("真实账户", kTopBar)) << census.Dump();
+
+    ASSERT_TRUE(SwitchFromTopBar("真实账户", "模拟")) << census.Dump();
+    ASSERT_TRUE(WaitWindow(kBindDemoAccount, kSwitchMs)) << census.Dump();
+    // Both offered accounts are choices.
+    ASSERT_TRUE(WaitText("demo01", kBindDemoAccount)) << census.Dump();
+    ASSERT_TRUE(ClickText("demo02", kBindDemoAccount)) << census.Dump();
+    ASSERT_TRUE(ClickControl(kBindDemoOk));
+    ASSERT_TRUE(WaitWindow(kConfirmPassword, kSwitchMs)) << census.Dump();
+    EXPECT_TRUE(Prompts(kConfirmPassword, "模拟账户的密码")) << census.Dump();
+    ASSERT_TRUE(TypePassword(kConfirmPassword, "Demo#2025")) << census.Dump();
+    ASSERT_TRUE(ClickControl(kConfirmPasswordOk));
+    ASSERT_TRUE(WaitGone(kConfirmPassword, kSwitchMs)) << census.Dump();
+    ASSERT_TRUE(WaitGone(kBindDemoAccount, kSwitchMs)) << census.Dump();
+    ASSERT_TRUE(WaitLoggedIn("demo02")) << census.Dump();
+    EXPECT_TRUE(WaitText("模拟账户", kTopBar, kSwitchMs)) << census.Dump();
+}
+JOURNEY_UNDER_WINDOW_MANAGER(RealDemoSwitchJourney, TheRealCustomerPicksADemoAccountToBindAndGoesOverToIt);
+
+TEST_F(RealDemoSwitchJourney, TheRealCustomerWithoutADemoAccountGetsANewOne)
+{
+    ASSERT_TRUE(Launch());
+    ASSERT_TRUE(LogIn(kRealAlone, kRealAlonePassword));
+    ASSERT_TRUE(WaitLoggedIn(kRealAlone)) << census.Dump();
+    ASSERT_TRUE(WaitMainFrame()) << census.Dump();
+
+    // The dealer opens a demo account (its numbers begin with 51) and the
+    // program logs in to it at once.
+    ASSERT_TRUE(SwitchFromTopBar("真实账户", "模拟")) << census.Dump();
+    std::string demo;
+    ASSERT_TRUE(WaitUntil(
+        [&](const Census& c) {
+            const CensusWindow* frame = c.Find(kMainWindow);
+            if (!frame) return false;
+            for (const CensusText& t : c.TextsIn(frame->rect))
+                if (t.text.size() == 13 && t.text.rfind("51", 0) == 0 && t.text.substr(8) == "(USD)")
+                    demo = t.text.substr(0, 8);
+            return !demo.empty();
+        },
+        kSwitchMs))
+        << census.Dump();
+    ASSERT_TRUE(WaitLoggedIn(demo)) << census.Dump();
+    EXPECT_TRUE(WaitText("模拟账户", kTopBar, kSwitchMs)) << census.Dump();
+
+    // The next start offers the new demo account and logs it in as demo.
+    ASSERT_TRUE(WaitWelcome()) << census.Dump();
+    ASSERT_TRUE(QuitThroughMenu());
+    ASSERT_TRUE(Launch());
+    ASSERT_TRUE(WaitText(demo, kLoginWindow)) << census.Dump();
+}
+JOURNEY_UNDER_WINDOW_MANAGER(RealDemoSwitchJourney, TheRealCustomerWithoutADemoAccountGetsANewOne);
