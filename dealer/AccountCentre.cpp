@@ -529,8 +529,13 @@ void Centre::PhoneQuery(const httplib::Request& req, const std::map<std::string,
     u["demoCustomerNumber"] = user.demo;
     u["ravn5CustomerId"] = Json::Int64(real.accountId);
     u["ravn5DemoCustomerId"] = demo.accountId;
-    u["matchPassword"] = user.real.empty() ? demo.match : real.match;
-    u["isBind"] = !user.real.empty() || !user.demo.empty();
+    // One flag speaks for both bound accounts, and the client logs in with
+    // the query's password to whichever of them it switches to: it is set
+    // only when the password opens every bound account, so that a real and
+    // a demo account with passwords of their own ask for the other's.
+    const bool bound = !user.real.empty() || !user.demo.empty();
+    u["matchPassword"] = bound && (user.real.empty() || real.match) && (user.demo.empty() || demo.match);
+    u["isBind"] = bound;
     result["code"] = "OK";
     result["result"] = u;
     Json::Value context(Json::objectValue);

@@ -148,12 +148,12 @@ void CRealDemoSwitch::handlernewdemo(tagNewDemoResult* reply)
     m_site.SwitchLoginEx(false, CString(r.strDemoAccount), CString(r.strPassword));
 }
 
-void CRealDemoSwitch::ConfirmPassword(UINT textId, int result, const CString& loginAccount,
+void CRealDemoSwitch::ConfirmPassword(UINT textId, int state, const CString& loginAccount,
                                       const CString& bindAccount)
 {
     CString prompt;
-    prompt.Format(RealDemoText(textId).GetString(), result);
-    m_nConfirmState = result;
+    prompt.Format(RealDemoText(textId).GetString(), state);
+    m_nConfirmState = state;
     m_bConfirmReal = textId == 64696;
     if (m_site.ConfirmPassword(prompt, loginAccount, bindAccount) != 1) m_site.HideWaitBox();
 }
@@ -183,13 +183,13 @@ void CRealDemoSwitch::handlerswitchdemo2real(tagPhoneQueryResult* reply)
     case 2:
     case 3:
         WriteLog(1, u"[realdemo] maindlg::_handlerloginconfigcenterresult show bind real dlg");
-        m_site.ShowBindRealDialog(CString(r.strPhone), password, linked, r.nResult);
+        m_site.ShowBindRealDialog(CString(r.strPhone), password, linked, r.nAccountState);
         m_site.HideWaitBox();
         break;
     case 4:
         WriteLog(1, u"[realdemo] maindlg::_handlerloginconfigcenterresult start login real: bmatch=%d",
                  static_cast<int>(linked.bMatchPassword));
-        LoginOrConfirm(true, linked.bMatchPassword, r.nResult, CString(r.strAccount), password);
+        LoginOrConfirm(true, linked.bMatchPassword, r.nAccountState, CString(r.strAccount), password);
         break;
     default: break;
     }
@@ -219,15 +219,15 @@ bool CRealDemoSwitch::ShowQueryFailure(const std::string& httpError, const std::
     return true;
 }
 
-void CRealDemoSwitch::LoginOrConfirm(bool real, bool matched, int result, const CString& account,
+void CRealDemoSwitch::LoginOrConfirm(bool real, bool matched, int state, const CString& account,
                                      const CString& password)
 {
-    if (matched && (result == 4114 || result == 4108))
+    if (matched && (state == 4114 || state == 4108))
         m_site.SwitchLoginEx(real, account, password);
     else if (real)
-        ConfirmPassword(64696, result, account, m_site.CurrentAccount());
+        ConfirmPassword(64696, state, account, m_site.CurrentAccount());
     else
-        ConfirmPassword(64693, result, m_site.CurrentAccount(), account);
+        ConfirmPassword(64693, state, m_site.CurrentAccount(), account);
 }
 
 void CRealDemoSwitch::handlerswitchreal2demo(tagDemoQueryResult* reply)
@@ -258,13 +258,13 @@ void CRealDemoSwitch::handlerswitchreal2demo(tagDemoQueryResult* reply)
         break;
     case DEMOQUERY_BOUND:
         WriteLog(1, u"[realdemo] maindlg::handlerswitchreal2demo start login demo: acc=%s", MaskAccountText(demo));
-        LoginOrConfirm(false, r.bMatch, r.nResult, demo, password);
+        LoginOrConfirm(false, r.bMatch, r.nAccountState, demo, password);
         break;
     case DEMOQUERY_ONE_CANDIDATE:
     case 5:
         WriteLog(1, u"[realdemo] maindlg::handlerswitchreal2demo confirm pwd related : demoacc=%s",
                  MaskAccountText(demo));
-        ConfirmPassword(64693, r.nResult, m_site.CurrentAccount(), demo);
+        ConfirmPassword(64693, r.nAccountState, m_site.CurrentAccount(), demo);
         m_site.HideWaitBox();
         break;
     case 6:
@@ -289,12 +289,12 @@ void CRealDemoSwitch::BindCustomer(tagPhoneQueryResult* reply)
     const CString linkedNumber(linked.strCustomerNumber);
     if (r.nStatus == 0)
     {
-        LoginOrConfirm(true, linked.bMatchPassword, r.nResult, linkedNumber, CString(r.strSecond));
+        LoginOrConfirm(true, linked.bMatchPassword, r.nAccountState, linkedNumber, CString(r.strSecond));
         return;
     }
     if (!linkedNumber.IsEmpty() && !linked.bMatchPassword)
     {
-        ConfirmPassword(64696, r.nResult, linkedNumber, m_site.CurrentAccount());
+        ConfirmPassword(64696, r.nAccountState, linkedNumber, m_site.CurrentAccount());
         return;
     }
     if (!r.strErrorMessage.empty())
@@ -303,7 +303,7 @@ void CRealDemoSwitch::BindCustomer(tagPhoneQueryResult* reply)
         m_site.ShowMessageBox(CString(r.strErrorCode + r.strErrorMessage), 0);
         return;
     }
-    if (r.strUuid.empty() || r.nResult == 4109)
+    if (r.strUuid.empty() || r.nAccountState == 4109)
     {
         // The current account is bound to the caller; a refusal means there
         // is no real account yet, which the registration page handles.

@@ -89,11 +89,14 @@ public:
 
 private:
     void StartCenterDownload(UINT message, int queryType);
-    void ConfirmPassword(UINT textId, int result, const CString& loginAccount, const CString& bindAccount);
-    // The login of an account the centre matched with the password (results
-    // 4114 and 4108), else the password confirmation of that account and the
-    // current one.
-    void LoginOrConfirm(bool real, bool matched, int result, const CString& account, const CString& password);
+    // `state` is the answer's account state code (what the phone user has
+    // bound and may bind), never the request's own result, which is 0 for
+    // every answer that arrived.
+    void ConfirmPassword(UINT textId, int state, const CString& loginAccount, const CString& bindAccount);
+    // The login of an account the centre matched with the password (account
+    // states 4114 and 4108: both environments bound), else the password
+    // confirmation of that account and the current one.
+    void LoginOrConfirm(bool real, bool matched, int state, const CString& account, const CString& password);
     // A query that failed over HTTP: the wait box ends and the account
     // centre's code and message, or the raw answer that was not JSON, or the
     // code alone are shown. False when the query did not fail so.

@@ -247,3 +247,45 @@ TEST(DealerWebGuessing, APhoneQueryIsAWrongGuessOnlyWhenItOpensNoneOfTheUsersAcc
         << "the query that opened demo01 counted demo02's wrong password\n"
         << log;
 }
+
+// The answer's one match flag speaks for both bound accounts: it is set only
+// when the query's password opens each of them (the client logs in with that
+// password to the one it switches to).
+TEST(DealerWebGuessing, APhoneQueryMatchesOnlyWhenThePasswordOpensEveryBoundAccount)
+{
+    const char* bin = std::getenv("RAVN5_DEALER");
+    const std::filesystem::path configDir = std::filesystem::path(bin ? bin : "").parent_path() / "config";
+    Json::Value cfg;
+    std::string errors;
+    std::istringstream in(ReadFile((configDir / "dealer.json").string()));
+    ASSERT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), in, &cfg, &errors)) << errors;
+    cfg["accountCentre"]["privateKeyFile"] = (configDir / "rsa_private.pem").string();
+    Json::Value user(Json::objectValue);
+    user["mobilePhone"] = "13800000011";
+    user["real"] = "demo01"; // Demo#2024
+    user["demo"] = "demo02"; // Demo#2025
+    cfg["accountCentre"]["phoneUsers"].append(user);
+    TempDir dir;
+    WriteFile(dir.file("dealer.json"), Json::writeString(Json::StreamWriterBuilder(), cfg));
+    DealerProcess dealer(1, {"--config", dir.file("dealer.json")});
+    ASSERT_TRUE(dealer.Ready()) << dealer.Stderr();
+
+    const struct
+    {
+        const char* mobile;
+        const char* password;
+        bool match;
+    } cases[] = {
+        {"13800000011", "Demo#2024", false}, // opens the real account only
+        {"13800000011", "Demo#2025", false}, // the demo account only
+        {"13700137000", "Demo#2027", true},  // the shipped user whose two accounts share it
+        {"13800138000", "Demo#2024", true},  // a demo account alone
+    };
+    for (const auto& c : cases) {
+        const std::string answer = Invoke(dealer, std::string("_url=%2Frelated_account%2FgetCustomerByMobileNoAndPassword") +
+                                                      "&mobileNo=" + c.mobile + "&password=" + c.password);
+        EXPECT_NE(answer.find(c.match ? "\"matchPassword\":true" : "\"matchPassword\":false"), std::string::npos)
+            << c.mobile << " " << c.password << "\n"
+            << answer;
+    }
+}

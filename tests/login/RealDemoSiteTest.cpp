@@ -66,7 +66,7 @@ TEST(RealDemoSite, SwitchesThatNeedABindingOpenTheBindingDialogs)
     // Each dialog is checked while it is about to run (it lives only then).
     auto* real = new tagPhoneQueryResult;
     real->nStatus = 2;
-    real->nResult = 4103;
+    real->nAccountState = 4103;
     tagLinkedAccount linked;
     linked.strCustomerNumber = "81234567";
     real->accounts.push_back(linked);
@@ -101,7 +101,7 @@ TEST(RealDemoSite, SwitchesThatNeedABindingOpenTheBindingDialogs)
     auto* bound = new tagDemoQueryResult;
     bound->nStatus = DEMOQUERY_BOUND;
     bound->bMatch = 0;
-    bound->nResult = 4109;
+    bound->nAccountState = 4109;
     bound->strDemoAccount = "80012345";
     g_seenDialogs.clear();
     SetConfirmPwdRunner([](CDlgConfirmPwd& dlg) -> INT_PTR {

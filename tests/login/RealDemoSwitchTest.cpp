@@ -231,10 +231,11 @@ TEST_F(RealDemoSwitchTest, NeitherCustomerDataNorAnswersAreLogged)
 
 TEST_F(RealDemoSwitchTest, RealAccountQueryAnswers)
 {
-    auto reply = [](int status, int result, bool match) {
+    // The account state decides; the request's result is 0 for every answer.
+    auto reply = [](int status, int state, bool match) {
         auto* r = new tagPhoneQueryResult;
         r->nStatus = status;
-        r->nResult = result;
+        r->nAccountState = state;
         r->strAccount = "real01";
         r->strSecond = "RealPw";
         r->strUuid = "u-1";
@@ -244,7 +245,7 @@ TEST_F(RealDemoSwitchTest, RealAccountQueryAnswers)
         r->accounts.push_back(a);
         return r;
     };
-    // Matched password and result 4108: straight to the real account.
+    // Matched password and state 4108: straight to the real account.
     flows.handlerswitchdemo2real(reply(4, 4108, true));
     EXPECT_EQ(site.calls, std::vector<std::string>{"switch real real01 RealPw"});
     EXPECT_TRUE(site.confirms.empty());
@@ -279,7 +280,7 @@ TEST_F(RealDemoSwitchTest, RealToDemoAnswersByStatus)
     {
         int status;
         uint8_t match;
-        int result;
+        int state;
         const char* call; // the last site call, "" for none
         int confirms;
     } cases[] = {
@@ -295,12 +296,12 @@ TEST_F(RealDemoSwitchTest, RealToDemoAnswersByStatus)
         auto* r = new tagDemoQueryResult;
         r->nStatus = c.status;
         r->bMatch = c.match;
-        r->nResult = c.result;
+        r->nAccountState = c.state;
         r->strDemoAccount = "80012345";
         r->strUuid = "uuid-9";
         r->candidates.resize(2);
         flows.handlerswitchreal2demo(r);
-        EXPECT_EQ(site.calls.empty() ? std::string() : site.calls.back(), c.call) << c.status << "/" << c.result;
+        EXPECT_EQ(site.calls.empty() ? std::string() : site.calls.back(), c.call) << c.status << "/" << c.state;
         EXPECT_EQ(static_cast<int>(site.confirms.size()), c.confirms) << c.status;
     }
     // A failed query shows its error and switches nothing.
@@ -317,10 +318,10 @@ TEST_F(RealDemoSwitchTest, RealToDemoAnswersByStatus)
 
 TEST_F(RealDemoSwitchTest, BindCustomerSwitchesConfirmsOrBindsAndARefusedBindOpensRegistration)
 {
-    const auto reply = [](int status, uint8_t match, int result, const char* linkedNumber, const char* uuid) {
+    const auto reply = [](int status, uint8_t match, int state, const char* linkedNumber, const char* uuid) {
         auto* r = new tagPhoneQueryResult;
         r->nStatus = status;
-        r->nResult = result;
+        r->nAccountState = state;
         r->strSecond = "pw2";
         r->strUuid = uuid;
         r->strPhone = "13900000000";

@@ -183,6 +183,10 @@ inline constexpr const char* kWebPagesWindow = "CDlgReportHtml";
 inline constexpr const char* kTradeReport = "CDlgWkeReport";
 // The password asked for before a phone user's accounts are bound (账户关联).
 inline constexpr const char* kConfirmPassword = "CDlgConfirmPwd";
+// The real account offered to a demo customer for binding, with its password box.
+inline constexpr const char* kBindRealAccount = "CDlgBindRealAccount";
+// The demo accounts offered to a real customer for binding, one choice each.
+inline constexpr const char* kBindDemoAccount = "CDLgBindDemoAccount";
 // A one-line text box of the toolkit (a dialog's edit box).
 inline constexpr const char* kTextBox = "QLineEdit";
 // The server speed test, opened by a click on the status bar's connection picture.
@@ -235,6 +239,10 @@ inline constexpr ControlName kStopClose{kStopDialog, 1002};
 // The login window's login button.
 inline constexpr ControlName kLoginButton{kLoginWindow, 1001};
 inline constexpr ControlName kConfirmPasswordOk{kConfirmPassword, 1};
+// The real-account binding's 确定.
+inline constexpr ControlName kBindRealOk{kBindRealAccount, 1};
+// The demo-account binding's 确定.
+inline constexpr ControlName kBindDemoOk{kBindDemoAccount, 1};
 inline constexpr ControlName kMessageBoxFirst{kMessageBox, 1};
 // The About box's 确定.
 inline constexpr ControlName kAboutOk{kAboutBox, 1};

@@ -151,6 +151,10 @@ public:
     // program's language has one: the pop-up takes the keyboard when it
     // shows, and a key pressed before it came would go to it.
     bool WaitMainFrame();
+    // A login without the login window (a switch to another account) brings
+    // the dealer's welcome as well: the next WaitMainFrame waits for it and
+    // for the keyboard to settle, as after a launch.
+    void ExpectWelcome() { m_welcomeDue = true; }
 
     // ---- a person's session ----
     // The demo account the journeys log in with, unless they are about accounts.
