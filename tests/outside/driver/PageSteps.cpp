@@ -138,20 +138,27 @@ bool PageJourney::WaitCharts(size_t count)
     return WaitUntil([&](const Census& c) { return PageViewsOf(c, kChartView).size() == count; });
 }
 
-bool PageJourney::ChooseChartLayout(const ControlName& box)
+bool PageJourney::OpenSystemSettings() { return ClickText("设置", kToolBar) && WaitWindow(kSystemSettings); }
+
+bool PageJourney::ConfirmSystemSettings()
 {
-    if (!ClickText("设置", kToolBar)) return false;
-    if (!WaitWindow(kSystemSettings)) return false;
-    const CensusWindow dialog = *census.Find(kSystemSettings);
-    const CensusWindow* choice = census.Control(dialog, box);
-    if (!choice) return false;
-    ClickAt(choice->rect);
+    const CensusWindow* dialog = census.Find(kSystemSettings);
+    if (!dialog) return false;
     const CensusWindow* ok = nullptr;
     for (const CensusWindow& w : census.Windows())
-        if (w.ctrl == kSettingsOk.id && w.cls == kPictureButton && census.Within(w, dialog)) ok = &w;
+        if (w.ctrl == kSettingsOk.id && w.cls == kPictureButton && census.Within(w, *dialog)) ok = &w;
     if (!ok) return false;
     ClickAt(ok->rect);
     return WaitGone(kSystemSettings);
+}
+
+bool PageJourney::ChooseChartLayout(const ControlName& box)
+{
+    if (!OpenSystemSettings()) return false;
+    const CensusWindow* choice = census.Control(*census.Find(kSystemSettings), box);
+    if (!choice) return false;
+    ClickAt(choice->rect);
+    return ConfirmSystemSettings();
 }
 
 } // namespace outside

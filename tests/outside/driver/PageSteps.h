@@ -40,6 +40,10 @@ protected:
     bool ChoosePeriod(const CensusWindow& chart, const std::string& period);
     // The census's views, once the page shows that many charts.
     bool WaitCharts(size_t count);
+    // The toolbar's 设置: the system settings dialog, once it shows.
+    bool OpenSystemSettings();
+    // The settings dialog's 确定, once the dialog has gone.
+    bool ConfirmSystemSettings();
     // The toolbar's settings, the chart layout's box (kOneChart, kTwoCharts,
     // kFourCharts) chosen, confirmed.
     bool ChooseChartLayout(const ControlName& box);

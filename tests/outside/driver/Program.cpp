@@ -113,7 +113,7 @@ bool Program::Start(const std::vector<std::string>& args)
     m_lastSeq = 0;
     std::error_code ec;
     fs::remove(m_output + "/census.json", ec);
-    const std::string home = m_output + "/home";
+    const std::string home = Home();
     // The runtime folder holds the program's instance socket, whose path must
     // stay short (a socket's address takes about a hundred bytes): one of its
     // own under /tmp, kept across restarts as a person's session keeps it.

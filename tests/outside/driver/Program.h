@@ -54,6 +54,8 @@ public:
     const std::string& Folder() const { return m_folder; }
     std::string File(const std::string& rel) const { return m_folder + "/" + rel; }
     std::string ReadFile(const std::string& rel) const { return ReadText(File(rel)); }
+    // The home the program runs with; its XDG folders (config, data, cache) lie in it.
+    std::string Home() const { return m_output + "/home"; }
     // Today's log of the program.
     std::string DailyLog() const;
     // Waits until today's log holds the text (count times).
