@@ -50,7 +50,8 @@ CBitmap* BoxStrip(bool buy, int direction, bool white)
         auto ch = [&](int v) { return std::clamp(v + delta, 0, 255); };
         return RGB(ch(GetRValue(c)), ch(GetGValue(c)), ch(GetBValue(c)));
     };
-    const COLORREF fills[4] = {base, shade(base, 24), shade(base, -24), white ? COLORREF(0xE6E6E6) : COLORREF(0x505050)};
+    const COLORREF fills[4] = {base, shade(base, 24), shade(base, -24),
+                               white ? COLORREF(0xE6E6E6) : COLORREF(0x505050)};
     CDC dc;
     dc.CreateCompatibleDC(nullptr);
     slot = std::make_unique<CBitmap>();
@@ -321,8 +322,8 @@ void CTradeCell::ApplyQuote(const tagQuote& q)
         m_cur.strTitle = q.strName.IsEmpty() ? q.strSymbol : q.strName;
         if (product && product->pSymbol) {
             m_nPriceDigits = product->pSymbol->Digits;
-            m_nPipFactor = int(product->pSymbol->LargePipsRatio ? product->pSymbol->LargePipsRatio
-                                                                : product->pSymbol->PipsRatio);
+            m_nPipFactor =
+                int(product->pSymbol->LargePipsRatio ? product->pSymbol->LargePipsRatio : product->pSymbol->PipsRatio);
         } else {
             m_nPipFactor = 10;
             ITradeEnvironment* env = GetTradeEnvironment();
@@ -609,7 +610,8 @@ void CTradeCell::OnDraw(CDC* pDC)
         CRect onTitle;
         onTitle.IntersectRect(m_rects[R_LOTS_LABEL], title);
         text(LoadLangText(50285), m_rects[R_LOTS_LABEL], DT_LEFT | DT_VCENTER | DT_SINGLELINE, titleBack, onTitle);
-        if (m_combo.GetSafeHwnd()) m_combo.SetColors(cm->GetColor(42), cm->GetColor(43), cm->GetColor(44), cm->GetColor(45));
+        if (m_combo.GetSafeHwnd())
+            m_combo.SetColors(cm->GetColor(42), cm->GetColor(43), cm->GetColor(44), cm->GetColor(45));
     }
 
     // The boxes: a flat fill whose corner pixels take the tile's ground.
@@ -628,7 +630,8 @@ void CTradeCell::OnDraw(CDC* pDC)
     if (need(m_rects[R_BUY_BUTTON]))
         drawBox(m_btnBuy, true, m_nAskTick, 338, m_rects[R_BUY_LABEL], DT_RIGHT, m_cur.dAsk, m_rects[R_ASK], m_askLook);
     if (need(m_rects[R_SELL_BUTTON]))
-        drawBox(m_btnSell, false, m_nBidTick, 339, m_rects[R_SELL_LABEL], DT_LEFT, m_cur.dBid, m_rects[R_BID], m_bidLook);
+        drawBox(m_btnSell, false, m_nBidTick, 339, m_rects[R_SELL_LABEL], DT_LEFT, m_cur.dBid, m_rects[R_BID],
+                m_bidLook);
 
     const int d = m_nPriceDigits;
     pDC->SelectObject(kit->GetFont(nullptr, 2));
@@ -727,6 +730,15 @@ BOOL CTradeCell::ApplyTradeSettings()
     const BOOL now = IsTradableNow();
     m_btnBuy.SetEnabled(now);
     m_btnSell.SetEnabled(now);
+    // A box the person is typing a size into keeps its text and the
+    // keyboard while the tiles are laid out again (a trade login that ends
+    // after the person clicked into it): hidden, it gave the keys to the main
+    // window, where they opened the keyboard wizard.
+    if (m_combo.GetSafeHwnd() && GetFocus() == &m_combo && GetTradeMode() != 0) {
+        InvalidateRect(m_rects[R_TITLE], TRUE);
+        InvalidateRect(m_rects[R_LOTS_LABEL], TRUE);
+        return TRUE;
+    }
     if (tagVirtualControl* c = FindControl(&m_combo)) c->bShow = 0;
     if (m_combo.GetSafeHwnd()) m_combo.ShowWindow(SW_HIDE);
     InvalidateRect(m_rects[R_TITLE], TRUE);

@@ -238,9 +238,17 @@ void Person::TypeInto(const Rect& box, const std::string& text)
     // the click first (to raise and activate the window) and hands it on
     // after the keys that follow at once have gone to the box that had the
     // keyboard before.
+    // The caret shows only while the box's window has the keyboard, both as
+    // the program knows it and as the X screen sends the keys (a manager's
+    // frame stands for its window): a dialog closed just before can leave
+    // the keys with another window a moment longer.
     WaitUntil([&](const Census& c) {
         const CensusWindow* f = c.Focused();
-        return f && !f->top && f->rect.Contains(box.CenterX(), box.CenterY());
+        if (!f || f->top || !f->rect.Contains(box.CenterX(), box.CenterY())) return false;
+        const CensusWindow* top = c.TopOf(*f);
+        const std::optional<XWindowInfo> keys = screen.FocusedWindow();
+        return top && top->active && keys &&
+            (SameWindow(*top, *keys) || (keys->pid == program->Pid() && keys->title == top->title));
     });
     screen.Key("ctrl+a");
     screen.Type(text);
