@@ -34,10 +34,9 @@ Qt::Key KeyOfName(const std::string& name)
     if (name.size() == 1 && name[0] >= '0' && name[0] <= '9') return Qt::Key(Qt::Key_0 + (name[0] - '0'));
     if (name.size() == 1 && name[0] >= 'A' && name[0] <= 'Z') return Qt::Key(Qt::Key_A + (name[0] - 'A'));
     if (name.size() >= 2 && name[0] == 'F') return Qt::Key(Qt::Key_F1 + std::stoi(name.substr(1)) - 1);
-    static const std::map<std::string, Qt::Key> named = {{"ESC", Qt::Key_Escape}, {"HOME", Qt::Key_Home},
-                                                         {"END", Qt::Key_End},    {"LEFT", Qt::Key_Left},
-                                                         {"UP", Qt::Key_Up},      {"RIGHT", Qt::Key_Right},
-                                                         {"DOWN", Qt::Key_Down},  {"INSERT", Qt::Key_Insert}};
+    static const std::map<std::string, Qt::Key> named = {
+        {"ESC", Qt::Key_Escape}, {"HOME", Qt::Key_Home},   {"END", Qt::Key_End},   {"LEFT", Qt::Key_Left},
+        {"UP", Qt::Key_Up},      {"RIGHT", Qt::Key_Right}, {"DOWN", Qt::Key_Down}, {"INSERT", Qt::Key_Insert}};
     auto it = named.find(name);
     return it == named.end() ? Qt::Key_unknown : it->second;
 }
@@ -134,7 +133,12 @@ const std::vector<Expected>& ExpectedTable()
         {19, "three charts", {kKLine}, kChanged, [](CKLineView* c) { return c && c->GetActivePaneCount() == 3; }},
         {20, "four charts", {kKLine}, kChanged, [](CKLineView* c) { return c && c->GetActivePaneCount() == 4; }},
         {21, "five charts", {kKLine}, kChanged, [](CKLineView* c) { return c && c->GetActivePaneCount() == 5; }},
-        {22, "value axis", {kKLine}, kChanged, [](CKLineView* c) { return c && c->m_kline.CoordinateType == 0; }, {33370}},
+        {22,
+         "value axis",
+         {kKLine},
+         kChanged,
+         [](CKLineView* c) { return c && c->m_kline.CoordinateType == 0; },
+         {33370}},
         {23, "percentage axis", {kKLine}, kChanged, [](CKLineView* c) { return c && c->m_kline.CoordinateType == 1; }},
         {25, "reversed axis", {kKLine}, kChanged, [](CKLineView* c) { return c && c->m_kline.CoordinateReverse; }},
         {27, "indicator manager", {}, "dialog", nullptr},
@@ -146,7 +150,11 @@ const std::vector<Expected>& ExpectedTable()
         {57, "previous period", {kKLine}, kChanged, ModePeriod(CHART_MODE_KLINE, -1)},
         {35, "news page", {}, "opens http", nullptr},
         {40, "full screen (its hint first)", {}, "dialog", nullptr},
-        {37, "new order", {}, kChanged, [](CKLineView*) { return FindOrderTicket() && FindOrderTicket()->IsWindowVisible(); }},
+        {37,
+         "new order",
+         {},
+         kChanged,
+         [](CKLineView*) { return FindOrderTicket() && FindOrderTicket()->IsWindowVisible(); }},
         {38, "positions pane", {}, kChanged, nullptr},
         {39, "reports", {}, "message box", nullptr},
         {45, "account pane", {}, kChanged, nullptr},
@@ -202,8 +210,7 @@ TEST(HotKeyCensus, EveryHotKeyDoesWhatItSaysWhereItApplies)
             CBusinessWnd* chart = PageView(view, VIEW_KIND_CHART);
             ASSERT_TRUE(chart);
             CBusinessWnd::SetActive(chart);
-            if (want)
-            {
+            if (want) {
                 for (UINT command : want->from) {
                     frame->SendMessage(WM_COMMAND, command, 0);
                     Settle();
@@ -223,16 +230,18 @@ TEST(HotKeyCensus, EveryHotKeyDoesWhatItSaysWhereItApplies)
             if (want) {
                 ok = effect.rfind(want->effect, 0) == 0 && (!want->check || want->check(PageChart(view)));
             } else if (kNoSeenEffect.count(item->nId)) {
-                ok = !Failed(effect) || effect == "NOTHING";
+                // A line the quotes log meanwhile is no effect of a key
+                // that has no action of its own.
+                ok = !Failed(effect) || effect == "NOTHING" || effect == "LOG LINE ONLY";
                 if (Failed(effect)) effect = std::string("nothing on the screen: ") + kNoSeenEffect.at(item->nId);
             }
-            std::printf("%-4d %-10s %-20s %s%s\n", item->nId, keyText.c_str(), want ? want->what : "-",
-                        effect.c_str(), ok ? "" : "  <-- not what it says");
+            std::printf("%-4d %-10s %-20s %s%s\n", item->nId, keyText.c_str(), want ? want->what : "-", effect.c_str(),
+                        ok ? "" : "  <-- not what it says");
             if (!ok) {
                 CKLineView* c = PageChart(view);
-                failures.push_back(keyText + " (" + std::to_string(item->nId) + "): " + effect + "; the chart shows mode " +
-                                   std::to_string(c ? c->GetChartMode() : -1) + ", period " +
-                                   std::to_string(c ? c->GetKLinePeriod() : -1));
+                failures.push_back(keyText + " (" + std::to_string(item->nId) + "): " + effect +
+                                   "; the chart shows mode " + std::to_string(c ? c->GetChartMode() : -1) +
+                                   ", period " + std::to_string(c ? c->GetKLinePeriod() : -1));
             }
         }
         std::fflush(stdout);

@@ -139,6 +139,24 @@ std::string Invoke(const DealerProcess& dealer, const std::string& fields)
     return c.ReceiveAll();
 }
 
+// The shipped dealer's configuration with the phone user added (the only
+// phone user when `alone`), written into the folder: its path, "" when the
+// shipped one cannot be read.
+std::string ConfigWithPhoneUser(TempDir& dir, const Json::Value& user, bool alone)
+{
+    const char* bin = std::getenv("RAVN5_DEALER");
+    const std::filesystem::path configDir = std::filesystem::path(bin ? bin : "").parent_path() / "config";
+    Json::Value cfg;
+    std::string errors;
+    std::istringstream in(ReadFile((configDir / "dealer.json").string()));
+    if (!Json::parseFromStream(Json::CharReaderBuilder(), in, &cfg, &errors)) return {};
+    cfg["accountCentre"]["privateKeyFile"] = (configDir / "rsa_private.pem").string();
+    if (alone) cfg["accountCentre"]["phoneUsers"] = Json::Value(Json::arrayValue);
+    cfg["accountCentre"]["phoneUsers"].append(user);
+    WriteFile(dir.file("dealer.json"), Json::writeString(Json::StreamWriterBuilder(), cfg));
+    return dir.file("dealer.json");
+}
+
 } // namespace
 
 TEST(DealerWebGuessing, GuessesOnTheWebLoginAreThrottledRefusedAndLogged)
@@ -211,22 +229,14 @@ TEST(DealerWebGuessing, BindingWithoutASignedInUserChecksNoPassword)
 // logged) for each.
 TEST(DealerWebGuessing, APhoneQueryIsAWrongGuessOnlyWhenItOpensNoneOfTheUsersAccounts)
 {
-    const char* bin = std::getenv("RAVN5_DEALER");
-    const std::filesystem::path configDir = std::filesystem::path(bin ? bin : "").parent_path() / "config";
-    Json::Value cfg;
-    std::string errors;
-    std::istringstream in(ReadFile((configDir / "dealer.json").string()));
-    ASSERT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), in, &cfg, &errors)) << errors;
-    cfg["accountCentre"]["privateKeyFile"] = (configDir / "rsa_private.pem").string();
     Json::Value user(Json::objectValue);
     user["mobilePhone"] = "13800000009";
     user["real"] = "demo01"; // Demo#2024
     user["demoCandidates"].append("demo02"); // Demo#2025
-    cfg["accountCentre"]["phoneUsers"] = Json::Value(Json::arrayValue);
-    cfg["accountCentre"]["phoneUsers"].append(user);
     TempDir dir;
-    WriteFile(dir.file("dealer.json"), Json::writeString(Json::StreamWriterBuilder(), cfg));
-    DealerProcess dealer(1, {"--config", dir.file("dealer.json")});
+    const std::string config = ConfigWithPhoneUser(dir, user, true);
+    ASSERT_FALSE(config.empty());
+    DealerProcess dealer(1, {"--config", config});
     ASSERT_TRUE(dealer.Ready()) << dealer.Stderr();
 
     const std::string query =
@@ -253,21 +263,14 @@ TEST(DealerWebGuessing, APhoneQueryIsAWrongGuessOnlyWhenItOpensNoneOfTheUsersAcc
 // password to the one it switches to).
 TEST(DealerWebGuessing, APhoneQueryMatchesOnlyWhenThePasswordOpensEveryBoundAccount)
 {
-    const char* bin = std::getenv("RAVN5_DEALER");
-    const std::filesystem::path configDir = std::filesystem::path(bin ? bin : "").parent_path() / "config";
-    Json::Value cfg;
-    std::string errors;
-    std::istringstream in(ReadFile((configDir / "dealer.json").string()));
-    ASSERT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), in, &cfg, &errors)) << errors;
-    cfg["accountCentre"]["privateKeyFile"] = (configDir / "rsa_private.pem").string();
     Json::Value user(Json::objectValue);
     user["mobilePhone"] = "13800000011";
     user["real"] = "demo01"; // Demo#2024
     user["demo"] = "demo02"; // Demo#2025
-    cfg["accountCentre"]["phoneUsers"].append(user);
     TempDir dir;
-    WriteFile(dir.file("dealer.json"), Json::writeString(Json::StreamWriterBuilder(), cfg));
-    DealerProcess dealer(1, {"--config", dir.file("dealer.json")});
+    const std::string config = ConfigWithPhoneUser(dir, user, false);
+    ASSERT_FALSE(config.empty());
+    DealerProcess dealer(1, {"--config", config});
     ASSERT_TRUE(dealer.Ready()) << dealer.Stderr();
 
     const struct
@@ -278,12 +281,13 @@ TEST(DealerWebGuessing, APhoneQueryMatchesOnlyWhenThePasswordOpensEveryBoundAcco
     } cases[] = {
         {"13800000011", "Demo#2024", false}, // opens the real account only
         {"13800000011", "Demo#2025", false}, // the demo account only
-        {"13700137000", "Demo#2027", true},  // the shipped user whose two accounts share it
-        {"13800138000", "Demo#2024", true},  // a demo account alone
+        {"13700137000", "Demo#2027", true}, // the shipped user whose two accounts share it
+        {"13800138000", "Demo#2024", true}, // a demo account alone
     };
     for (const auto& c : cases) {
-        const std::string answer = Invoke(dealer, std::string("_url=%2Frelated_account%2FgetCustomerByMobileNoAndPassword") +
-                                                      "&mobileNo=" + c.mobile + "&password=" + c.password);
+        const std::string answer = Invoke(dealer,
+                                          std::string("_url=%2Frelated_account%2FgetCustomerByMobileNoAndPassword") +
+                                              "&mobileNo=" + c.mobile + "&password=" + c.password);
         EXPECT_NE(answer.find(c.match ? "\"matchPassword\":true" : "\"matchPassword\":false"), std::string::npos)
             << c.mobile << " " << c.password << "\n"
             << answer;

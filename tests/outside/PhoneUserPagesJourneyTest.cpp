@@ -147,17 +147,7 @@ TEST_F(Journey, APhoneUserBindsTheOfferedAccountWithItsPasswordAndLogsIn)
         return std::nullopt;
     };
     // The error line: the dialog's text under the password box.
-    const auto errorLine = [&](const Census& c) {
-        const CensusWindow* dialog = c.Find(kConfirmPassword);
-        if (!dialog) return std::string();
-        for (const CensusWindow* box : c.FindAll(kTextBox))
-            if (c.Within(*box, *dialog))
-                for (const CensusWindow& w : c.Windows())
-                    if (c.Within(w, *dialog) && w.rect.y >= box->rect.Bottom() && !w.text.empty() &&
-                        w.rect.y < box->rect.Bottom() + 40)
-                        return w.text;
-        return std::string();
-    };
+    const auto errorLine = [](const Census& c) { return PasswordErrorLine(c, kConfirmPassword); };
 
     auto box = passwordBox();
     ASSERT_TRUE(box) << census.Dump();

@@ -8,6 +8,7 @@
 // demo account picks one of the demo accounts offered and gives its password;
 // one with none offered gets a new demo account, which the next start offers.
 #include "driver/Journey.h"
+#include "driver/Readings.h"
 
 using namespace outside;
 
@@ -53,8 +54,8 @@ protected:
     bool WaitLoggedIn(const std::string& account)
     {
         const std::string line = account + "(USD)";
-        if (!WaitUntil(
-                [&](const Census& c) { return c.Find(kFirstUseSettings) || c.Text(line).has_value(); }, kSwitchMs))
+        if (!WaitUntil([&](const Census& c) { return c.Find(kFirstUseSettings) || c.Text(line).has_value(); },
+                       kSwitchMs))
             return false;
         if (census.Find(kFirstUseSettings) && !AnswerFirstUse(true)) return false;
         return WaitText(line, {}, kSwitchMs).has_value();
@@ -106,19 +107,6 @@ protected:
                 if (w->rect.x == box->x && w->rect.y == box->y) return w->secret == static_cast<int>(password.size());
             return false;
         });
-    }
-    // The dialog's error line: its text just under the password box.
-    static std::string ErrorLine(const Census& c, const char* dialogClass)
-    {
-        const CensusWindow* dialog = c.Find(dialogClass);
-        if (!dialog) return {};
-        for (const CensusWindow* box : c.FindAll(kTextBox))
-            if (c.Within(*box, *dialog))
-                for (const CensusWindow& w : c.Windows())
-                    if (c.Within(w, *dialog) && w.rect.y >= box->rect.Bottom() && !w.text.empty() &&
-                        w.rect.y < box->rect.Bottom() + 40)
-                        return w.text;
-        return {};
     }
     // The dialog's prompt holds the words.
     bool Prompts(const char* dialogClass, const std::string& words)
@@ -187,12 +175,12 @@ TEST_F(RealDemoSwitchJourney, TheDemoCustomerBindsTheOfferedRealAccountAndComesB
     ASSERT_TRUE(ClickControl(kBindRealOk));
     EXPECT_TRUE(WaitUntil([&](const Census& c) {
         const CensusWindow* focus = c.Focused();
-        return !ErrorLine(c, kBindRealAccount).empty() && focus && focus->cls == kTextBox;
+        return !PasswordErrorLine(c, kBindRealAccount).empty() && focus && focus->cls == kTextBox;
     })) << census.Dump();
     ASSERT_TRUE(screen.Type(kRealToBindPassword));
     EXPECT_TRUE(WaitUntil([&](const Census& c) {
         const CensusWindow* focus = c.Focused();
-        return ErrorLine(c, kBindRealAccount).empty() && focus &&
+        return PasswordErrorLine(c, kBindRealAccount).empty() && focus &&
             focus->secret == static_cast<int>(std::string(kRealToBindPassword).size());
     })) << census.Dump();
     ASSERT_TRUE(ClickControl(kBindRealOk));
@@ -223,7 +211,8 @@ TEST_F(RealDemoSwitchJourney, TheDemoCustomerBindsTheOfferedRealAccountAndComesB
     ASSERT_TRUE(WaitGone(kConfirmPassword, kSwitchMs)) << census.Dump();
     ASSERT_TRUE(WaitLoggedIn(kRealToBind)) << census.Dump();
 }
-JOURNEY_UNDER_WINDOW_MANAGER(RealDemoSwitchJourney, TheDemoCustomerBindsTheOfferedRealAccountAndComesBackWithTheDemoPassword);
+JOURNEY_UNDER_WINDOW_MANAGER(RealDemoSwitchJourney,
+                             TheDemoCustomerBindsTheOfferedRealAccountAndComesBackWithTheDemoPassword);
 
 TEST_F(RealDemoSwitchJourney, TheRealCustomerPicksADemoAccountToBindAndGoesOverToIt)
 {

@@ -64,6 +64,19 @@ std::optional<Rect> ConnectionPicture(const Census& c, const std::string& linkTe
     return Rect{x - 4, bar->rect.CenterY() - 4, 8, 8};
 }
 
+std::string PasswordErrorLine(const Census& c, const std::string& dialogClass)
+{
+    const CensusWindow* dialog = c.Find(dialogClass);
+    if (!dialog) return {};
+    for (const CensusWindow* box : c.FindAll(kTextBox))
+        if (c.Within(*box, *dialog))
+            for (const CensusWindow& w : c.Windows())
+                if (c.Within(w, *dialog) && w.rect.y >= box->rect.Bottom() && !w.text.empty() &&
+                    w.rect.y < box->rect.Bottom() + 40)
+                    return w.text;
+    return {};
+}
+
 std::string StatusBarEvent(const Census& c)
 {
     const CensusWindow* bar = c.Find(kStatusBar);

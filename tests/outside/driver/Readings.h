@@ -39,6 +39,9 @@ const CensusWindow* ControlRightOf(const Census& c, const std::string& label, co
 // text in the language shown), before the clock; nullopt while the bar or
 // the link does not show.
 std::optional<Rect> ConnectionPicture(const Census& c, const std::string& link = "免责声明");
+// A dialog's error line: the text just under its password box, within its
+// window of the class; empty when none shows.
+std::string PasswordErrorLine(const Census& c, const std::string& dialogClass);
 // The status bar's newest trade event with its time ("<time> EURJPY #9001 开"); empty when none.
 std::string StatusBarEvent(const Census& c);
 // The lines of the positions panel's events list (its tab 实时信息 shown)
