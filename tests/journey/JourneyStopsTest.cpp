@@ -44,6 +44,15 @@ TEST_F(Journey, AStopLossSetThroughTheStopDialogIsTriggeredByTheDealer)
     ASSERT_TRUE(WaitUntil([] { return HasTradePrices("101"); }, kEventWaitMs));
     std::string symbol;
     ASSERT_TRUE(GetTradeSymbolByQuoteId(QuoteCodeOf("101"), symbol));
+    // A deal within the second of the session's first server time is the
+    // day's business, not news, and gets no line in the events list: the
+    // trading starts once that second is over, as a person's would.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return store->m_nFirstServerTime > 0 &&
+                static_cast<int64_t>(std::time(nullptr)) > store->m_nFirstServerTime;
+        },
+        kEventWaitMs));
 
     // A position of gold, bought with one click.
     ASSERT_TRUE(PlaceFlashOrderForSymbol(QuoteCodeOf("101"), 0, 0, 0.10));
@@ -70,25 +79,32 @@ TEST_F(Journey, AStopLossSetThroughTheStopDialogIsTriggeredByTheDealer)
     ASSERT_TRUE(WaitUntil([&] { return stops->m_nState == 2; }, kEventWaitMs)) << "state " << stops->m_nState;
     ASSERT_EQ(stops->m_nResultCode, 0);
     // The stop is the dealer's and the panel's.
-    ASSERT_TRUE(WaitUntil([&] {
-        auto now = store->FindHoldingRow(id);
-        return now && std::fabs(now->sl - level) < 0.005 && panel->m_gridChiCang.GetItemText(row, 5) == levelText;
-    }, kEventWaitMs)) << panel->m_gridChiCang.GetItemText(row, 5).ToUtf8();
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            auto now = store->FindHoldingRow(id);
+            return now && std::fabs(now->sl - level) < 0.005 && panel->m_gridChiCang.GetItemText(row, 5) == levelText;
+        },
+        kEventWaitMs))
+        << panel->m_gridChiCang.GetItemText(row, 5).ToUtf8();
     ClickButton(stops->m_btnSubmit); // the result page's button closes it
     EXPECT_TRUE(WaitUntil([&] { return !stops->IsWindowVisible(); }, kEventWaitMs));
 
     // The market falls through the stop: the dealer closes the position.
     program.Reset();
     ASSERT_TRUE(MoveDealerPrice(program.dealer, symbol, level - 5.0));
-    ASSERT_TRUE(WaitUntil([&] { return store->FindHoldingRow(id) == nullptr && PanelPositionRows() == 0; },
-                          kEventWaitMs))
+    ASSERT_TRUE(
+        WaitUntil([&] { return store->FindHoldingRow(id) == nullptr && PanelPositionRows() == 0; }, kEventWaitMs))
         << "the position stayed after the market crossed its stop";
     std::shared_ptr<RAVN5_DATA_DEAL> deal;
-    ASSERT_TRUE(WaitUntil([&] {
-        for (const auto& d : store->GetDealList())
-            if (d && CString(std::to_string(d->posid).c_str()) == id && d->Reason == tradeproto::kDealStopLoss) deal = d;
-        return deal != nullptr;
-    }, kEventWaitMs)) << "no stop-loss deal of the position in today's deals";
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            for (const auto& d : store->GetDealList())
+                if (d && CString(std::to_string(d->posid).c_str()) == id && d->Reason == tradeproto::kDealStopLoss)
+                    deal = d;
+            return deal != nullptr;
+        },
+        kEventWaitMs))
+        << "no stop-loss deal of the position in today's deals";
     EXPECT_LE(deal->price, level);
 
     // Today's deals list the stop-loss deal, today's profit the closed position.
@@ -107,12 +123,15 @@ TEST_F(Journey, AStopLossSetThroughTheStopDialogIsTriggeredByTheDealer)
     // The real-time list shows the deal of the position when it happened: the
     // deal's day, within a minute of the dealer's time of the deal.
     int eventRow = 0;
-    ASSERT_TRUE(WaitUntil([&] {
-        CGridCtrl2& events = panel->m_gridRealInfo;
-        for (int r = events.GetFixedRowCount(); r < events.GetRowCount() && !eventRow; ++r)
-            if (events.GetItemText(r, 2).Find(u"#" + dealId) >= 0) eventRow = r;
-        return eventRow > 0;
-    }, kEventWaitMs)) << "the real-time list does not show the stop-loss";
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            CGridCtrl2& events = panel->m_gridRealInfo;
+            for (int r = events.GetFixedRowCount(); r < events.GetRowCount() && !eventRow; ++r)
+                if (events.GetItemText(r, 2).Find(u"#" + dealId) >= 0) eventRow = r;
+            return eventRow > 0;
+        },
+        kEventWaitMs))
+        << "the real-time list does not show the stop-loss";
     const CString eventTime = panel->m_gridRealInfo.GetItemText(eventRow, 0);
     EXPECT_EQ(eventTime.Left(10), dealTime.Left(10)) << eventTime.ToUtf8() << " / " << dealTime.ToUtf8();
     const int64_t shown = ShownTimeSeconds(eventTime), dealt = ShownTimeSeconds(dealTime);
