@@ -85,18 +85,23 @@ TEST(WindowCensus, ReportsWhatEarlierPaintsDrewAndPaintsNothing)
     ASSERT_TRUE(WaitUntil([&] { return (host = TileHost(program.Frame())) != nullptr; }, kEventWaitMs))
         << "the default page shows the board's tiles";
 
-    // The tiles fully in sight, in the screen's pixels.
-    CRect client;
-    host->GetClientRect(&client);
-    std::vector<QRect> tiles;
-    for (IBoardTile* tile : host->GetTiles()) {
-        const CVirtualWndBase* w = tile->GetWidget();
-        CRect meet;
-        if (!w->m_bVisible || !meet.IntersectRect(w->m_rect, client) || meet != w->m_rect) continue;
-        tiles.emplace_back(host->GetWidget()->mapToGlobal(QPoint(w->m_rect.left, w->m_rect.top)),
-                           QSize(w->m_rect.Width(), w->m_rect.Height()));
-    }
-    ASSERT_GE(tiles.size(), 2u);
+    // The tiles fully in sight, in the screen's pixels. Asked again just
+    // before the census: the trade pane that shows once the trade login ends
+    // takes the board's lower part, and a tile there leaves the sight.
+    const auto tilesInSight = [&] {
+        CRect client;
+        host->GetClientRect(&client);
+        std::vector<QRect> tiles;
+        for (IBoardTile* tile : host->GetTiles()) {
+            const CVirtualWndBase* w = tile->GetWidget();
+            CRect meet;
+            if (!w->m_bVisible || !meet.IntersectRect(w->m_rect, client) || meet != w->m_rect) continue;
+            tiles.emplace_back(host->GetWidget()->mapToGlobal(QPoint(w->m_rect.left, w->m_rect.top)),
+                               QSize(w->m_rect.Width(), w->m_rect.Height()));
+        }
+        return tiles;
+    };
+    ASSERT_GE(tilesInSight().size(), 2u);
 
     // A quote draws its own tile again, not the others: the tiles it did not
     // draw are then reported from earlier paints. The walk moves every
@@ -115,12 +120,14 @@ TEST(WindowCensus, ReportsWhatEarlierPaintsDrewAndPaintsNothing)
                 MoveDealerPrice(program.dealer, "EURJPY", up ? 156.40 : 156.30);
             }
             return host->GetPaintCount() > paintsBefore && host->GetLastPaintTiles() > 0 &&
-                host->GetLastPaintTiles() < static_cast<int>(tiles.size());
+                host->GetLastPaintTiles() < static_cast<int>(tilesInSight().size());
         },
         60000);
     ASSERT_GT(host->GetPaintCount(), paintsBefore) << "the tiles were never painted again";
     if (!someOnly) std::printf("no paint of some tiles only within a minute: every tile was drawn last\n");
 
+    const std::vector<QRect> tiles = tilesInSight();
+    ASSERT_GE(tiles.size(), 2u);
     const std::string first = program.env.app.file("census-1.json");
     const std::string second = program.env.app.file("census-2.json");
     const QImage before = Screen();
