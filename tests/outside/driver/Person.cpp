@@ -537,7 +537,12 @@ bool Person::WaitMainFrame()
                 if (std::none_of(shown.begin(), shown.end(), [&](const XWindowInfo& x) { return ours(*notice, x); }))
                     return false;
                 const std::optional<XWindowInfo> focused = screen.FocusedWindow();
-                return inFrame(c) || (focused && notice->active && ours(*notice, *focused));
+                // The live room shown at the login may take the keyboard
+                // after the notice; the person then clicks back into the
+                // frame as from the notice.
+                const CensusWindow* room = c.Find(kLiveRoom);
+                return inFrame(c) || (focused && notice->active && ours(*notice, *focused)) ||
+                    (focused && room && room->active && ours(*room, *focused));
             },
             kWaitMs, "the dealer's welcome notice on the screen, the keyboard settled", here))
         return false;
