@@ -326,15 +326,30 @@ bool Person::SavePageAs(const std::string& name)
 
 bool Person::ChooseMenu(const std::vector<std::string>& path, const std::source_location& where)
 {
+    // A drop-down can close before its item is reached, when a window the
+    // program shows meanwhile takes the screen's focus: a person opens it
+    // again from the bar's title, a few times at most.
+    std::optional<size_t> barTitle;
+    int reopened = 0;
     for (size_t i = 0; i < path.size(); ++i) {
         std::optional<CensusItem> item;
+        int closed = 0;
+        const bool mayReopen = barTitle && reopened < 3;
         const bool shown = WaitCensus(
             [&](const Census& c) {
                 item = c.MenuItem(path[i]);
-                return item.has_value();
+                if (item) return true;
+                closed = c.Find("QMenu") ? 0 : closed + 1;
+                return mayReopen && closed >= 3;
             },
             kWaitMs, "the menu item '" + path[i] + "'", where);
         if (!shown) return false;
+        if (!item) {
+            Trail("the drop-down under '" + path[*barTitle] + "' closed; opened again");
+            ++reopened;
+            i = *barTitle - 1; // the loop's step brings it back to the title
+            continue;
+        }
         if (!item->enabled) {
             Trail("the menu item '" + path[i] + "' is disabled");
             return false;
@@ -346,6 +361,7 @@ bool Person::ChooseMenu(const std::vector<std::string>& path, const std::source_
             screen.MoveTo(item->rect.CenterX(), item->rect.CenterY());
         else if (item->inMenuBar && i + 1 < path.size()) {
             if (!OpenFromBar(path[i], item->rect, where)) return false;
+            barTitle = i;
         } else
             ClickAt(item->rect);
     }
@@ -607,16 +623,27 @@ bool Person::QuitThroughMenu()
             return bar && !bar->items.empty();
         }))
         return false;
-    // The first title of the menu bar is the system menu; its last item quits.
-    if (!OpenFromBar(bar->items.front().text, bar->items.front().rect, std::source_location::current())) return false;
-    const CensusWindow* menu = nullptr;
-    if (!WaitUntil([&](const Census& c) {
-            menu = c.Find("QMenu");
-            return menu && !menu->items.empty();
-        }))
-        return false;
-    ClickAt(menu->items.back().rect);
-    return WaitQuitConfirmed();
+    // The first title of the menu bar is the system menu; its last item
+    // quits. Its drop-down can close before the item is reached (see
+    // ChooseMenu): it is opened again.
+    const CensusItem title = bar->items.front();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!OpenFromBar(title.text, title.rect, std::source_location::current())) return false;
+        const CensusWindow* menu = nullptr;
+        int closed = 0;
+        if (!WaitUntil([&](const Census& c) {
+                menu = c.Find("QMenu");
+                closed = menu ? 0 : closed + 1;
+                return (menu && !menu->items.empty()) || closed >= 3;
+            }))
+            return false;
+        if (menu && !menu->items.empty()) {
+            ClickAt(menu->items.back().rect);
+            return WaitQuitConfirmed();
+        }
+        Trail("the drop-down under '" + title.text + "' closed; opened again");
+    }
+    return false;
 }
 
 bool Person::WaitQuitConfirmed()
