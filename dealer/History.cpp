@@ -138,12 +138,14 @@ History::Series* History::SeriesOf(uint32_t codeId)
     std::vector<HistoryTick> ticks;
     for (auto rit = s->minutes.rbegin(); rit != s->minutes.rend() && ticks.size() < size_t(kInitialTicks); ++rit) {
         const uint32_t end = rit->first;
+        double seconds[61];
+        s->path->MinuteSeconds(end, seconds);
         for (int k = 10; k >= 1; --k) {
             const uint32_t t = end - 60u + uint32_t(k) * 6u;
             if (t > m_start) continue;
             HistoryTick tick;
             tick.time = t;
-            tick.price = float(s->path->PriceAt(t));
+            tick.price = float(seconds[k * 6]);
             tick.volume = float(1 + SplitMix(rng) % 5);
             ticks.push_back(tick);
         }

@@ -189,11 +189,15 @@ PathBar PricePath::Minute(uint32_t end, uint32_t upTo)
 double PricePath::PriceAt(uint32_t t)
 {
     const uint32_t end = (t / 60u + 1u) * 60u;
-    const uint32_t day = (end - 60u) / 86400u * 86400u;
-    const PathBar whole = Day(day)[(end - day) / 60u - 1u];
     double seconds[61];
-    Seconds(end, whole, seconds);
+    MinuteSeconds(end, seconds);
     return seconds[t - (end - 60u)];
+}
+
+void PricePath::MinuteSeconds(uint32_t end, double out[61])
+{
+    const uint32_t day = (end - 60u) / 86400u * 86400u;
+    Seconds(end, Day(day)[(end - day) / 60u - 1u], out);
 }
 
 } // namespace dealer

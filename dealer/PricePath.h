@@ -50,6 +50,10 @@ public:
 
     // The price at second `t`.
     double PriceAt(uint32_t t);
+    // The 61 prices of the seconds of the minute that ends at `end` (0 its
+    // open, 60 its close): PriceAt of each, for the price of many seconds of
+    // one minute.
+    void MinuteSeconds(uint32_t end, double out[61]);
     // The bar of the minute that ends at `end` (a multiple of 60) over its
     // seconds up to `upTo`: the minute in progress has the high, low and
     // close it reached so far, a past minute its whole bar.
