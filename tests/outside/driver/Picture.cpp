@@ -109,9 +109,12 @@ bool Picture::SavePng(const std::string& path) const
             raw.push_back(static_cast<unsigned char>(Blue(c)));
         }
     }
+    // The fastest level: a journey keeps several pictures, and screens of
+    // flat colours pack well at any level.
     uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
     std::vector<unsigned char> packed(packedSize);
-    if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 6) != Z_OK) return false;
+    if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), Z_BEST_SPEED) != Z_OK)
+        return false;
     packed.resize(packedSize);
 
     std::vector<unsigned char> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
