@@ -111,6 +111,7 @@ bool Program::Start(const std::vector<std::string>& args)
 {
     ++m_runs;
     m_lastSeq = 0;
+    m_lastCensusText.clear();
     std::error_code ec;
     fs::remove(m_output + "/census.json", ec);
     const std::string home = Home();
@@ -192,10 +193,14 @@ bool Program::TakeCensus(Census& out, int timeoutMs)
     const std::string path = m_output + "/census.json";
     m_process.Signal(SIGUSR1);
     Census c;
+    // Until the program has answered, the file holds the census taken last:
+    // its text is not parsed again.
+    std::string text;
     const bool got = WaitFor(
         [&] {
-            const std::string text = ReadText(path);
-            return (!text.empty() && c.Parse(text) && c.Sequence() > m_lastSeq) || !Running();
+            text = ReadText(path);
+            if (text.empty() || text == m_lastCensusText) return !Running();
+            return (c.Parse(text) && c.Sequence() > m_lastSeq) || !Running();
         },
         timeoutMs);
     if (!got || c.Sequence() <= m_lastSeq) {
@@ -203,6 +208,7 @@ bool Program::TakeCensus(Census& out, int timeoutMs)
         return wait.Unmet();
     }
     m_lastSeq = c.Sequence();
+    m_lastCensusText = std::move(text);
     out = std::move(c);
     return true;
 }

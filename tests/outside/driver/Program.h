@@ -82,6 +82,7 @@ private:
     std::string m_locale = "zh_CN.UTF-8";
     int m_runs = 0;
     int m_lastSeq = 0;
+    std::string m_lastCensusText; // the text of the census m_lastSeq numbers
 };
 
 } // namespace outside
