@@ -57,7 +57,9 @@ struct History::Series
 {
     std::map<uint32_t, HistoryBar> minutes; // end-stamped
     std::map<uint32_t, HistoryBar> oldDays; // 00:00 UTC stamps, before the minutes
-    bool oldDaysMade = false; // made at the first question for day bars
+    // Made from the newest back, as far as the questions for day bars reach.
+    int oldDaysMade = 0; // weekdays walked back
+    uint32_t oldestDay = 0; // the last day walked back to (0: none yet)
     std::vector<HistoryTick> ticks;
     uint32_t nextIndex = 1;
     double contract = 1;
@@ -164,13 +166,17 @@ History::Series* History::SeriesOf(uint32_t codeId)
 
 // The day bars before the minutes: whole days of the same path, made the way
 // the days of the minutes are made (so a day reads the same whichever side
-// of the minutes it lies), for kDayBars weekdays.
-void History::FillOldDays(Series& s)
+// of the minutes it lies), for up to kDayBars weekdays. A day bar takes its
+// day's 1,440 minutes: the days are made back to `depth` weekdays only, and
+// further at a question that reaches further.
+void History::FillOldDays(Series& s, int64_t depth)
 {
-    if (s.oldDaysMade) return;
-    s.oldDaysMade = true;
-    uint32_t day = (s.minutes.empty() ? m_start : s.minutes.begin()->first - 60u) / 86400u * 86400u;
-    for (int made = 0; made < kDayBars;) {
+    const int want = int(std::min<int64_t>(depth, kDayBars));
+    if (s.oldDaysMade >= want) return;
+    uint32_t day =
+        s.oldestDay ? s.oldestDay : (s.minutes.empty() ? m_start : s.minutes.begin()->first - 60u) / 86400u * 86400u;
+    int made = s.oldDaysMade;
+    while (made < want) {
         day -= 86400u;
         const uint32_t first = FirstTradedMinuteEnd(s.symbol, day);
         if (!IsWeekend(day)) ++made;
@@ -185,6 +191,8 @@ void History::FillOldDays(Series& s)
         bar.time = day;
         s.oldDays[day] = bar;
     }
+    s.oldDaysMade = made;
+    s.oldestDay = day;
 }
 
 void History::OnQuote(uint32_t codeId, double price, double volume, uint32_t time)
@@ -214,7 +222,7 @@ void History::OnQuote(uint32_t codeId, double price, double volume, uint32_t tim
         s->ticks.erase(s->ticks.begin(), s->ticks.begin() + (s->ticks.size() - kMaxTicksKept));
 }
 
-void History::Aggregate(Series& s, int period, int n, std::vector<HistoryBar>& all)
+void History::Aggregate(Series& s, int period, int n, int64_t oldDays, std::vector<HistoryBar>& all)
 {
     all.clear();
     if (const uint32_t unit = IntradayUnit(period, n)) {
@@ -232,7 +240,7 @@ void History::Aggregate(Series& s, int period, int n, std::vector<HistoryBar>& a
         return;
     }
     // Day bars: the old days, then the days of the minutes.
-    FillOldDays(s);
+    FillOldDays(s, oldDays);
     std::vector<HistoryBar> days;
     for (const auto& [t, b] : s.oldDays) days.push_back(b);
     for (const auto& [t, b] : s.minutes) {
@@ -282,7 +290,14 @@ bool History::GetBars(uint32_t codeId, int period, int multiple, uint32_t start,
         std::lock_guard<std::mutex> g(m_lock);
         Series* s = SeriesOf(codeId);
         if (!s) return false;
-        Aggregate(*s, period, multiple, all);
+        // The old days the question reaches, counted in calendar days (more
+        // than the weekdays walked): from `start` to now, and the bars asked
+        // for before it, one more so the oldest bar has all its days.
+        const int64_t groupDays = period == 6 ? 7 : period == 7 ? 31 : period == 8 ? 366 : std::max(multiple, 1);
+        const uint32_t now = std::max(m_start, s->filledTo);
+        const int64_t back = start >= now ? 0 : int64_t(now - start) / 86400 + 1;
+        const int64_t bars = count > 0 ? 1 : -int64_t(count) + 1;
+        Aggregate(*s, period, multiple, back + bars * groupDays, all);
     }
     const size_t want = std::min<size_t>(size_t(count < 0 ? -int64_t(count) : int64_t(count)), kMaxBarsPerAnswer);
     auto byTime = [](const HistoryBar& b, uint32_t t) { return b.time < t; };

@@ -86,14 +86,13 @@ public:
     // still without minutes.
     bool GetDays(uint32_t codeId, uint32_t day, int32_t count, std::vector<HistoryDay>& out);
 
-
     struct Series;
 
 private:
     Series* SeriesOf(uint32_t codeId); // under m_lock
     void FillMinutes(Series& s, uint32_t from, uint32_t now);
-    void FillOldDays(Series& s);
-    void Aggregate(Series& s, int period, int multiple, std::vector<HistoryBar>& all);
+    void FillOldDays(Series& s, int64_t depth);
+    void Aggregate(Series& s, int period, int multiple, int64_t oldDays, std::vector<HistoryBar>& all);
 
     const Market& m_market;
     uint32_t m_seed;

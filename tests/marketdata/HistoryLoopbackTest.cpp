@@ -165,6 +165,45 @@ bool LoadMarket(dealer::Market& market, uint32_t seed, int kind = 4)
 
 } // namespace
 
+// The old day bars are made only as far back as questions reach: a few
+// recent bars first, then older ones, read the same as the whole history
+// asked for at once, for days, weeks, months and years.
+TEST(DealerHistory, DayBarsAskedPieceByPieceReadAsTheWholeHistory)
+{
+    const uint32_t start = historytest::Utc(2024, 3, 13, 12, 30);
+    auto same = [](const std::vector<dealer::HistoryBar>& a, const std::vector<dealer::HistoryBar>& b, size_t from) {
+        if (from + a.size() > b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (std::memcmp(&a[i], &b[from + i], sizeof a[i]) != 0) return false;
+        return true;
+    };
+    for (const int period : {5, 6, 7, 8}) {
+        SCOPED_TRACE("period " + std::to_string(period));
+        dealer::Market m1, m2;
+        ASSERT_TRUE(LoadMarket(m1, 7));
+        ASSERT_TRUE(LoadMarket(m2, 7));
+        dealer::History pieces(m1, 7, start), whole(m2, 7, start);
+        std::vector<dealer::HistoryBar> all, recent, older, forward;
+        ASSERT_TRUE(whole.GetBars(3223601, period, 0, start + 500, -100000, all));
+        ASSERT_GE(all.size(), 10u);
+        ASSERT_TRUE(pieces.GetBars(3223601, period, 0, start + 500, -3, recent));
+        ASSERT_EQ(recent.size(), 3u);
+        EXPECT_TRUE(same(recent, all, all.size() - 3));
+        // Bars up to an older time, then from an old time on.
+        const dealer::HistoryBar& mid = all[all.size() / 2];
+        ASSERT_TRUE(pieces.GetBars(3223601, period, 0, mid.time, -5, older));
+        ASSERT_EQ(older.size(), 5u);
+        EXPECT_TRUE(same(older, all, all.size() / 2 - 4));
+        ASSERT_TRUE(pieces.GetBars(3223601, period, 0, all[1].time, 4, forward));
+        ASSERT_EQ(forward.size(), 4u);
+        EXPECT_TRUE(same(forward, all, 1));
+        std::vector<dealer::HistoryBar> again;
+        ASSERT_TRUE(pieces.GetBars(3223601, period, 0, start + 500, -100000, again));
+        EXPECT_EQ(again.size(), all.size());
+        EXPECT_TRUE(same(again, all, 0));
+    }
+}
+
 TEST(DealerHistory, RepeatableUnderTheSeedAndGrowingWithTheStream)
 {
     dealer::Market m1, m2, m3;
