@@ -298,9 +298,7 @@ bool TradeSessionWaitsForWebLogin()
 LRESULT CWebPageDlg1::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_HTTP_DOWNLOAD_DONE:
-        OnDownloadDone(static_cast<BOOL>(wParam), static_cast<int>(lParam));
-        return 0;
+    case WM_HTTP_DOWNLOAD_DONE: OnDownloadDone(static_cast<BOOL>(wParam), static_cast<int>(lParam)); return 0;
     case WM_TIMER:
         if (wParam == TIMER_PUBLIC_NOTICES) {
             KillTimer(TIMER_PUBLIC_NOTICES);
@@ -322,7 +320,10 @@ LRESULT CWebPageDlg1::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         }
         break;
     case WM_DATA_CHANGED:
-        if (wParam == DC_TIME_ZONE && IsWindowVisible()) ShowMessageCenter(0);
+        // A reload for the time zone or the clock keeps the message the
+        // centre was opened on (a pop-up's notice): it came unasked, often
+        // just after the login, and the person would see another message.
+        if (wParam == DC_TIME_ZONE && IsWindowVisible()) ShowMessageCenter(m_nRequestedMessage);
         return 0;
     case WM_CLOSE:
         m_nPendingRow = -1;
@@ -374,6 +375,7 @@ void CWebPageDlg1::ShowMessageCenter(int messageId)
     RaiseWindow(this);
     LoadReadIds();
     m_bLoadLists = 1;
+    m_nListLanguage = CLangPublic::GetInstance()->m_nLangType;
     LoginWeb(messageId);
 }
 
@@ -383,8 +385,10 @@ void CWebPageDlg1::RefreshLanguage()
     // The boxes its page raises are titled in the new language too.
     if (m_view.GetSafeHwnd()) m_view.m_strMsgCaption = LoadLangText(IDS_MSGCENTRE_TITLE);
     // Reloaded in the new language through the trade side, which opens the
-    // centre only while it has its window.
-    if (IsWindowVisible()) OpenMessageCenterItem(0);
+    // centre only while it has its window. The trade windows tell their
+    // language again after a login, unchanged: the centre then stays on the
+    // message it shows (a pop-up's notice, opened just after the login).
+    if (IsWindowVisible() && m_nListLanguage != CLangPublic::GetInstance()->m_nLangType) OpenMessageCenterItem(0);
 }
 
 CString CWebPageDlg1::LoginWeb(int messageId)
@@ -426,8 +430,8 @@ void CWebPageDlg1::LoginForMessages()
 CString CWebPageDlg1::QueryPublicNotices(int skip)
 {
     CConfig* cfg = CConfig::GetInstance();
-    const CString doc = u"{\"companyId\":" + CompanyJson() + u",\"lang\":\"" + LangValue() +
-                        u"\",\"channel.KITU\":{\"$exists\":true}}";
+    const CString doc =
+        u"{\"companyId\":" + CompanyJson() + u",\"lang\":\"" + LangValue() + u"\",\"channel.KITU\":{\"$exists\":true}}";
     Send(BuildMessageQueryUrl(cfg->GetMessageServerUrl(), CString(), 100, skip, doc, u"{\"updatetime\":-1}"), 3);
     return {};
 }
@@ -579,8 +583,8 @@ void CWebPageDlg1::SaveReadIds(const std::string& newIds)
 {
     if (newIds.empty() || m_strIniSection.IsEmpty()) return;
     m_strReadIds = AppendReadIds(m_strReadIds, newIds);
-    if (!WritePrivateProfileString(m_strIniSection.GetString(), u"LastReadId1", CString(m_strReadIds.c_str()).GetString(),
-                                   ReadIdsFile().GetString()))
+    if (!WritePrivateProfileString(m_strIniSection.GetString(), u"LastReadId1",
+                                   CString(m_strReadIds.c_str()).GetString(), ReadIdsFile().GetString()))
         WriteLog(1, u"message centre: the read marks could not be saved");
 }
 
@@ -710,7 +714,8 @@ void CWebPageDlg1::ShowDetailPage(const tagMessageItem* item, int noNews)
             page = BuildDetailPage(templ, item->title, item->time, item->content, isBody);
             out = folder + (white ? u"right_white.html" : u"right.html");
         } else {
-            page = BuildDetailPage(templ, LoadLangText(IDS_NOTICE_NO_NEWS).ToUtf8(), std::string(), std::string(), true);
+            page =
+                BuildDetailPage(templ, LoadLangText(IDS_NOTICE_NO_NEWS).ToUtf8(), std::string(), std::string(), true);
             out = folder + (white ? u"right_noNews_white.html" : u"right_noNews.html");
         }
         if (!WritePageFile(out, page)) {
@@ -842,17 +847,16 @@ void CWebPageDlg::LoadReadState()
 {
     m_strAccountSection = CConfig::GetInstance()->GetUserName();
     m_nSkipOldMsg = m_strAccountSection.IsEmpty()
-                        ? 0
-                        : static_cast<int>(GetPrivateProfileInt(m_strAccountSection.GetString(), u"SkipOldMsg", 0,
-                                                                NoticeAccountIniPath().GetString()));
+        ? 0
+        : static_cast<int>(GetPrivateProfileInt(m_strAccountSection.GetString(), u"SkipOldMsg", 0,
+                                                NoticeAccountIniPath().GetString()));
     UpdateSkipCheckBox();
 }
 
 void CWebPageDlg::UpdateSkipCheckBox()
 {
     const CString html = CString(u"<div> <input type=\"checkbox\" class=\"vcen\" id=\"zq_chk1\" ") +
-                         (m_nSkipOldMsg ? u"checked " : u"") + u"/>" + HtmlEscape(LoadLangText(IDS_NOTICE_SKIP_OLD)) +
-                         u"</div>";
+        (m_nSkipOldMsg ? u"checked " : u"") + u"/>" + HtmlEscape(LoadLangText(IDS_NOTICE_SKIP_OLD)) + u"</div>";
     m_view.SetElementHtml(u"zq_text1", html);
 }
 
@@ -880,7 +884,7 @@ void CWebPageDlg::QueryLatestNotices()
     CConfig* cfg = CConfig::GetInstance();
     if (cfg->GetMessageServerUrl().IsEmpty()) return;
     const CString doc = u"{\"companyId\":" + CompanyJson() + u",\"type.column\":\"4\",\"lang\":\"" + LangValue() +
-                        u"\",\"channel.KITU\":\"1\"}";
+        u"\",\"channel.KITU\":\"1\"}";
     Send(BuildMessageQueryUrl(cfg->GetMessageServerUrl(), CString(), 10, 0, doc, u"{\"createtime\":-1}"), 2);
 }
 
@@ -971,7 +975,8 @@ void RefreshNoticePagesSkin()
     CWebPageDlg1* centre = h ? h->GetMessageCentre() : nullptr;
     if (!centre || !centre->GetSafeHwnd()) return;
     centre->LoadSkinPage();
-    if (centre->IsWindowVisible()) centre->ShowMessageCenter(0);
+    // On the message it was opened on, as at a reload for the clock.
+    if (centre->IsWindowVisible()) centre->ShowMessageCenter(centre->m_nRequestedMessage);
 }
 
 bool IsLatestNoticePageShown()

@@ -160,6 +160,7 @@ private:
     std::unique_ptr<CHttpFileDownload> m_pDownload;
     int m_nDetailSerial = 0;
     int m_nPageSkin = -1; // the skin of the page loaded (1 white)
+    int m_nListLanguage = -1; // the language the lists were last loaded in
 };
 
 // ---- the latest-notice page ----

@@ -3,6 +3,7 @@
 #include "JourneySupport.h"
 
 #include "core/HttpRequest.h"
+#include "marketdata/Data.h"
 #include "web/MessageCentre.h"
 #include "web/NoticePopup.h"
 #include "web/WebText.h"
@@ -22,16 +23,16 @@ protected:
     void SetUp() override
     {
         const std::string list = program.env.app.file("config/zqsvrDemo.ini");
-        testsupport::WriteFile(list, testsupport::ReadFile(list) + "[NEWS]\nredirect=" + Web() +
-                                         "\nredirectReport=" + Web() + "\n");
+        testsupport::WriteFile(
+            list, testsupport::ReadFile(list) + "[NEWS]\nredirect=" + Web() + "\nredirectReport=" + Web() + "\n");
         ASSERT_TRUE(program.LogIn());
     }
     std::string Web() const { return "http://127.0.0.1:" + std::to_string(program.dealer.WebPort()); }
     // The dealer's push command; the dataid of the new notice.
     long long Push(const CString& title, const CString& content)
     {
-        const std::string url = Web() + "/demo/pushNotice?title=" + UrlEncodeUtf8(title) + "&content=" + UrlEncodeUtf8(content) +
-                                "&subcolumn=1";
+        const std::string url = Web() + "/demo/pushNotice?title=" + UrlEncodeUtf8(title) +
+            "&content=" + UrlEncodeUtf8(content) + "&subcolumn=1";
         std::string body;
         int length = 0;
         EXPECT_EQ(CurlHttpRequest("", url.c_str(), "", body, length, true, false, false), 0);
@@ -46,7 +47,7 @@ protected:
 bool DetailShows(CWebPageDlg1* centre, const std::string& text)
 {
     return !centre->m_strDetailPage.IsEmpty() &&
-           testsupport::ReadFile(centre->m_strDetailPage.ToUtf8()).find(text) != std::string::npos;
+        testsupport::ReadFile(centre->m_strDetailPage.ToUtf8()).find(text) != std::string::npos;
 }
 
 } // namespace
@@ -66,13 +67,18 @@ TEST_F(JourneyNotice, OneClickOnThePopUpsLinkOpensTheMessageCentreOnTheNotice)
             return popup && popup->m_nDataId == id && popup->IsWindowVisible();
         },
         kEventWaitMs))
-        << "pushed " << id << ", the pop-up shows " << (FindOldestNoticePopup() ? FindOldestNoticePopup()->m_nDataId : -1);
+        << "pushed " << id << ", the pop-up shows "
+        << (FindOldestNoticePopup() ? FindOldestNoticePopup()->m_nDataId : -1);
     // One click of the mouse on the link, as the platform delivers it.
     QWidget* w = popup->GetWidget();
     ASSERT_TRUE(w);
     QTest::mouseMove(w, QPoint(250, 121));
     QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(250, 121));
-    ASSERT_TRUE(WaitUntil([] { return GetNoticePopupCount() == 0; }, kEventWaitMs)) << "the pop-up stayed after a click";
+    ASSERT_TRUE(WaitUntil([] { return GetNoticePopupCount() == 0; }, kEventWaitMs))
+        << "the pop-up stayed after a click";
+    // The clock's change, as the first ticks after a login bring it, reloads
+    // the centre: it stays on the notice.
+    CData::GetInstance()->NotifyObservers(DC_TIME_ZONE, 0);
     CNoticePageHolder* holder = GetNoticePageHolder();
     ASSERT_TRUE(holder && holder->GetMessageCentre());
     CWebPageDlg1* centre = holder->GetMessageCentre();
