@@ -33,9 +33,14 @@ status=0
 # room for that and still ends a hung entry (RAVN5_TEST_TIMEOUT, in seconds).
 timeout=${RAVN5_TEST_TIMEOUT:-900}
 # The entries wait on the dealer and on their programs more than they
-# compute (one per core kept two cores half idle): two run per core.
+# compute (one per core kept two cores half idle): two run per core, and at
+# least eight side by side (two a core on a two-core machine left its cores
+# idle over half the time; eight took the suite there from about 13.5 to
+# about 8 minutes).
+jobs=$(( $(nproc) * 2 ))
+if (( jobs < 8 )); then jobs=8; fi
 GTEST_SHUFFLE=1 GTEST_RANDOM_SEED=$seed QT_QPA_PLATFORM=offscreen \
-  ctest --output-on-failure --parallel "${RAVN5_TEST_JOBS:-$(( $(nproc) * 2 ))}" --timeout "$timeout" "$@" || status=$?
+  ctest --output-on-failure --parallel "${RAVN5_TEST_JOBS:-$jobs}" --timeout "$timeout" "$@" || status=$?
 # Said again at the end, where a reader of a failed run looks first.
 echo "test.sh: shuffle seed $seed"
 exit $status
