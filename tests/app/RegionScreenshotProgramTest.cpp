@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTest>
 #include <QWindow>
 
@@ -56,7 +57,9 @@ TEST(RegionScreenshotProgram, ThePictureHoldsNoMenuThatWasStillOnTheScreen)
     auto* bar = frame->GetWidget()->findChild<QMenuBar*>();
     ASSERT_TRUE(bar);
     QAction* systemTitle = bar->actions().front();
-    QMenu* system = systemTitle->menu();
+    // The bar is built again once its drop-down closes (when a refresh of
+    // the commands came while it was open): the menu may go with it.
+    QPointer<QMenu> system = systemTitle->menu();
     ASSERT_TRUE(system);
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(systemTitle).center());
     ASSERT_TRUE(WaitUntil([&] { return system->windowHandle() && system->windowHandle()->isExposed(); }, kEventWaitMs));
@@ -70,7 +73,7 @@ TEST(RegionScreenshotProgram, ThePictureHoldsNoMenuThatWasStillOnTheScreen)
 
     region->trigger();
     ASSERT_TRUE(WaitUntil([] { return IsRegionScreenshotActive(); }, kEventWaitMs));
-    EXPECT_FALSE(system->isVisible());
+    EXPECT_FALSE(system && system->isVisible());
     auto* capture = static_cast<CScreenCaptureWnd*>(GetRegionScreenshotWindow());
     capture->m_rcSelection.SetRect(menuRect.left(), menuRect.top(), menuRect.right() + 1, menuRect.bottom() + 1);
     std::unique_ptr<CBitmap> picture = CScreenshot::CopySelection(capture);
@@ -79,7 +82,8 @@ TEST(RegionScreenshotProgram, ThePictureHoldsNoMenuThatWasStillOnTheScreen)
     // The frame as it shows there now.
     const QImage frameLook = frame->GetWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     const QRect inFrame(frame->GetWidget()->mapFromGlobal(menuRect.topLeft()), menuRect.size());
-    const double likeMenu = SharePixelsAlike(menuLook.convertToFormat(QImage::Format_RGB32), shot, QRect(QPoint(0, 0), menuRect.size()));
+    const double likeMenu =
+        SharePixelsAlike(menuLook.convertToFormat(QImage::Format_RGB32), shot, QRect(QPoint(0, 0), menuRect.size()));
     const double likeFrame = SharePixelsAlike(frameLook, shot, inFrame);
     EXPECT_LT(likeMenu, 0.5) << "the System menu is frozen into the picture";
     EXPECT_GT(likeFrame, 0.8) << "the picture is not the frame where the menu was";
