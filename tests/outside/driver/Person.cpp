@@ -577,13 +577,24 @@ bool Person::WaitMainFrame()
     }
     // The welcome has the keyboard: the person clicks back into the frame,
     // on the empty middle of its status bar.
-    frame = census.Find(kMainWindow);
-    if (!frame) return false;
-    screen.Click(frame->rect.x + frame->rect.w / 3, frame->rect.Bottom() - 8);
-    return WaitUntil([&](const Census& c) {
+    // A click the window manager took before it handed the frame the
+    // keyboard leaves it inactive: the person clicks again.
+    const auto settled = [&](const Census& c) {
         const CensusWindow* f = c.Find(kMainWindow);
         return f && f->active && inFrame(c);
-    });
+    };
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        frame = census.Find(kMainWindow);
+        if (!frame) return false;
+        screen.Click(frame->rect.x + frame->rect.w / 3, frame->rect.Bottom() - 8);
+        int looks = 0;
+        if (!WaitCensus([&](const Census& c) { return settled(c) || ++looks >= 20; }, kWaitMs,
+                        "the frame to take the keyboard at a click", here))
+            return false;
+        if (settled(census)) return true;
+        Trail("the frame did not take the keyboard at the click; clicked again");
+    }
+    return WaitUntil(settled);
 }
 
 bool Person::StartAndLogIn(bool firstStart, bool notAgain)
